@@ -1,0 +1,17 @@
+// Known secrets (the sign key, the client key). Every stored log line and journal line passes
+// through MaskSecrets, so that a secret the module logs by mistake never reaches a reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+void RegisterSecret(std::u16string_view secret);
+void RegisterSecret(std::string_view secretUtf8);
+void ClearSecrets();
+// Replaces every registered secret, and the value of any "clientkey=", "KEY=" or "key=" query item, by "***".
+std::string MaskSecrets(std::string_view utf8);
+std::u16string MaskSecrets(std::u16string_view text);
+
+}  // namespace kw

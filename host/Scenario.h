@@ -1,0 +1,230 @@
+// Scenarios: line-based scripts that tessel-host plays against the loaded module, producing a
+// transcript. One command per line, arguments separated by blanks; "#" starts a comment where a
+// token would start. A token is a bare word, a "double-quoted text" (escapes \" \\ \n \t \r), or a
+// bracketed group {...} / [...] taken whole (GUIDs, records), which may hold quoted texts and
+// blanks. A token that begins with "--" is an option; an option declared with a value takes the
+// next token as its value.
+//
+// Commands register themselves from any file of the host library:
+//
+//   namespace {
+//   const bool registered = host::RegisterScenarioCommand({
+//       "can-unload", "can-unload", 0, 0, {},
+//       [](host::ScenarioContext& ctx, const host::ScenarioArgs&) {
+//         ctx.Print("DllCanUnloadNow -> " + host::FormatHresult(ctx.Module().CanUnloadNow()));
+//       }});
+//   }
+//
+// A handler reports a problem that stops the scenario by throwing ScenarioError; results of the
+// module (failure codes included) are printed, not thrown. After each command the runner prints
+// the journal lines the command added, each as "journal: <line>".
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kw/com/ComPtr.h"
+#include "kw/com/Guid.h"
+
+#include "kw/plinth/KwData.h"
+
+namespace host {
+
+class HostModule;
+
+// Stops the scenario; the runner adds the file and line.
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScenarioToken {
+  std::string text;  // quotes removed, escapes applied
+  bool quoted = false;
+};
+
+class ScenarioArgs {
+ public:
+  ScenarioArgs() = default;
+  ScenarioArgs(std::string command, std::vector<ScenarioToken> positional,
+               std::map<std::string, std::optional<std::string>> options, std::string line)
+      : command_(std::move(command)), positional_(std::move(positional)), options_(std::move(options)),
+        line_(std::move(line)) {}
+
+  const std::string& Command() const { return command_; }
+  size_t Count() const { return positional_.size(); }
+  bool Has(size_t i) const { return i < positional_.size(); }
+
+  // Positional argument i as written (quotes removed). Missing: ScenarioError.
+  const std::string& Text(size_t i) const;
+  std::u16string WideText(size_t i) const;
+  bool IsQuoted(size_t i) const;
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces required).
+  GUID Guid(size_t i) const;
+  // Decimal or 0x-hexadecimal, optional sign, within [min, max].
+  int64_t Integer(size_t i, int64_t min = INT64_MIN, int64_t max = INT64_MAX) const;
+  DWORD Dword(size_t i) const { return static_cast<DWORD>(Integer(i, INT32_MIN, UINT32_MAX)); }
+  // TRUE/FALSE (any case), 1/0.
+  BOOL Bool(size_t i) const;
+  // One of the given words (any case); returns its index.
+  size_t Choice(size_t i, const std::vector<std::string>& words) const;
+  // A CLSID: GUID text, or the name of an object-map class.
+  CLSID ClassId(size_t i) const;
+  // An IID: GUID text, or an interface name registered with RegisterScenarioInterface.
+  IID InterfaceId(size_t i) const;
+  // A record in its canonical text form: {dwGroupUin:5, strText:"x"}.
+  kw::ComPtr<IKwData> Record(size_t i) const;
+
+  bool HasOption(std::string_view name) const { return options_.count(std::string(name)) != 0; }
+  // The option's value; nullopt when the option is absent.
+  std::optional<std::string> Option(std::string_view name) const;
+
+  // The command line as written (without a trailing comment).
+  const std::string& Line() const { return line_; }
+
+ private:
+  [[noreturn]] void Bad(size_t i, const std::string& what) const;
+  std::string command_;
+  std::vector<ScenarioToken> positional_;
+  std::map<std::string, std::optional<std::string>> options_;
+  std::string line_;
+};
+
+// Objects a scenario holds by name (each held as the interface it was asked for).
+class ScenarioObjects {
+ public:
+  // Replaces (and releases) an object already held under the name.
+  void Set(const std::string& name, kw::ComPtr<IUnknown> object, const IID& iid);
+  // The object queried for I; ScenarioError when the name is unknown or it does not answer I.
+  template <class I>
+  kw::ComPtr<I> Get(const std::string& name) const {
+    kw::ComPtr<I> p;
+    const HRESULT hr = Raw(name)->QueryInterface(I::iid, p.put_void());
+    if (FAILED(hr) || !p) throw ScenarioError("object '" + name + "' does not answer the interface asked for");
+    return p;
+  }
+  // The pointer as held (the interface it was asked for), no reference added.
+  IUnknown* Raw(const std::string& name) const;
+  bool Contains(const std::string& name) const;
+  // Releases one object; false when the name is unknown.
+  bool Release(const std::string& name);
+  // Releases everything, last held first.
+  void ReleaseAll();
+  std::vector<std::string> Names() const;
+
+ private:
+  struct Held {
+    std::string name;
+    kw::ComPtr<IUnknown> object;
+    IID iid;
+  };
+  std::vector<Held> held_;
+};
+
+class ScenarioContext {
+ public:
+  ScenarioContext(std::filesystem::path folder, std::string defaultModulePath);
+  ~ScenarioContext();
+  ScenarioContext(const ScenarioContext&) = delete;
+  ScenarioContext& operator=(const ScenarioContext&) = delete;
+
+  // Appends one or more lines to the transcript (a trailing newline is added when missing).
+  void Print(std::string_view text);
+  // A path named in the scenario, relative to the scenario file's folder.
+  std::filesystem::path Resolve(std::string_view path) const;
+  // The loaded module; ScenarioError when none is loaded.
+  HostModule& Module();
+  HostModule* LoadedModule();
+  ScenarioObjects& Objects() { return objects_; }
+  int Line() const { return line_; }
+  // The module file loaded when `load` names none.
+  const std::string& DefaultModulePath() const { return defaultModulePath_; }
+
+  // Loads the module and calls DllMain(process attach); the module observers hear of it. False
+  // with a reason when the file cannot be loaded; *attached tells whether DllMain accepted.
+  bool LoadModule(const std::string& path, BOOL* attached, std::string* error);
+  // Tells the module observers, then calls DllMain(process detach) and unloads.
+  void UnloadModule();
+
+  // For the runner.
+  void SetLine(int line) { line_ = line; }
+  std::string& Transcript() { return transcript_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string defaultModulePath_;
+  std::unique_ptr<HostModule> module_;
+  ScenarioObjects objects_;
+  std::string transcript_;
+  int line_ = 0;
+};
+
+// Told after a module is loaded and attached (with it) and before it is unloaded (with null), so
+// that other parts of the host can wire the module in (for example as the core's class provider).
+using ModuleObserver = std::function<void(HostModule* loaded)>;
+bool RegisterModuleObserver(ModuleObserver observer);
+
+struct ScenarioOption {
+  std::string name;  // "--appid-script"
+  bool takesValue = false;
+};
+
+struct ScenarioCommand {
+  std::string name;
+  std::string usage;  // "factory NAME CLASS [IID]", shown in errors and in `tessel-host help`
+  size_t minArgs = 0;
+  size_t maxArgs = 0;
+  std::vector<ScenarioOption> options;
+  std::function<void(ScenarioContext&, const ScenarioArgs&)> run;
+};
+
+// Registers a command; returns true so that it can initialise a static. A second command with the
+// same name is a programming error and is reported by ScenarioCommandConflicts().
+bool RegisterScenarioCommand(ScenarioCommand command);
+const ScenarioCommand* FindScenarioCommand(std::string_view name);
+std::vector<const ScenarioCommand*> ScenarioCommands();  // sorted by name
+const std::vector<std::string>& ScenarioCommandConflicts();
+
+// Interface names that commands accept in place of an IID.
+bool RegisterScenarioInterface(std::string name, const IID& iid);
+std::optional<IID> FindScenarioInterface(std::string_view name);
+// The registered name of an IID, else its registry text.
+std::string DescribeInterface(const IID& iid);
+
+// Object-map classes by name, and the name of a CLSID (else its registry text).
+std::optional<CLSID> FindModuleClass(std::string_view name);
+std::string DescribeClass(const CLSID& clsid);
+
+// "0x80040111 CLASS_E_CLASSNOTAVAILABLE"; unknown codes print their hexadecimal only.
+std::string FormatHresult(HRESULT hr);
+
+// ---- parsing and running --------------------------------------------------------------------
+
+struct ScenarioLine {
+  int number = 0;
+  const ScenarioCommand* command = nullptr;
+  ScenarioArgs args;
+};
+
+// Parses a whole scenario. A bad line throws ScenarioError "NAME:LINE: message".
+std::vector<ScenarioLine> ParseScenario(std::string_view text, std::string_view fileName);
+
+struct ScenarioResult {
+  bool ran = false;        // false: the scenario could not run (see error)
+  std::string transcript;  // what was printed, also up to a failure
+  std::string error;       // "NAME:LINE: message"
+};
+
+// Plays a scenario text; paths in it are relative to folder.
+ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName, const std::filesystem::path& folder,
+                               const std::string& defaultModulePath);
+ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath);
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// The platform's perf recorder. Point records, and transactions whose End carries the handle its
+// Begin returned, are stored in the perf store, where tests read them. With TESSEL_PERF=stderr each
+// record is also printed as one line on stderr.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kw/com/Types.h"
+#include "kw/plinth/KwString.h"
+
+namespace Util::Perf {
+
+// One point record; returns 0.
+long Record(LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name);
+// Opens a transaction; handles are 1, 2, 3, ... from the last reset.
+INT64 RecordTransBegin(LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name);
+// Closes a transaction; returns 0, or -1 when the handle was never handed out or is already closed
+// (the record is stored either way, so a caller's mistake is visible).
+long RecordTransEnd(INT64 handle, LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name, int threshold);
+
+}  // namespace Util::Perf
+
+namespace kw {
+
+enum class PerfKind { Point, Begin, End };
+
+struct PerfEntry {
+  PerfKind kind = PerfKind::Point;
+  CKwStringW name;
+  CKwStringW file;
+  int line = 0;
+  int level = 0;
+  CKwStringW function;
+  INT64 handle = 0;    // Begin and End; 0 for points
+  int threshold = 0;   // End only
+  DWORD tick = 0;
+  INT64 perfCounter = 0;
+};
+
+class PerfStore {
+ public:
+  std::vector<PerfEntry> Entries() const;
+  size_t Size() const;
+  void Clear();
+  // The first entry with this exact name; nothing when none.
+  std::optional<PerfEntry> Find(std::u16string_view name) const;
+  std::vector<PerfEntry> FindAll(std::u16string_view name) const;
+
+  void Append(PerfEntry entry);
+};
+
+PerfStore& Perfs();
+
+void PrintTo(PerfKind kind, std::ostream* os);
+
+}  // namespace kw

@@ -1,0 +1,161 @@
+// How the stand-in's elements are built, for the libraries that add element kinds (the chat-frame
+// stand-in's panel control and sub-controls). An element kind is
+//
+//   class CVuButton : public kw::vu::CVuElementImpl<IVuButton> {
+//    public:
+//     CVuButton() : CVuElementImpl("Button") {}
+//     HRESULT SetText(BSTR text) override { core_.SetText("text", text); return S_OK; }
+//     ...
+//   };
+//
+// CVuElementImpl implements the element chain, IVuEventSource, IVuElementSecond and
+// IVuElementThird through one ElementCore, which holds the element's state: the property bag, the
+// children (held) and the parent (not held), the listeners and the outer object of a decorator.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kw/com/ComObject.h"
+#include "kw/com/ComPtr.h"
+#include "kw/vu/VuElement.h"
+
+namespace kw::vu {
+
+class ElementCore;
+
+// The stand-in's own door to an element's core; an element that is not the stand-in's (a module
+// decorator) is reached through its element object (slot 13).
+struct IVuStandInElement : IUnknown {
+  KW_INTERFACE(IUnknown, "{3B8E5D21-6C4F-4A07-9E13-2F6D8B0C7A45}");  // stand-in id
+  virtual ElementCore* GetCore() = 0;
+};
+
+// The core of any element (a decorator's through its element object); null for anything else.
+// The pointer is valid while the element lives.
+ElementCore* CoreOf(IUnknown* element);
+
+// "text" for u"text", with quote, backslash and control characters escaped.
+std::string QuoteText(std::u16string_view text);
+
+class ElementCore {
+ public:
+  ElementCore(IVuElement* own, std::string kindName);
+  ~ElementCore();
+  ElementCore(const ElementCore&) = delete;
+  ElementCore& operator=(const ElementCore&) = delete;
+
+  // ---- the element chain and the secondary interfaces (same names and arguments) ----
+#define KW_VU_CORE_DECL(D, slot, name, params, args) HRESULT name params;
+  KW_FOR_EACH_METHOD(IVuElementBase, KW_VU_CORE_DECL, _)
+  KW_FOR_EACH_METHOD(IVuVisualElement, KW_VU_CORE_DECL, _)
+  KW_FOR_EACH_METHOD(IVuElement, KW_VU_CORE_DECL, _)
+  KW_FOR_EACH_METHOD(IVuEventSource, KW_VU_CORE_DECL, _)
+  KW_FOR_EACH_METHOD(IVuElementSecond, KW_VU_CORE_DECL, _)
+#undef KW_VU_CORE_DECL
+
+  // ---- for kinds ----
+  // The element as others see it: the outer object's IVuElement when a decorator set itself as
+  // outer, else the element itself. No reference is added.
+  IVuElement* Public() const;
+  IVuElement* Own() const { return own_; }
+  const std::string& KindName() const { return kind_; }
+  const std::u16string& Name() const { return name_; }
+  bool IsClosed() const { return closed_; }
+  ElementCore* ParentCore() const { return parent_; }
+  // Children in order, as others see them.
+  std::vector<ComPtr<IVuElement>> Children() const;
+  // Attaches child under this element (a child that has a parent moves there from it).
+  HRESULT AttachChild(ElementCore* child);
+
+  // The property bag: values as the tree prints them.
+  void SetProp(const std::string& key, std::string value);
+  void SetText(const std::string& key, BSTR text);  // stored quoted
+  void SetBool(const std::string& key, BOOL value);
+  void SetNumber(const std::string& key, long long value);
+  void RemoveProp(const std::string& key);
+  std::optional<std::string> Prop(const std::string& key) const;
+  const std::map<std::string, std::string>& Props() const { return props_; }
+
+  void SetScreenRect(const RECT& rect) { rect_ = rect; hasRect_ = true; }
+  RECT ScreenRect() const;
+  IKwData* ItemData() const { return data_.get(); }
+
+  // The kind's own resources, released when the element closes (or dies without closing).
+  std::function<void()> onClose;
+  // Extra text for the tree line (kinds with state that is not a property, such as a menu's items).
+  std::function<std::string()> describe;
+
+  // ---- for the host ----
+  // Calls every listener of eventId in registration order; returns how many were called.
+  int RaiseEvent(DWORD eventId, IKwData* param);
+  // PreMessage to every message listener, then OnMessage; TRUE when a listener handled it.
+  BOOL RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra);
+  // One line: kind, name and state; then the children, each two spaces further in.
+  void Dump(std::string* out, int depth) const;
+  // Called from the element object's FinalRelease.
+  void OnFinalRelease();
+
+ private:
+  void NotifyDestroy(IUnknown* self);
+  void ReleaseResources();
+  void DetachChild(ElementCore* child, bool release);
+  bool IsAncestorOf(const ElementCore* other) const;
+
+  struct Child {
+    ComPtr<IVuElement> element;  // as others see it
+    ElementCore* core;
+  };
+
+  IVuElement* own_;
+  IUnknown* outer_ = nullptr;  // not held: the outer holds us
+  bool dying_ = false;
+  bool closed_ = false;
+  bool created_ = false;
+  std::string kind_;
+  std::u16string name_;
+  std::map<std::string, std::string> props_;
+  ComPtr<IKwData> data_;
+  SIZE size_{};
+  RECT rect_{};
+  bool hasRect_ = false;
+  int addingDepth_ = 0;
+  int redraws_ = 0;
+  int layouts_ = 0;
+  std::vector<Child> children_;
+  ElementCore* parent_ = nullptr;  // not held
+  std::vector<std::pair<DWORD, ComPtr<IVuEventListener>>> eventListeners_;
+  std::vector<ComPtr<IVuElementDestroyListener>> destroyListeners_;
+  std::vector<ComPtr<IVuMessageListener>> messageListeners_;
+};
+
+// The element object: the chain of Kind, the three secondary interfaces and the stand-in door,
+// each method handed to core_. Extra: further interfaces the kind answers.
+template <class Kind, class... Extra>
+class CVuElementImpl
+    : public kw::HostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...> {
+ public:
+  explicit CVuElementImpl(std::string kindName) : core_(static_cast<Kind*>(this), std::move(kindName)) {}
+
+#define KW_VU_IMPL_BY_CORE(D, slot, name, params, args) \
+  HRESULT name params override { return core_.name args; }
+  KW_FOR_EACH_METHOD(IVuElementBase, KW_VU_IMPL_BY_CORE, _)
+  KW_FOR_EACH_METHOD(IVuVisualElement, KW_VU_IMPL_BY_CORE, _)
+  KW_FOR_EACH_METHOD(IVuElement, KW_VU_IMPL_BY_CORE, _)
+  KW_FOR_EACH_METHOD(IVuEventSource, KW_VU_IMPL_BY_CORE, _)
+  KW_FOR_EACH_METHOD(IVuElementSecond, KW_VU_IMPL_BY_CORE, _)
+#undef KW_VU_IMPL_BY_CORE
+
+  ElementCore* GetCore() override { return &core_; }
+  void FinalRelease() override { core_.OnFinalRelease(); }
+
+ protected:
+  ElementCore core_;
+};
+
+}  // namespace kw::vu

@@ -1,0 +1,170 @@
+// The element kinds of the UI framework. A kind's class id is its interface id: made with
+// Util::Vu::CreateObject(id, id, out) or the core's CreatePlatformObject(id, id, out). Each kind
+// interface extends IVuElement (kw/vu/VuElement.h); slot numbers continue the element chain's.
+#pragma once
+
+#include "kw/com/Variant.h"
+#include "kw/vu/VuElement.h"
+
+struct IVuMenu;
+struct IVuMenuItem;
+
+// ---- buttons and bars ------------------------------------------------------------------------
+
+#define KW_METHODS_IVuButton(M, D)               \
+  M(D, 191, SetText, (BSTR text), (text))        \
+  M(D, 215, SetIcon, (BSTR path), (path))        \
+  M(D, 243, SetState, (DWORD state), (state))
+
+struct IVuButton : IVuElement {
+  KW_INTERFACE(IVuElement, "{70551436-19C4-4F25-BFC8-322D86AE1A9C}");
+  KW_DECLARE_METHODS(IVuButton)
+};
+
+// State 0 is the normal state.
+#define KW_METHODS_IVuDropDownButton(M, D)        \
+  M(D, 197, SetIcon, (BSTR path), (path))         \
+  M(D, 219, SetState, (DWORD state), (state))
+
+struct IVuDropDownButton : IVuElement {
+  KW_INTERFACE(IVuElement, "{43A46F88-100E-47B9-A23E-9CD5D2D59069}");
+  KW_DECLARE_METHODS(IVuDropDownButton)
+};
+
+// The tool bar's items are its children, in the order they were added (39 adds one, like
+// AddChild). It answers IVuSortable and IVuPrioritySortable.
+#define KW_METHODS_IVuToolBar(M, D)                                       \
+  M(D, 39, AddItem, (IVuElement * item, DWORD flags), (item, flags))      \
+  M(D, 192, GetItemCount, (long* count), (count))                         \
+  M(D, 193, GetItem, (long index, IVuElement** out), (index, out))
+
+struct IVuToolBar : IVuElement {
+  KW_INTERFACE(IVuElement, "{0BE9108E-D36F-41B2-9FAF-6E0A7D53985F}");
+  KW_DECLARE_METHODS(IVuToolBar)
+};
+
+// ---- ordering of items -----------------------------------------------------------------------
+
+// The comparator of sortable elements: *after = TRUE when first is to be placed after second.
+#define KW_METHODS_IKwIUnknownSort(M, D) \
+  M(D, 7, Compare, (IUnknown * first, IUnknown * second, BOOL * after), (first, second, after))
+
+struct IKwIUnknownSort : IDispatch {
+  KW_INTERFACE(IDispatch, "{B6EA0E2D-7CAD-47F9-B81C-B54C6AF074EB}");
+  KW_DECLARE_METHODS(IKwIUnknownSort)
+};
+
+// The comparator is kept with a reference: an IKwIUnknownSort, or another object (a menu's item
+// source) that the element keeps for its own use.
+#define KW_METHODS_IVuSortable(M, D) M(D, 7, SetComparator, (IUnknown * comparator), (comparator))
+
+struct IVuSortable : IDispatch {
+  KW_INTERFACE(IDispatch, "{B8823205-8277-432E-A8EC-32AFBF58B5C4}");
+  KW_DECLARE_METHODS(IVuSortable)
+};
+
+#define KW_METHODS_IVuPrioritySortable(M, D) \
+  M(D, 7, SetPriorityComparator, (IUnknown * comparator), (comparator))
+
+struct IVuPrioritySortable : IDispatch {
+  KW_INTERFACE(IDispatch, "{96A58355-BC07-4B92-8606-135633D9DAE5}");
+  KW_DECLARE_METHODS(IVuPrioritySortable)
+};
+
+// ---- menus -------------------------------------------------------------------------------------
+
+// A popup menu (answers IVuSortable). 262 makes a new item (not yet in the menu), 263 appends it,
+// 270 shows the menu at (x, y) next to anchor (null: none); showing is journaled as
+// "vu.menu track X Y [item names]". An item of the menu raises event 102 when it is chosen.
+#define KW_METHODS_IVuMenu(M, D)                                                   \
+  M(D, 262, CreateItem, (IVuMenuItem * *out), (out))                               \
+  M(D, 263, AppendItem, (IVuMenuItem * item), (item))                              \
+  M(D, 270, TrackPopup, (IVuElement * anchor, LONG x, LONG y), (anchor, x, y))
+
+struct IVuMenu : IVuElement {
+  KW_INTERFACE(IVuElement, "{99191728-BEDC-4D94-ADB2-B530E6CA691B}");
+  KW_DECLARE_METHODS(IVuMenu)
+};
+
+// Name (29), enabled (62) and report id (89) are the element chain's.
+#define KW_METHODS_IVuMenuItem(M, D)                        \
+  M(D, 191, SetText, (BSTR text), (text))                   \
+  M(D, 194, SetIcon, (BSTR path), (path))                   \
+  M(D, 208, SetCheck, (BOOL checked), (checked))            \
+  M(D, 210, SetSubMenu, (IVuMenu * subMenu), (subMenu))     \
+  M(D, 212, SetSeparator, (BOOL separator), (separator))
+
+struct IVuMenuItem : IVuElement {
+  KW_INTERFACE(IVuElement, "{2E1F0C3A-6B7D-4F52-9A1E-5C3B7D0E9F21}");  // stand-in id
+  KW_DECLARE_METHODS(IVuMenuItem)
+};
+
+// ---- other kinds -------------------------------------------------------------------------------
+
+// The image element.
+#define KW_METHODS_IVuImage(M, D) M(D, 193, SetImageFile, (BSTR path), (path))
+
+struct IVuImage : IVuElement {
+  KW_INTERFACE(IVuElement, "{A280366E-B916-4930-9027-24D7F60134F3}");
+  KW_DECLARE_METHODS(IVuImage)
+};
+
+// Kinds that add nothing to the element chain.
+#define KW_METHODS_IVuPanel(M, D)
+#define KW_METHODS_IVuLabel(M, D)
+#define KW_METHODS_IVuHeadButton(M, D)
+#define KW_METHODS_IVuFrame(M, D)
+
+struct IVuPanel : IVuElement {
+  KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
+};
+struct IVuLabel : IVuElement {
+  KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
+};
+struct IVuHeadButton : IVuElement {
+  KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
+};
+// A top-level window.
+struct IVuFrame : IVuElement {
+  KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
+};
+
+// The rich edit of a message view. 197 and 198 are its two caret operations; 200 its rectangle;
+// 220 and 226 the selection (character positions); 274 makes an element-extension host inside it
+// (an element, with a reference) for a resource namespace, a type and flags.
+#define KW_METHODS_IVuRichEdit(M, D)                                                                  \
+  M(D, 197, UpdateCaret, (LONG flags), (flags))                                                       \
+  M(D, 198, MoveCaret, (LONG line, LONG pos, BOOL show), (line, pos, show))                           \
+  M(D, 200, GetRect, (RECT * out), (out))                                                             \
+  M(D, 220, GetSel, (LONG * start, LONG * end), (start, end))                                         \
+  M(D, 226, SetSel, (LONG start, LONG end), (start, end))                                             \
+  M(D, 274, CreateElementExtHost, (BSTR resourceNamespace, GUID type, DWORD flags, IUnknown** host), \
+    (resourceNamespace, type, flags, host))
+
+struct IVuRichEdit : IVuElement {
+  KW_INTERFACE(IVuElement, "{51A12AC0-46F0-4CB9-A6CC-BB88A0153DBF}");
+  KW_DECLARE_METHODS(IVuRichEdit)
+};
+
+// A member list's node (one per member).
+#define KW_METHODS_IVuMemberListNode(M, D)         \
+  M(D, 3, GetRect, (RECT * out), (out))            \
+  M(D, 4, GetIconOffset, (int* offset), (offset))
+
+struct IVuMemberListNode : IUnknown {
+  KW_INTERFACE(IUnknown, "{7C4E2B19-3D8A-4F6B-8E21-9A0B5C6D7E12}");  // stand-in id
+  KW_DECLARE_METHODS(IVuMemberListNode)
+};
+
+// The group member list. 194 the node of a member (an IVuMemberListNode), S_FALSE and null when
+// the member has none; 200 the selected members' uins as DWORD items of a new list; 201 switches
+// the list to its contact page.
+#define KW_METHODS_IVuMemberList(M, D)                                  \
+  M(D, 194, FindNodeByUin, (DWORD uin, IUnknown** node), (uin, node))   \
+  M(D, 200, GetSelectedUins, (IKwArray * *out), (out))                  \
+  M(D, 201, ActivateContactPage, (DWORD page), (page))
+
+struct IVuMemberList : IVuElement {
+  KW_INTERFACE(IVuElement, "{61BA68AD-6F19-4B0C-840E-1F7AB6B8D191}");
+  KW_DECLARE_METHODS(IVuMemberList)
+};

@@ -1,0 +1,450 @@
+#include "kw/plinth/Format.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "kw/plinth/TextConvert.h"
+
+namespace kw {
+
+namespace {
+
+// Bounds a width or precision written in a format or passed with '*', so that a stray number
+// cannot ask for gigabytes of padding.
+constexpr int kMaxWidth = 1 << 16;
+
+enum class Len { None, hh, h, l, ll, L, I32, I64, Size };
+
+struct Spec {
+  bool left = false, plus = false, space = false, alt = false, zero = false;
+  int width = 0;
+  int precision = -1;  // -1: not given
+  Len len = Len::None;
+  char conv = 0;
+};
+
+template <class C>
+struct Out {
+  std::basic_string<C>& s;
+  void Put(std::u16string_view t);
+  void Ascii(std::string_view t) {
+    for (const char c : t) s.push_back(static_cast<C>(static_cast<unsigned char>(c)));
+  }
+  void Fill(C ch, int n) {
+    if (n > 0) s.append(static_cast<size_t>(n), ch);
+  }
+};
+
+template <>
+void Out<char16_t>::Put(std::u16string_view t) {
+  s.append(t);
+}
+template <>
+void Out<char>::Put(std::u16string_view t) {
+  s.append(Util::Convert::WSToUtf8(t));
+}
+
+template <class C>
+void Marker(Out<C>& out, std::u16string_view marker) {
+  out.Put(marker);
+}
+
+// Pads text (already in the output's encoding) to the width.
+template <class C>
+void PutPadded(Out<C>& out, const Spec& sp, const std::basic_string<C>& body) {
+  const int pad = sp.width - static_cast<int>(body.size());
+  if (!sp.left) out.Fill(C(' '), pad);
+  out.s.append(body);
+  if (sp.left) out.Fill(C(' '), pad);
+}
+
+template <class C>
+std::basic_string<C> Convert(std::u16string_view t);
+template <>
+std::u16string Convert<char16_t>(std::u16string_view t) {
+  return std::u16string(t);
+}
+template <>
+std::string Convert<char>(std::u16string_view t) {
+  return Util::Convert::WSToUtf8(t);
+}
+template <class C>
+std::basic_string<C> Convert(std::string_view t);
+template <>
+std::u16string Convert<char16_t>(std::string_view t) {
+  return Util::Convert::Utf8ToWS(t).str();
+}
+template <>
+std::string Convert<char>(std::string_view t) {
+  return std::string(t);
+}
+
+// Cuts text to at most n code units without splitting a UTF-16 pair or a UTF-8 sequence.
+inline void CutTo(std::u16string& s, size_t n) {
+  if (s.size() <= n) return;
+  if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
+  s.resize(n);
+}
+inline void CutTo(std::string& s, size_t n) {
+  if (s.size() <= n) return;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
+}
+
+bool IsInteger(const FmtArg& a) {
+  return a.kind == FmtArg::Kind::Int || a.kind == FmtArg::Kind::UInt || a.kind == FmtArg::Kind::Ptr;
+}
+
+// The argument's bits as the conversion reads them: cast to the width the length modifier names.
+uint64_t IntegerBits(const FmtArg& a, Len len, bool isSigned, bool& negative) {
+  negative = false;
+  if (a.kind == FmtArg::Kind::Ptr) return reinterpret_cast<uintptr_t>(a.p);  // pointers keep their width
+  uint64_t v = a.u;
+  int bits = 32;
+  switch (len) {
+    case Len::hh: bits = 8; break;
+    case Len::h: bits = 16; break;
+    case Len::ll:
+    case Len::I64:
+    case Len::Size:
+    case Len::L: bits = 64; break;
+    default: bits = 32; break;
+  }
+  if (bits < 64) v &= (uint64_t{1} << bits) - 1;
+  if (isSigned) {
+    int64_t sv;
+    if (bits < 64) {
+      const uint64_t sign = uint64_t{1} << (bits - 1);
+      sv = static_cast<int64_t>((v ^ sign) - sign);
+    } else {
+      sv = static_cast<int64_t>(v);
+    }
+    if (sv < 0) {
+      negative = true;
+      return 0 - static_cast<uint64_t>(sv);
+    }
+    return static_cast<uint64_t>(sv);
+  }
+  return v;
+}
+
+template <class C>
+void FormatInteger(Out<C>& out, const Spec& sp, const FmtArg& a) {
+  const bool isSigned = sp.conv == 'd' || sp.conv == 'i';
+  bool negative = false;
+  const uint64_t mag = IntegerBits(a, sp.len, isSigned, negative);
+
+  std::string digits;
+  const unsigned base = (sp.conv == 'o') ? 8 : (sp.conv == 'x' || sp.conv == 'X') ? 16 : 10;
+  const char* set = sp.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (uint64_t v = mag; v; v /= base) digits.insert(digits.begin(), set[v % base]);
+  if (sp.precision >= 0) {
+    if (static_cast<int>(digits.size()) < sp.precision) digits.insert(0, static_cast<size_t>(sp.precision) - digits.size(), '0');
+  } else if (digits.empty()) {
+    digits = "0";
+  }
+  if (sp.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
+
+  std::string prefix;
+  if (isSigned) {
+    if (negative) prefix = "-";
+    else if (sp.plus) prefix = "+";
+    else if (sp.space) prefix = " ";
+  }
+  if (sp.alt && base == 16 && mag != 0) prefix += sp.conv == 'X' ? "0X" : "0x";
+
+  const int pad = sp.width - static_cast<int>(prefix.size() + digits.size());
+  if (sp.left) {
+    out.Ascii(prefix);
+    out.Ascii(digits);
+    out.Fill(C(' '), pad);
+  } else if (sp.zero && sp.precision < 0) {
+    out.Ascii(prefix);
+    out.Fill(C('0'), pad);
+    out.Ascii(digits);
+  } else {
+    out.Fill(C(' '), pad);
+    out.Ascii(prefix);
+    out.Ascii(digits);
+  }
+}
+
+template <class C>
+void FormatPointer(Out<C>& out, const Spec& sp, const FmtArg& a) {
+  const uint64_t v = a.kind == FmtArg::Kind::Ptr ? reinterpret_cast<uintptr_t>(a.p) : a.u;
+  std::string digits(sizeof(void*) * 2, '0');
+  uint64_t x = v;
+  for (size_t i = digits.size(); i-- > 0; x >>= 4) digits[i] = "0123456789ABCDEF"[x & 0xF];
+  std::basic_string<C> body;
+  for (const char c : digits) body.push_back(static_cast<C>(c));
+  PutPadded(out, sp, body);
+}
+
+template <class C>
+void FormatFloat(Out<C>& out, const Spec& sp, double d) {
+  std::string f = "%";
+  if (sp.left) f += '-';
+  if (sp.plus) f += '+';
+  if (sp.space) f += ' ';
+  if (sp.alt) f += '#';
+  if (sp.zero) f += '0';
+  if (sp.width > 0) f += std::to_string(sp.width);
+  if (sp.precision >= 0) f += "." + std::to_string(sp.precision);
+  f += sp.conv;
+  const int n = std::snprintf(nullptr, 0, f.c_str(), d);
+  if (n <= 0) return;
+  std::string buf(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(buf.data(), buf.size(), f.c_str(), d);
+  buf.resize(static_cast<size_t>(n));
+  out.Ascii(buf);
+}
+
+// wantWide: whether this conversion reads wide text.
+template <class C>
+void FormatText(Out<C>& out, const Spec& sp, const FmtArg& a, bool wantWide) {
+  const bool isWide = a.kind == FmtArg::Kind::WStr;
+  if (a.kind == FmtArg::Kind::Ptr && a.p == nullptr) {  // a bare nullptr prints as a null text would
+    PutPadded(out, sp, Convert<C>(std::u16string_view(u"(null)")));
+    return;
+  }
+  if ((a.kind != FmtArg::Kind::WStr && a.kind != FmtArg::Kind::AStr) || isWide != wantWide) {
+    Marker(out, kFmtMismatchMarker);
+    return;
+  }
+  std::basic_string<C> body;
+  if (a.isNull) body = Convert<C>(std::u16string_view(u"(null)"));
+  else if (isWide) body = Convert<C>(std::u16string_view(a.w, a.len));
+  else body = Convert<C>(std::string_view(a.a, a.len));
+  if (sp.precision >= 0) CutTo(body, static_cast<size_t>(sp.precision));
+  PutPadded(out, sp, body);
+}
+
+template <class C>
+void FormatChar(Out<C>& out, const Spec& sp, const FmtArg& a, bool wantWide) {
+  if (a.kind != FmtArg::Kind::Int && a.kind != FmtArg::Kind::UInt) {
+    Marker(out, kFmtMismatchMarker);
+    return;
+  }
+  std::basic_string<C> body;
+  if (wantWide) {
+    const char16_t ch = static_cast<char16_t>(a.u & 0xFFFF);
+    body = Convert<C>(std::u16string_view(&ch, 1));
+  } else {
+    const char ch = static_cast<char>(a.u & 0xFF);
+    body = Convert<C>(std::string_view(&ch, 1));
+  }
+  PutPadded(out, sp, body);
+}
+
+template <class C>
+void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, FmtArgs args) {
+  Out<C> out{result};
+  const bool wideFormat = std::is_same_v<C, char16_t>;
+  size_t next = 0;  // next argument
+  const size_t n = fmt.size();
+  size_t i = 0;
+  auto at = [&](size_t k, char ch) { return k < n && fmt[k] == C(ch); };
+  while (i < n) {
+    const C c = fmt[i];
+    if (c != C('%')) {
+      result.push_back(c);
+      ++i;
+      continue;
+    }
+    const size_t start = i++;
+    if (i < n && fmt[i] == C('%')) {
+      result.push_back(C('%'));
+      ++i;
+      continue;
+    }
+    Spec sp;
+    bool missing = false, mismatch = false;
+    // Flags.
+    for (; i < n; ++i) {
+      const C f = fmt[i];
+      if (f == C('-')) sp.left = true;
+      else if (f == C('+')) sp.plus = true;
+      else if (f == C(' ')) sp.space = true;
+      else if (f == C('#')) sp.alt = true;
+      else if (f == C('0')) sp.zero = true;
+      else break;
+    }
+    auto starArg = [&](int& value, bool isWidth) {
+      if (next >= args.size()) {
+        missing = true;
+        return;
+      }
+      const FmtArg& a = args[next++];
+      if (a.kind != FmtArg::Kind::Int && a.kind != FmtArg::Kind::UInt) {
+        mismatch = true;
+        return;
+      }
+      const int64_t v = static_cast<int32_t>(a.u & 0xFFFFFFFFu);
+      if (isWidth) {
+        if (v < 0) sp.left = true;
+        value = static_cast<int>(std::min<int64_t>(v < 0 ? -v : v, kMaxWidth));
+      } else {
+        value = v < 0 ? -1 : static_cast<int>(std::min<int64_t>(v, kMaxWidth));
+      }
+    };
+    auto number = [&]() {
+      int v = 0;
+      while (i < n && fmt[i] >= C('0') && fmt[i] <= C('9')) {
+        v = std::min(v * 10 + static_cast<int>(fmt[i] - C('0')), kMaxWidth);
+        ++i;
+      }
+      return v;
+    };
+    // Width.
+    if (i < n && fmt[i] == C('*')) {
+      ++i;
+      starArg(sp.width, true);
+    } else {
+      sp.width = number();
+    }
+    // Precision.
+    if (i < n && fmt[i] == C('.')) {
+      ++i;
+      if (i < n && fmt[i] == C('*')) {
+        ++i;
+        starArg(sp.precision, false);
+      } else {
+        sp.precision = number();
+      }
+    }
+    // Length.
+    bool wideSet = false, narrowSet = false;
+    if (i < n) {
+      const C l = fmt[i];
+      if (l == C('h')) {
+        ++i;
+        if (i < n && fmt[i] == C('h')) {
+          ++i;
+          sp.len = Len::hh;
+        } else {
+          sp.len = Len::h;
+        }
+        narrowSet = true;
+      } else if (l == C('l')) {
+        ++i;
+        if (i < n && fmt[i] == C('l')) {
+          ++i;
+          sp.len = Len::ll;
+        } else {
+          sp.len = Len::l;
+          wideSet = true;
+        }
+      } else if (l == C('w')) {
+        ++i;
+        wideSet = true;
+      } else if (l == C('L')) {
+        ++i;
+        sp.len = Len::L;
+      } else if (l == C('j') || l == C('z') || l == C('t')) {
+        ++i;
+        sp.len = Len::Size;
+      } else if (l == C('I')) {
+        ++i;
+        if (at(i, '6') && at(i + 1, '4')) {
+          i += 2;
+          sp.len = Len::I64;
+        } else if (at(i, '3') && at(i + 1, '2')) {
+          i += 2;
+          sp.len = Len::I32;
+        } else {
+          sp.len = Len::Size;
+        }
+      }
+    }
+    if (i >= n) {
+      // A format that ends inside a conversion: write it as it stands.
+      result.append(fmt.substr(start));
+      break;
+    }
+    const C conv = fmt[i++];
+    sp.conv = (conv < 0x80) ? static_cast<char>(conv) : '?';
+    const bool known = sp.conv != 0 && std::strchr("diuoxXcCsSpnfFeEgGaA", sp.conv) != nullptr;
+    if (!known) {
+      result.append(fmt.substr(start, i - start));
+      continue;
+    }
+    if (missing) {
+      Marker(out, kFmtMissingMarker);
+      continue;
+    }
+    if (next >= args.size()) {
+      Marker(out, kFmtMissingMarker);
+      continue;
+    }
+    const FmtArg& a = args[next++];
+    if (mismatch) {
+      Marker(out, kFmtMismatchMarker);
+      continue;
+    }
+    switch (sp.conv) {
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
+        if (IsInteger(a)) FormatInteger(out, sp, a);
+        else Marker(out, kFmtMismatchMarker);
+        break;
+      case 'p':
+        if (IsInteger(a)) FormatPointer(out, sp, a);
+        else Marker(out, kFmtMismatchMarker);
+        break;
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A':
+        if (a.kind == FmtArg::Kind::Float) FormatFloat(out, sp, a.d);
+        else Marker(out, kFmtMismatchMarker);
+        break;
+      case 's':
+      case 'S': {
+        // %s is the format's own width, %S the other; h and l/w force narrow and wide.
+        bool wantWide = (sp.conv == 's') == wideFormat;
+        if (narrowSet) wantWide = false;
+        if (wideSet) wantWide = true;
+        FormatText(out, sp, a, wantWide);
+        break;
+      }
+      case 'c':
+      case 'C': {
+        bool wantWide = (sp.conv == 'c') == wideFormat;
+        if (narrowSet) wantWide = false;
+        if (wideSet) wantWide = true;
+        FormatChar(out, sp, a, wantWide);
+        break;
+      }
+      default:  // 'n': never stores through a pointer
+        Marker(out, kFmtMismatchMarker);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void FormatInto(std::u16string& out, std::u16string_view fmt, FmtArgs args) { FormatEngine<char16_t>(out, fmt, args); }
+void FormatInto(std::string& out, std::string_view fmt, FmtArgs args) { FormatEngine<char>(out, fmt, args); }
+
+CKwStringW FormatArgs(const char16_t* fmt, FmtArgs args) {
+  std::u16string out;
+  FormatInto(out, CKwStringW::ViewOf(fmt), args);
+  return CKwStringW(std::move(out));
+}
+
+CKwStringA FormatArgsA(const char* fmt, FmtArgs args) {
+  std::string out;
+  FormatInto(out, CKwStringA::ViewOf(fmt), args);
+  return CKwStringA(std::move(out));
+}
+
+}  // namespace kw

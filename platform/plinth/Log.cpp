@@ -1,0 +1,135 @@
+#include "kw/plinth/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/Secrets.h"
+#include "kw/plinth/TextConvert.h"
+
+namespace kw {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::deque<LogEntry> entries;
+  size_t capacity = LogStore::kDefaultCapacity;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+const bool registered = (RegisterResetHook([] {
+                           std::lock_guard lock(S().mutex);
+                           S().entries.clear();
+                           S().capacity = LogStore::kDefaultCapacity;
+                         }),
+                         true);
+
+bool Matches(const LogEntry& e, int level, std::u16string_view tag, std::u16string_view substring) {
+  return (level < 0 || e.level == level) && (tag.empty() || e.tag.View() == tag) &&
+         e.text.View().find(substring) != std::u16string_view::npos;
+}
+
+// One line per entry: line breaks inside the text are shown as \r and \n.
+std::string OneLine(std::u16string_view text) {
+  std::string out;
+  for (const char c : Util::Convert::WSToUtf8(text)) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+void PrintToStderr(const LogEntry& e) {
+  const char* mode = std::getenv("TESSEL_LOG");
+  if (!mode || std::strcmp(mode, "stderr") != 0) return;
+  std::fprintf(stderr, "[log] %lld %s %d %s: %s\n", static_cast<long long>(e.time64), OneLine(e.tag.View()).c_str(),
+               e.level, OneLine(e.function.View()).c_str(), OneLine(e.text.View()).c_str());
+}
+
+}  // namespace
+
+std::vector<LogEntry> LogStore::Entries() const {
+  std::lock_guard lock(S().mutex);
+  return {S().entries.begin(), S().entries.end()};
+}
+
+size_t LogStore::Size() const {
+  std::lock_guard lock(S().mutex);
+  return S().entries.size();
+}
+
+void LogStore::Clear() {
+  std::lock_guard lock(S().mutex);
+  S().entries.clear();
+}
+
+void LogStore::SetCapacity(size_t capacity) {
+  std::lock_guard lock(S().mutex);
+  S().capacity = capacity;
+  while (S().entries.size() > capacity) S().entries.pop_front();
+}
+
+size_t LogStore::Capacity() const {
+  std::lock_guard lock(S().mutex);
+  return S().capacity;
+}
+
+std::optional<LogEntry> LogStore::Find(int level, std::u16string_view tag, std::u16string_view substring) const {
+  std::lock_guard lock(S().mutex);
+  for (const auto& e : S().entries) {
+    if (Matches(e, level, tag, substring)) return e;
+  }
+  return std::nullopt;
+}
+
+std::vector<LogEntry> LogStore::FindAll(int level, std::u16string_view tag, std::u16string_view substring) const {
+  std::lock_guard lock(S().mutex);
+  std::vector<LogEntry> out;
+  for (const auto& e : S().entries) {
+    if (Matches(e, level, tag, substring)) out.push_back(e);
+  }
+  return out;
+}
+
+void LogStore::Append(LogEntry entry) {
+  // Masked here, so that no path into the store can keep a secret.
+  entry.text = CKwStringW(MaskSecrets(entry.text.View()));
+  PrintToStderr(entry);
+  std::lock_guard lock(S().mutex);
+  if (S().capacity == 0) return;
+  while (S().entries.size() >= S().capacity) S().entries.pop_front();
+  S().entries.push_back(std::move(entry));
+}
+
+LogStore& Logs() {
+  static LogStore store;
+  return store;
+}
+
+}  // namespace kw
+
+void KwLog_DoKwLogVW(const tagLogObj* record, LPCWSTR tag, LPCWSTR format, kw::FmtArgs args) {
+  if (!record || !format) return;
+  kw::LogEntry e;
+  e.level = record->level;
+  e.line = record->line;
+  e.file = CKwStringW(record->file);
+  e.function = CKwStringW(record->function);
+  e.tag = CKwStringW(tag);
+  std::u16string text;
+  kw::FormatInto(text, format, args);
+  e.text = CKwStringW(std::move(text));
+  e.threadId = record->threadId;
+  e.tick = record->tickCount;
+  e.time64 = record->time64;
+  e.perfCounter = record->perfCounter;
+  kw::Logs().Append(std::move(e));
+}

@@ -1,0 +1,443 @@
+#include <algorithm>
+
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuKinds.h"
+
+namespace kw::vu {
+
+ElementCore* CoreOf(IUnknown* element) {
+  if (!element) return nullptr;
+  ComPtr<IVuStandInElement> door;
+  if (SUCCEEDED(element->QueryInterface(IVuStandInElement::iid, door.put_void())) && door) return door->GetCore();
+  // A decorator: its element object is the inner element.
+  ComPtr<IVuElementBase> base;
+  if (FAILED(element->QueryInterface(IVuElementBase::iid, base.put_void())) || !base) return nullptr;
+  ComPtr<IUnknown> object;
+  if (FAILED(base->GetElementObject(object.put())) || !object || object.get() == element) return nullptr;
+  if (SUCCEEDED(object->QueryInterface(IVuStandInElement::iid, door.put_void())) && door) return door->GetCore();
+  return nullptr;
+}
+
+std::string QuoteText(std::u16string_view text) {
+  std::string out = "\"";
+  for (char c : Util::Convert::WSToUtf8(text)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (u < 0x20) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+ElementCore::ElementCore(IVuElement* own, std::string kindName) : own_(own), kind_(std::move(kindName)) {}
+
+ElementCore::~ElementCore() {
+  for (auto& c : children_) c.core->parent_ = nullptr;
+}
+
+IVuElement* ElementCore::Public() const {
+  if (outer_ && !dying_) {
+    ComPtr<IVuElement> e;
+    // The outer answers for itself; no reference is kept (it holds us, we must not hold it).
+    if (SUCCEEDED(outer_->QueryInterface(IVuElement::iid, e.put_void())) && e) return e.get();
+  }
+  return own_;
+}
+
+std::vector<ComPtr<IVuElement>> ElementCore::Children() const {
+  std::vector<ComPtr<IVuElement>> out;
+  out.reserve(children_.size());
+  for (const auto& c : children_) out.push_back(c.element);
+  return out;
+}
+
+bool ElementCore::IsAncestorOf(const ElementCore* other) const {
+  for (const ElementCore* p = other; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+HRESULT ElementCore::AttachChild(ElementCore* child) {
+  if (!child) return E_INVALIDARG;
+  // A cycle would keep the tree alive for ever.
+  if (child->IsAncestorOf(this)) return E_INVALIDARG;
+  if (closed_ || child->closed_) return E_FAIL;
+  if (child->parent_ == this) return S_FALSE;
+  ComPtr<IVuElement> element(child->Public());
+  if (child->parent_) child->parent_->DetachChild(child, true);
+  children_.push_back({element, child});
+  child->parent_ = this;
+  return S_OK;
+}
+
+void ElementCore::DetachChild(ElementCore* child, bool release) {
+  auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.core == child; });
+  if (it == children_.end()) return;
+  child->parent_ = nullptr;
+  ComPtr<IVuElement> element = std::move(it->element);
+  children_.erase(it);
+  // A dying child's last reference is already being dropped.
+  if (!release) (void)element.Detach();
+}
+
+// ---- element chain ------------------------------------------------------------------------------
+
+HRESULT ElementCore::Create(IVuElement* parent, DWORD flags) {
+  if (closed_) return E_FAIL;
+  created_ = true;
+  if (flags) SetNumber("createFlags", flags);
+  if (!parent) return S_OK;
+  ElementCore* p = CoreOf(parent);
+  if (!p) return E_INVALIDARG;
+  const HRESULT hr = p->AttachChild(this);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT ElementCore::Close() {
+  if (closed_) return S_FALSE;
+  closed_ = true;
+  // Listeners and the parent may drop the last references while we run.
+  ComPtr<IVuElement> self(Public());
+  for (const auto& child : std::vector<Child>(children_)) child.core->Close();
+  NotifyDestroy(self.get());
+  ReleaseResources();
+  if (parent_) parent_->DetachChild(this, true);
+  return S_OK;
+}
+
+void ElementCore::OnFinalRelease() {
+  // Our outer (if any) is being destroyed: from here on we are only ourselves.
+  dying_ = true;
+  if (!closed_) {
+    closed_ = true;
+    for (const auto& child : std::vector<Child>(children_)) child.core->Close();
+    NotifyDestroy(own_);
+    ReleaseResources();
+  }
+  if (parent_) parent_->DetachChild(this, false);
+}
+
+void ElementCore::NotifyDestroy(IUnknown* self) {
+  const auto listeners = destroyListeners_;
+  for (const auto& l : listeners) l->OnVuElementDestroy(self);
+}
+
+void ElementCore::ReleaseResources() {
+  if (onClose) {
+    auto hook = std::move(onClose);
+    onClose = nullptr;
+    hook();
+  }
+  eventListeners_.clear();
+  destroyListeners_.clear();
+  messageListeners_.clear();
+  data_.reset();
+}
+
+HRESULT ElementCore::SetOuter(IUnknown* outer) {
+  outer_ = outer;
+  return S_OK;
+}
+
+HRESULT ElementCore::GetElementObject(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = own_;
+  own_->AddRef();
+  return S_OK;
+}
+
+HRESULT ElementCore::BeginAddChildren() {
+  ++addingDepth_;
+  return S_OK;
+}
+
+HRESULT ElementCore::EndAddChildren() {
+  if (addingDepth_ == 0) return S_FALSE;
+  --addingDepth_;
+  return S_OK;
+}
+
+HRESULT ElementCore::FindChild(BSTR name, IVuElement** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!name) return E_INVALIDARG;
+  const std::u16string_view wanted = kw::BstrView(name);
+  for (const auto& c : children_) {
+    if (c.core->name_ == wanted) return c.element.CopyTo(out);
+    if (SUCCEEDED(c.core->FindChild(name, out)) && *out) return S_OK;
+  }
+  return S_FALSE;
+}
+
+HRESULT ElementCore::AddDestroyListener(IVuElementDestroyListener* listener) {
+  if (!listener) return E_INVALIDARG;
+  if (closed_) return E_FAIL;
+  destroyListeners_.emplace_back(listener);
+  return S_OK;
+}
+
+HRESULT ElementCore::RemoveDestroyListener(IVuElementDestroyListener* listener) {
+  auto it = std::find(destroyListeners_.begin(), destroyListeners_.end(), listener);
+  if (it == destroyListeners_.end()) return S_FALSE;
+  destroyListeners_.erase(it);
+  return S_OK;
+}
+
+HRESULT ElementCore::GetName(BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = kw::AllocBstr(name_);
+  return S_OK;
+}
+
+HRESULT ElementCore::SetName(BSTR name) {
+  name_ = std::u16string(kw::BstrView(name));
+  return S_OK;
+}
+
+HRESULT ElementCore::SetStyleName(BSTR style) {
+  SetText("style", style);
+  return S_OK;
+}
+
+HRESULT ElementCore::SetItemData(IKwData* data) {
+  data_ = data;
+  return S_OK;
+}
+
+HRESULT ElementCore::GetItemData(IKwData** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!data_) return S_FALSE;
+  return data_.CopyTo(out);
+}
+
+HRESULT ElementCore::Redraw(DWORD) {
+  ++redraws_;
+  return S_OK;
+}
+
+HRESULT ElementCore::GetOwnerWindow(IUnknown** window) {
+  if (!window) return E_POINTER;
+  *window = nullptr;
+  for (ElementCore* p = this; p; p = p->parent_) {
+    ComPtr<IVuFrame> frame;
+    if (SUCCEEDED(p->Public()->QueryInterface(IVuFrame::iid, frame.put_void())) && frame) {
+      *window = frame.Detach();
+      return S_OK;
+    }
+  }
+  return S_FALSE;
+}
+
+HRESULT ElementCore::GetParent(IVuElement** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!parent_) return S_FALSE;
+  *out = parent_->Public();
+  (*out)->AddRef();
+  return S_OK;
+}
+
+// ---- visual element -----------------------------------------------------------------------------
+
+HRESULT ElementCore::SetHidden(BOOL hidden) {
+  SetBool("hidden", hidden);
+  return S_OK;
+}
+HRESULT ElementCore::SetEnabled(BOOL enabled) {
+  SetBool("enabled", enabled);
+  return S_OK;
+}
+HRESULT ElementCore::SetAutoWidth(BOOL on) {
+  SetBool("autoWidth", on);
+  return S_OK;
+}
+HRESULT ElementCore::SetAutoHeight(BOOL on) {
+  SetBool("autoHeight", on);
+  return S_OK;
+}
+HRESULT ElementCore::SetTip(BSTR tip) {
+  SetText("tip", tip);
+  return S_OK;
+}
+HRESULT ElementCore::SetReportId(BSTR reportId) {
+  SetText("reportId", reportId);
+  return S_OK;
+}
+
+HRESULT ElementCore::GetSize(SIZE* out) {
+  if (!out) return E_POINTER;
+  *out = size_;
+  return S_OK;
+}
+
+HRESULT ElementCore::SetSize(SIZE size) {
+  size_ = size;
+  SetProp("size", std::to_string(size.cx) + "x" + std::to_string(size.cy));
+  return S_OK;
+}
+
+HRESULT ElementCore::SetMargins(RECT m) {
+  SetProp("margins", "(" + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) +
+                         "," + std::to_string(m.bottom) + ")");
+  return S_OK;
+}
+
+HRESULT ElementCore::SetAnchor(BSTR anchor) {
+  SetText("anchor", anchor);
+  return S_OK;
+}
+
+HRESULT ElementCore::SetFocusable(BOOL on) {
+  SetBool("focusable", on);
+  return S_OK;
+}
+
+RECT ElementCore::ScreenRect() const {
+  if (hasRect_) return rect_;
+  return RECT{0, 0, size_.cx, size_.cy};
+}
+
+HRESULT ElementCore::GetScreenRect(RECT* out) {
+  if (!out) return E_POINTER;
+  *out = ScreenRect();
+  return S_OK;
+}
+
+// ---- element ------------------------------------------------------------------------------------
+
+HRESULT ElementCore::Layout() {
+  ++layouts_;
+  return S_OK;
+}
+
+HRESULT ElementCore::SetLayoutMode(DWORD mode) {
+  SetNumber("layoutMode", mode);
+  return S_OK;
+}
+
+HRESULT ElementCore::AddChild(IVuElement* child, DWORD) {
+  ElementCore* c = CoreOf(child);
+  if (!c) return E_INVALIDARG;
+  const HRESULT hr = AttachChild(c);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT ElementCore::SetFloating(BOOL on) {
+  SetBool("floating", on);
+  return S_OK;
+}
+
+// ---- event and message sources ------------------------------------------------------------------
+
+HRESULT ElementCore::AddEventListener(DWORD eventId, IVuEventListener* listener) {
+  if (!listener) return E_INVALIDARG;
+  if (closed_) return E_FAIL;
+  // Kept as often as it is added, so that a second registration shows.
+  eventListeners_.emplace_back(eventId, listener);
+  return S_OK;
+}
+
+HRESULT ElementCore::RemoveEventListener(IVuEventListener* listener, DWORD eventId) {
+  const auto before = eventListeners_.size();
+  std::erase_if(eventListeners_, [&](const auto& e) {
+    return e.second.get() == listener && (eventId == VU_ALL_EVENTS || e.first == eventId);
+  });
+  return eventListeners_.size() == before ? S_FALSE : S_OK;
+}
+
+HRESULT ElementCore::AddMessageListener(IVuMessageListener* listener) {
+  if (!listener) return E_INVALIDARG;
+  if (closed_) return E_FAIL;
+  messageListeners_.emplace_back(listener);
+  return S_OK;
+}
+
+HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
+  auto it = std::find(messageListeners_.begin(), messageListeners_.end(), listener);
+  if (it == messageListeners_.end()) return S_FALSE;
+  messageListeners_.erase(it);
+  return S_OK;
+}
+
+int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
+  if (closed_) return 0;
+  ComPtr<IVuElement> self(Public());
+  std::vector<ComPtr<IVuEventListener>> called;
+  for (const auto& e : eventListeners_)
+    if (e.first == eventId) called.push_back(e.second);
+  for (const auto& l : called) l->OnVuEvent(eventId, self.get(), param);
+  return static_cast<int>(called.size());
+}
+
+BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {
+  if (closed_) return FALSE;
+  ComPtr<IVuElement> self(Public());
+  const auto listeners = messageListeners_;
+  BOOL handled = FALSE;
+  for (const auto& l : listeners) {
+    l->PreMessage(self.get(), &msg, wParam, lParam, extra, &handled);
+    if (handled) return TRUE;
+  }
+  for (const auto& l : listeners) {
+    l->OnMessage(self.get(), &msg, wParam, lParam, extra, &handled);
+    if (handled) return TRUE;
+  }
+  return FALSE;
+}
+
+// ---- property bag and dump ----------------------------------------------------------------------
+
+void ElementCore::SetProp(const std::string& key, std::string value) { props_[key] = std::move(value); }
+void ElementCore::SetText(const std::string& key, BSTR text) { props_[key] = QuoteText(kw::BstrView(text)); }
+void ElementCore::SetBool(const std::string& key, BOOL value) { props_[key] = value ? "1" : "0"; }
+void ElementCore::SetNumber(const std::string& key, long long value) { props_[key] = std::to_string(value); }
+void ElementCore::RemoveProp(const std::string& key) { props_.erase(key); }
+
+std::optional<std::string> ElementCore::Prop(const std::string& key) const {
+  auto it = props_.find(key);
+  if (it == props_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ElementCore::Dump(std::string* out, int depth) const {
+  std::string line(static_cast<size_t>(depth) * 2, ' ');
+  line += kind_ + " " + QuoteText(name_);
+  if (outer_ && !dying_) line += " decorated";
+  for (const auto& [k, v] : props_) line += " " + k + "=" + v;
+  if (addingDepth_) line += " adding=" + std::to_string(addingDepth_);
+  if (redraws_) line += " redraws=" + std::to_string(redraws_);
+  if (layouts_) line += " layouts=" + std::to_string(layouts_);
+  if (data_) line += " data=" + kw::DumpKwData(data_.get());
+  if (describe) {
+    const std::string extra = describe();
+    if (!extra.empty()) line += " " + extra;
+  }
+  if (!eventListeners_.empty()) {
+    line += " events=[";
+    for (size_t i = 0; i < eventListeners_.size(); ++i) {
+      if (i) line += ", ";
+      line += std::to_string(eventListeners_[i].first);
+    }
+    line += "]";
+  }
+  if (!destroyListeners_.empty()) line += " destroyListeners=" + std::to_string(destroyListeners_.size());
+  if (!messageListeners_.empty()) line += " messageListeners=" + std::to_string(messageListeners_.size());
+  *out += line + "\n";
+  for (const auto& c : children_) c.core->Dump(out, depth + 1);
+}
+
+}  // namespace kw::vu

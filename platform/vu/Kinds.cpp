@@ -1,0 +1,412 @@
+#include "Kinds.h"
+
+#include <map>
+
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/vu/UtilVu.h"
+#include "kw/vu/VuHost.h"
+
+namespace kw::vu {
+namespace {
+
+std::string Utf8(BSTR text) { return Util::Convert::WSToUtf8(kw::BstrView(text)); }
+
+// A kind with the host-readable state door, its answers empty unless the kind has that state.
+template <class Kind, class... Extra>
+class CKindWithState : public CVuElementImpl<Kind, IVuStandInKindState, Extra...> {
+ public:
+  using CVuElementImpl<Kind, IVuStandInKindState, Extra...>::CVuElementImpl;
+  IUnknown* Comparator(bool) override { return nullptr; }
+  IIEHostSink* HostSink() override { return nullptr; }
+  HRESULT AddNode(DWORD, const RECT&, int) override { return E_NOTIMPL; }
+  HRESULT SetSelection(const std::vector<DWORD>&) override { return E_NOTIMPL; }
+};
+
+template <class Kind>
+class CPlainKind : public CVuElementImpl<Kind> {
+ public:
+  explicit CPlainKind(std::string name) : CVuElementImpl<Kind>(std::move(name)) {}
+};
+
+class CVuButton : public CVuElementImpl<IVuButton> {
+ public:
+  CVuButton() : CVuElementImpl("Button") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+  HRESULT SetIcon(BSTR path) override {
+    core_.SetText("icon", path);
+    return S_OK;
+  }
+  HRESULT SetState(DWORD state) override {
+    core_.SetNumber("state", state);
+    return S_OK;
+  }
+};
+
+class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
+ public:
+  CVuDropDownButton() : CVuElementImpl("DropDownButton") {}
+  HRESULT SetIcon(BSTR path) override {
+    core_.SetText("icon", path);
+    return S_OK;
+  }
+  HRESULT SetState(DWORD state) override {
+    core_.SetNumber("state", state);
+    return S_OK;
+  }
+};
+
+class CVuToolBar : public CKindWithState<IVuToolBar, IVuSortable, IVuPrioritySortable> {
+ public:
+  CVuToolBar() : CKindWithState("ToolBar") {
+    core_.onClose = [this] {
+      sort_.reset();
+      priority_.reset();
+    };
+  }
+  HRESULT AddItem(IVuElement* item, DWORD flags) override { return core_.AddChild(item, flags); }
+  HRESULT GetItemCount(long* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<long>(core_.Children().size());
+    return S_OK;
+  }
+  HRESULT GetItem(long index, IVuElement** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const auto items = core_.Children();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return E_INVALIDARG;
+    return items[static_cast<size_t>(index)].CopyTo(out);
+  }
+  HRESULT SetComparator(IUnknown* comparator) override {
+    sort_ = comparator;
+    core_.SetBool("sortComparator", comparator != nullptr);
+    return S_OK;
+  }
+  HRESULT SetPriorityComparator(IUnknown* comparator) override {
+    priority_ = comparator;
+    core_.SetBool("priorityComparator", comparator != nullptr);
+    return S_OK;
+  }
+  IUnknown* Comparator(bool priority) override { return priority ? priority_.get() : sort_.get(); }
+
+ private:
+  ComPtr<IUnknown> sort_;
+  ComPtr<IUnknown> priority_;
+};
+
+class CVuMenu;
+
+class CVuMenuItem : public CVuElementImpl<IVuMenuItem> {
+ public:
+  CVuMenuItem() : CVuElementImpl("MenuItem") {
+    core_.onClose = [this] { subMenu_.reset(); };
+  }
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+  HRESULT SetIcon(BSTR path) override {
+    core_.SetText("icon", path);
+    return S_OK;
+  }
+  HRESULT SetCheck(BOOL checked) override {
+    core_.SetBool("checked", checked);
+    return S_OK;
+  }
+  HRESULT SetSubMenu(IVuMenu* subMenu) override {
+    subMenu_ = subMenu;
+    ElementCore* sub = CoreOf(subMenu);
+    if (sub)
+      core_.SetProp("subMenu", QuoteText(sub->Name()));
+    else
+      core_.RemoveProp("subMenu");
+    return S_OK;
+  }
+  HRESULT SetSeparator(BOOL separator) override {
+    core_.SetBool("separator", separator);
+    return S_OK;
+  }
+
+ private:
+  ComPtr<IVuMenu> subMenu_;
+};
+
+class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
+ public:
+  CVuMenu() : CKindWithState("Menu") {
+    core_.onClose = [this] { sort_.reset(); };
+  }
+  HRESULT CreateItem(IVuMenuItem** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto item = kw::MakeObject<CVuMenuItem>();
+    if (!item) return E_OUTOFMEMORY;
+    *out = item.Detach();
+    return S_OK;
+  }
+  HRESULT AppendItem(IVuMenuItem* item) override { return core_.AddChild(item, 0); }
+  HRESULT TrackPopup(IVuElement* anchor, LONG x, LONG y) override {
+    std::string text = "track " + std::to_string(x) + " " + std::to_string(y);
+    if (ElementCore* a = CoreOf(anchor)) text += " anchor " + QuoteText(a->Name());
+    text += " [";
+    bool first = true;
+    for (const auto& item : core_.Children()) {
+      ElementCore* c = CoreOf(item.get());
+      if (!c) continue;
+      if (!first) text += ", ";
+      first = false;
+      text += c->Prop("separator") == "1" ? std::string("-") : QuoteText(c->Name());
+    }
+    text += "]";
+    kw::JournalAppend("vu.menu", text);
+    core_.SetNumber("tracked", ++tracked_);
+    return S_OK;
+  }
+  HRESULT SetComparator(IUnknown* comparator) override {
+    sort_ = comparator;
+    core_.SetBool("sortComparator", comparator != nullptr);
+    return S_OK;
+  }
+  IUnknown* Comparator(bool priority) override { return priority ? nullptr : sort_.get(); }
+
+ private:
+  ComPtr<IUnknown> sort_;
+  int tracked_ = 0;
+};
+
+class CVuImage : public CVuElementImpl<IVuImage> {
+ public:
+  CVuImage() : CVuElementImpl("Image") {}
+  HRESULT SetImageFile(BSTR path) override {
+    core_.SetText("image", path);
+    return S_OK;
+  }
+};
+
+class CVuElementExtHost : public CVuElementImpl<IVuPanel> {
+ public:
+  CVuElementExtHost() : CVuElementImpl("ElementExtHost") {}
+};
+
+class CVuRichEdit : public CVuElementImpl<IVuRichEdit> {
+ public:
+  CVuRichEdit() : CVuElementImpl("RichEdit") { ShowSel(); }
+  HRESULT UpdateCaret(LONG flags) override {
+    core_.SetNumber("caretFlags", flags);
+    return S_OK;
+  }
+  HRESULT MoveCaret(LONG line, LONG pos, BOOL show) override {
+    core_.SetProp("caret", "(" + std::to_string(line) + "," + std::to_string(pos) + "," + std::to_string(show) + ")");
+    return S_OK;
+  }
+  HRESULT GetRect(RECT* out) override {
+    if (!out) return E_POINTER;
+    *out = core_.ScreenRect();
+    return S_OK;
+  }
+  HRESULT GetSel(LONG* start, LONG* end) override {
+    if (!start || !end) return E_POINTER;
+    *start = start_;
+    *end = end_;
+    return S_OK;
+  }
+  HRESULT SetSel(LONG start, LONG end) override {
+    start_ = start;
+    end_ = end;
+    ShowSel();
+    return S_OK;
+  }
+  HRESULT CreateElementExtHost(BSTR resourceNamespace, GUID type, DWORD flags, IUnknown** host) override {
+    if (!host) return E_POINTER;
+    *host = nullptr;
+    auto h = kw::MakeObject<CVuElementExtHost>();
+    if (!h) return E_OUTOFMEMORY;
+    ElementCore* hc = h->GetCore();
+    hc->SetText("namespace", resourceNamespace);
+    hc->SetProp("type", kw::GuidToString(type));
+    hc->SetNumber("flags", flags);
+    KW_RETURN_IF_FAILED(h->Create(core_.Public(), 0));
+    *host = static_cast<IVuPanel*>(h.Detach());
+    return S_OK;
+  }
+
+ private:
+  void ShowSel() { core_.SetProp("sel", "(" + std::to_string(start_) + "," + std::to_string(end_) + ")"); }
+  LONG start_ = 0;
+  LONG end_ = 0;
+};
+
+class CVuMemberListNode : public kw::HostObject<IVuMemberListNode> {
+ public:
+  CVuMemberListNode(const RECT& rect, int offset) : rect_(rect), offset_(offset) {}
+  HRESULT GetRect(RECT* out) override {
+    if (!out) return E_POINTER;
+    *out = rect_;
+    return S_OK;
+  }
+  HRESULT GetIconOffset(int* offset) override {
+    if (!offset) return E_POINTER;
+    *offset = offset_;
+    return S_OK;
+  }
+
+ private:
+  RECT rect_;
+  int offset_;
+};
+
+class CVuMemberList : public CKindWithState<IVuMemberList> {
+ public:
+  CVuMemberList() : CKindWithState("MemberList") {
+    core_.onClose = [this] { nodes_.clear(); };
+    core_.describe = [this] {
+      std::string s;
+      if (!nodes_.empty()) {
+        s = "nodes=[";
+        bool first = true;
+        for (const auto& [uin, node] : nodes_) {
+          s += (first ? "" : ", ") + std::to_string(uin);
+          first = false;
+        }
+        s += "]";
+      }
+      if (!selected_.empty()) {
+        s += std::string(s.empty() ? "" : " ") + "selected=[";
+        for (size_t i = 0; i < selected_.size(); ++i) s += (i ? ", " : "") + std::to_string(selected_[i]);
+        s += "]";
+      }
+      return s;
+    };
+  }
+  HRESULT FindNodeByUin(DWORD uin, IUnknown** node) override {
+    if (!node) return E_POINTER;
+    *node = nullptr;
+    auto it = nodes_.find(uin);
+    if (it == nodes_.end()) return S_FALSE;
+    *node = static_cast<IVuMemberListNode*>(it->second.get());
+    (*node)->AddRef();
+    return S_OK;
+  }
+  HRESULT GetSelectedUins(IKwArray** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    ComPtr<IKwArray> list;
+    if (!Util::Data::CreateKwArray(list.put()) || !list) return E_OUTOFMEMORY;
+    for (DWORD uin : selected_) list->AppendDWord(uin);
+    *out = list.Detach();
+    return S_OK;
+  }
+  HRESULT ActivateContactPage(DWORD page) override {
+    core_.SetNumber("contactPage", page);
+    return S_OK;
+  }
+  HRESULT AddNode(DWORD uin, const RECT& rect, int iconOffset) override {
+    auto node = kw::MakeObject<CVuMemberListNode>(rect, iconOffset);
+    if (!node) return E_OUTOFMEMORY;
+    nodes_[uin] = node;
+    return S_OK;
+  }
+  HRESULT SetSelection(const std::vector<DWORD>& uins) override {
+    selected_ = uins;
+    return S_OK;
+  }
+
+ private:
+  std::map<DWORD, ComPtr<CVuMemberListNode>> nodes_;
+  std::vector<DWORD> selected_;
+};
+
+class CVuWeb : public CKindWithState<IVuIE> {
+ public:
+  CVuWeb() : CKindWithState("Web") {
+    core_.onClose = [this] { sink_.reset(); };
+  }
+  HRESULT Navigate(BSTR url, DWORD flags) override {
+    std::string text = Utf8(url);
+    if (flags) text += " flags " + std::to_string(flags);
+    kw::JournalAppend("web.navigate", text);
+    core_.SetText("url", url);
+    return S_OK;
+  }
+  HRESULT SetHostSink(IIEHostSink* sink) override {
+    sink_ = sink;
+    core_.SetBool("hostSink", sink != nullptr);
+    return S_OK;
+  }
+  HRESULT CallScript(BSTR name, long count, BSTR* args, VARIANT* result) override {
+    if (kw::BstrView(name).empty() || count < 0) return E_INVALIDARG;
+    if (count > 0 && !args) return E_POINTER;
+    std::string text = Utf8(name) + "(";
+    for (long i = 0; i < count; ++i) text += (i ? ", " : "") + QuoteText(kw::BstrView(args[i]));
+    text += ")";
+    kw::JournalAppend("web.script", text);
+    if (result) {
+      VariantClear(result);
+      ScriptedResult(kw::BstrView(name), result);
+    }
+    return S_OK;
+  }
+  HRESULT SetCookie(BSTR url, BSTR name, BSTR value) override {
+    if (kw::BstrView(name).empty()) return E_INVALIDARG;
+    kw::JournalAppend("web.cookie", Utf8(url) + " " + Utf8(name) + "=" + Utf8(value));
+    RecordCookie(std::u16string(kw::BstrView(url)), std::u16string(kw::BstrView(name)),
+                 std::u16string(kw::BstrView(value)));
+    return S_OK;
+  }
+  IIEHostSink* HostSink() override { return sink_.get(); }
+
+ private:
+  ComPtr<IIEHostSink> sink_;
+};
+
+template <class T, class Itf>
+ElementFactory FactoryOf() {
+  return [](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<T>();
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
+  };
+}
+
+template <class Kind>
+ElementFactory PlainFactory(const char* name) {
+  return [name](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<CPlainKind<Kind>>(name);
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Kind*>(obj.get())->QueryInterface(riid, out);
+  };
+}
+
+}  // namespace
+
+void RegisterBuiltInKinds() {
+  static const bool done = [] {
+    RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
+    RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
+    RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
+    RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
+    RegisterElementKind(IVuFrame::iid, "Frame", PlainFactory<IVuFrame>("Frame"));
+    RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
+    RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
+    RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
+    RegisterElementKind(IVuMenu::iid, "Menu", FactoryOf<CVuMenu, IVuMenu>());
+    RegisterElementKind(IVuMenuItem::iid, "MenuItem", FactoryOf<CVuMenuItem, IVuMenuItem>());
+    RegisterElementKind(IVuImage::iid, "Image", FactoryOf<CVuImage, IVuImage>());
+    RegisterElementKind(IVuRichEdit::iid, "RichEdit", FactoryOf<CVuRichEdit, IVuRichEdit>());
+    RegisterElementKind(IVuMemberList::iid, "MemberList", FactoryOf<CVuMemberList, IVuMemberList>());
+    // One web element answers both ids.
+    RegisterElementKind(IVuWebBrowser::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
+    RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace kw::vu

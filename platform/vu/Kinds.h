@@ -1,0 +1,30 @@
+// The framework's own element kinds (internal to the stand-in library).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuIE.h"
+#include "kw/vu/VuKinds.h"
+
+namespace kw::vu {
+
+// State the host API reads from kinds that have no interface for it.
+struct IVuStandInKindState : IUnknown {
+  KW_INTERFACE(IUnknown, "{9D2C7F40-1E6B-4C3A-8F5D-0B7A2E4C6D18}");  // stand-in id
+  virtual IUnknown* Comparator(bool priority) = 0;  // no reference added
+  virtual IIEHostSink* HostSink() = 0;              // no reference added
+  virtual HRESULT AddNode(DWORD uin, const RECT& rect, int iconOffset) = 0;
+  virtual HRESULT SetSelection(const std::vector<DWORD>& uins) = 0;
+};
+
+// Registers the built-in kinds (once).
+void RegisterBuiltInKinds();
+
+// The web elements' shared state (kept by the host side, emptied on reset).
+void RecordCookie(std::u16string url, std::u16string name, std::u16string value);
+// FALSE when no result was scripted for the function.
+bool ScriptedResult(std::u16string_view function, VARIANT* result);
+
+}  // namespace kw::vu

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "Frame/KwLog.h"
+#include "kw/plinth/Clock.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/Secrets.h"
+#include "kw/plinth/SysTime.h"
+
+namespace {
+
+class KwLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    kw::ResetPlatform();
+    kw::Clock::SetPerfCounter(0x123456789ALL);  // both 32-bit halves non-zero
+    kw::Clock::SetTickCount(4242);
+  }
+  void TearDown() override { kw::ResetPlatform(); }
+
+  static kw::LogEntry Only() {
+    const auto entries = kw::Logs().Entries();
+    EXPECT_EQ(entries.size(), 1u);
+    return entries.empty() ? kw::LogEntry() : entries.front();
+  }
+};
+
+TEST_F(KwLog, FillsTheRecordAtTheCall) {
+  LogWriteText(u"Frame/Thing.cpp", 31, u"CThing::Do", LogLevel::Info, LogTag::Tessel, u"hello");
+  const kw::LogEntry e = Only();
+  EXPECT_EQ(e.level, 3);
+  EXPECT_EQ(e.line, 31);
+  EXPECT_EQ(e.file, u"Frame/Thing.cpp");
+  EXPECT_EQ(e.function, u"CThing::Do");
+  EXPECT_EQ(e.tag, u"Tessel");
+  EXPECT_EQ(e.text, u"hello");
+  EXPECT_EQ(e.threadId, kw::GetCurrentThreadId());
+  EXPECT_EQ(e.tick, 4242u);
+  EXPECT_EQ(e.time64, kw::Clock::UtcSeconds());
+}
+
+TEST_F(KwLog, ReadsThePerfCounterOnlyFromLevelFour) {
+  const struct {
+    int level;
+    INT64 counter;
+  } cases[] = {{2, 0}, {3, 0}, {4, 0x123456789ALL}, {5, 0x123456789ALL}};
+  for (const auto& c : cases) {
+    kw::Logs().Clear();
+    LogWriteText(u"f", 1, u"C::M", c.level, LogTag::Tessel, u"x");
+    EXPECT_EQ(Only().perfCounter, c.counter) << "level " << c.level;
+  }
+}
+
+TEST_F(KwLog, TextIsWrittenVerbatim) {
+  // "%s" with the text as its argument: percent signs in the text are not conversions.
+  LogWriteText(u"f", 1, u"C::M", LogLevel::Error, LogTag::GroupSpace, u"100% %d %s");
+  EXPECT_EQ(Only().text, u"100% %d %s");
+}
+
+TEST_F(KwLog, FormatKeepsArgumentTypes) {
+  const CKwStringW url(u"http://h/a.png");
+  LogWriteFormat(u"f", 1, u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
+                 u"CDownloadFileCenter::DownloadFile(%s) %lu %I64d", url, DWORD{4000000000u}, INT64{-1});
+  EXPECT_EQ(Only().text, u"CDownloadFileCenter::DownloadFile(http://h/a.png) 4000000000 -1");
+}
+
+TEST_F(KwLog, FormatStrReadsItsStringFirst) {
+  CKwStringW message(kLogExceptionPrefix);
+  message += u"bad reply";
+  LogWriteFormatStr(u"f", 1, u"C::M", LogLevel::Error, LogTag::GroupDync, u"%s (code %d)", message, 7);
+  EXPECT_EQ(Only().text, u"[EXCEPTION] bad reply (code 7)");
+  EXPECT_EQ(message, u"[EXCEPTION] bad reply");  // the helper had its own copy
+}
+
+TEST_F(KwLog, FormatStrWithAFormatThatIgnoresTheString) {
+  LogWriteFormatStr(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, u"fixed text", CKwStringW(u"unused"));
+  EXPECT_EQ(Only().text, u"fixed text");
+}
+
+TEST_F(KwLog, MacrosPassTheCallSite) {
+  const int line = __LINE__ + 1;
+  KW_LOG_FORMAT(u"C::M", LogLevel::Info, LogTag::GToolbar, u"n=%d", 3);
+  const kw::LogEntry e = Only();
+  EXPECT_EQ(e.line, line);
+  EXPECT_NE(e.file.Find(u"KwLogTest.cpp"), -1);
+  EXPECT_EQ(e.text, u"n=3");
+  EXPECT_EQ(e.tag, u"GToolbar");
+}
+
+TEST_F(KwLog, RegisteredSecretNeverReachesTheStore) {
+  kw::RegisterSecret(std::u16string_view(u"ABCDEF0123456789"));
+  LogWriteFormat(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, u"url=%s", u"http://h/?k=ABCDEF0123456789&x=1");
+  EXPECT_EQ(Only().text, u"url=http://h/?k=***&x=1");
+}
+
+TEST_F(KwLog, TagsAreTheModulesOwn) {
+  const char16_t* tags[] = {LogTag::Tessel,     LogTag::GToolbar,    LogTag::GroupSpace,      LogTag::GroupMiniport,
+                            LogTag::GroupDync,  LogTag::GroupTips,   LogTag::GroupConfig,     LogTag::CampusGroup,
+                            LogTag::GroupDataReport, LogTag::Assert};
+  const char16_t* want[] = {u"Tessel",    u"GToolbar",   u"GroupSpace",  u"GroupMiniport",   u"GroupDync",
+                            u"GroupTips", u"GroupConfig", u"campusgroup", u"groupdatareport", u"Assert"};
+  for (size_t i = 0; i < std::size(tags); ++i) EXPECT_EQ(CKwStringW(tags[i]), want[i]);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "kw/plinth/Clock.h"
+#include "kw/plinth/Log.h"
+#include "kw/plinth/Perf.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/Secrets.h"
+#include "kw/plinth/SysTime.h"
+
+namespace {
+
+class LogPerfStore : public testing::Test {
+ protected:
+  void SetUp() override { kw::ResetPlatform(); }
+  void TearDown() override {
+    unsetenv("TESSEL_LOG");
+    unsetenv("TESSEL_PERF");
+    kw::ResetPlatform();
+  }
+
+  static void Write(LPCWSTR tag, LPCWSTR format, kw::FmtArgs args, int level = 3) {
+    tagLogObj record;
+    record.level = level;
+    record.line = 12;
+    record.threadId = 77;
+    record.tickCount = 5000;
+    record.time64 = 1700000000;
+    record.perfCounter = 99;
+    record.file = u"Frame/x.cpp";
+    record.function = u"CX::Y";
+    KwLog_DoKwLogVW(&record, tag, format, args);
+  }
+};
+
+TEST_F(LogPerfStore, StoresTheRecordAndTheFormattedText) {
+  const CKwStringW a(u"a");
+  const auto args = kw::TagArgs(a, DWORD{4000000000u});
+  Write(u"Tessel", u"[%s] %lu", kw::FmtArgs(args.data(), args.size()));
+  const auto e = kw::Logs().Find(3, u"Tessel", u"[a]");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, u"[a] 4000000000");
+  EXPECT_EQ(e->line, 12);
+  EXPECT_EQ(e->file, u"Frame/x.cpp");
+  EXPECT_EQ(e->function, u"CX::Y");
+  EXPECT_EQ(e->threadId, 77u);
+  EXPECT_EQ(e->tick, 5000u);
+  EXPECT_EQ(e->time64, 1700000000);
+  EXPECT_EQ(e->perfCounter, 99);
+  EXPECT_FALSE(kw::Logs().Find(2, u"Tessel", u"[a]"));
+  EXPECT_FALSE(kw::Logs().Find(3, u"GToolbar", u""));
+}
+
+TEST_F(LogPerfStore, NullRecordOrFormatWritesNothing) {
+  KwLog_DoKwLogVW(nullptr, u"Tessel", u"x", {});
+  Write(u"Tessel", nullptr, {});
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+}
+
+TEST_F(LogPerfStore, MasksRegisteredSecretsInStoredText) {
+  kw::RegisterSecret(std::u16string_view(u"S3cretSignKey"));
+  const auto args = kw::TagArgs(u"S3cretSignKey");
+  Write(u"Tessel", u"sign=%s&clientkey=abcdef", kw::FmtArgs(args.data(), args.size()));
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text, u"sign=***&clientkey=***");
+}
+
+TEST_F(LogPerfStore, KeepsTheNewestEntriesUpToItsCapacity) {
+  kw::Logs().SetCapacity(2);
+  for (int i = 0; i < 3; ++i) {
+    const auto args = kw::TagArgs(i);
+    Write(u"Tessel", u"%d", kw::FmtArgs(args.data(), args.size()));
+  }
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, u"1");
+  EXPECT_EQ(entries[1].text, u"2");
+  kw::ResetPlatform();
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+  EXPECT_EQ(kw::Logs().Capacity(), kw::LogStore::kDefaultCapacity);
+}
+
+TEST_F(LogPerfStore, PrintsOneLinePerEntryOnStderrWhenAsked) {
+  setenv("TESSEL_LOG", "stderr", 1);
+  testing::internal::CaptureStderr();
+  Write(u"GroupTips", u"two\nlines", {});
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "[log] 1700000000 GroupTips 3 CX::Y: two\\nlines\n");
+}
+
+TEST_F(LogPerfStore, TransactionsGetIncreasingHandles) {
+  const INT64 h1 = Util::Perf::RecordTransBegin(u"f", 1, 2, u"fn", u"A.Begin");
+  const INT64 h2 = Util::Perf::RecordTransBegin(u"f", 2, 2, u"fn", u"B.Begin");
+  EXPECT_EQ(h1, 1);
+  EXPECT_EQ(h2, 2);
+  EXPECT_EQ(Util::Perf::RecordTransEnd(h1, u"f", 3, 2, u"fn", u"A.End", 50), 0);
+  EXPECT_EQ(Util::Perf::RecordTransEnd(h1, u"f", 3, 2, u"fn", u"A.End", 50), -1);  // already closed
+  EXPECT_EQ(Util::Perf::Record(u"f", 4, 1, u"fn", u"P"), 0);
+  const auto end = kw::Perfs().Find(u"A.End");
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, kw::PerfKind::End);
+  EXPECT_EQ(end->handle, 1);
+  EXPECT_EQ(end->threshold, 50);
+  const auto point = kw::Perfs().Find(u"P");
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->kind, kw::PerfKind::Point);
+  EXPECT_EQ(point->handle, 0);
+  EXPECT_EQ(point->line, 4);
+  EXPECT_EQ(point->level, 1);
+  kw::ResetPlatform();
+  EXPECT_EQ(kw::Perfs().Size(), 0u);
+  EXPECT_EQ(Util::Perf::RecordTransBegin(u"f", 1, 2, u"fn", u"C.Begin"), 1);
+}
+
+TEST_F(LogPerfStore, PrintsPerfRecordsOnStderrWhenAsked) {
+  setenv("TESSEL_PERF", "stderr", 1);
+  testing::internal::CaptureStderr();
+  Util::Perf::Record(u"a.cpp", 9, 1, u"C::M", u"*.C::M.Begin");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[perf] Point #0 *.C::M.Begin level=1 threshold=0 C::M (a.cpp:9)\n");
+}
+
+TEST_F(LogPerfStore, TimeReadingsFollowTheVirtualClock) {
+  kw::Clock::SetPerfCounter(123456);
+  kw::Clock::Advance(250);
+  EXPECT_EQ(kw::GetTickCount(), kw::Clock::kStartTickCount + 250);
+  EXPECT_EQ(kw::GetTime64(), kw::Clock::kStartUtcSeconds);
+  EXPECT_EQ(kw::QueryPerfCounter(), kw::Clock::PerfCounter());
+  EXPECT_EQ(kw::GetCurrentThreadId(), kw::GetCurrentThreadId());
+  EXPECT_NE(kw::GetCurrentThreadId(), 0u);
+}
+
+}  // namespace

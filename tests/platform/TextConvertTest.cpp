@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kw/plinth/TextConvert.h"
+
+namespace {
+
+using namespace Util::Convert;
+
+std::string ReadTestFile(const std::string& name) {
+  std::ifstream in(std::string(TESSEL_TESTDATA) + "/json/test_parsing/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every ill-formed subsequence becomes one U+FFFD; decoding goes on after it.
+TEST(Utf8ToWS, ReplacesInvalidInputFromTheJsonSuite) {
+  const struct {
+    const char* file;
+    const char16_t* want;
+  } cases[] = {
+      {"i_string_UTF-8_invalid_sequence.json", u"[\"\u65E5\u0448\uFFFD\"]"},
+      {"i_string_UTF8_surrogate_U+D800.json", u"[\"\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_invalid_utf-8.json", u"[\"\uFFFD\"]"},
+      {"i_string_iso_latin_1.json", u"[\"\uFFFD\"]"},
+      {"i_string_lone_utf8_continuation_byte.json", u"[\"\uFFFD\"]"},
+      {"i_string_not_in_unicode_range.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_2_bytes.json", u"[\"\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_6_bytes.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_6_bytes_null.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_truncated-utf-8.json", u"[\"\uFFFD\uFFFD\"]"},
+      {"n_string_invalid_utf8_after_escape.json", u"[\"\\\uFFFD\"]"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = ReadTestFile(c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    const CKwStringW text = Utf8ToWS(std::string_view(bytes));
+    EXPECT_EQ(text, c.want) << c.file;
+    // What comes out is valid: it survives a round trip unchanged.
+    EXPECT_EQ(Utf8ToWS(WSToUtf8(text.View())), text) << c.file;
+  }
+}
+
+TEST(Utf8ToWS, DecodesValidTextIncludingPairs) {
+  EXPECT_EQ(Utf8ToWS("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u00E9\u4E2D\U0001F600");
+  EXPECT_EQ(Utf8ToWS("\xF4\x8F\xBF\xBF"), u"\U0010FFFF");
+  EXPECT_EQ(Utf8ToWS(static_cast<const char*>(nullptr)), u"");
+  EXPECT_EQ(Utf8ToWS("ab\0cd", 5).GetLength(), 5);  // a length keeps embedded NULs
+  EXPECT_EQ(Utf8ToWS("ab\0cd"), u"ab");              // a plain pointer stops at the first
+  EXPECT_EQ(Utf8ToWS("\xE4\xB8"), u"\uFFFD");        // truncated at the end
+}
+
+TEST(WSToUtf8, EncodesPairsAndReplacesLoneSurrogates) {
+  EXPECT_EQ(WSToUtf8(u"a\u00E9\u4E2D\U0001F600"), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  const char16_t lone[] = {u'x', 0xD800, u'y', 0xDC00, 0};
+  EXPECT_EQ(WSToUtf8(lone), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+  const char16_t reversed[] = {0xDC00, 0xD800, 0};
+  EXPECT_EQ(WSToUtf8(reversed), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(WSToUtf8(static_cast<const char16_t*>(nullptr)), "");
+}
+
+TEST(DecimalText, ParsesLikeThePlatform) {
+  const struct {
+    const char16_t* text;
+    DWORD dw;
+    int i;
+    int64_t i64;
+  } cases[] = {
+      {u"123", 123, 123, 123},
+      {u"  42abc", 42, 42, 42},
+      {u"+7", 7, 7, 7},
+      {u"-1", 4294967295u, -1, -1},
+      {u"", 0, 0, 0},
+      {u"abc", 0, 0, 0},
+      {u"-", 0, 0, 0},
+      {u"4294967295", 4294967295u, INT_MAX, 4294967295LL},
+      {u"4294967296", 4294967295u, INT_MAX, 4294967296LL},
+      {u"-2147483648", 2147483648u, INT_MIN, -2147483648LL},
+      {u"-2147483649", 2147483647u, INT_MIN, -2147483649LL},
+      {u"99999999999999999999999", 4294967295u, INT_MAX, INT64_MAX},
+      {u"-99999999999999999999999", 4294967295u, INT_MIN, INT64_MIN},
+      {u"\uFF11", 0, 0, 0},  // only ASCII digits count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StrToDWord(c.text), c.dw) << CKwStringW(c.text);
+    EXPECT_EQ(StrToInt(c.text), c.i) << CKwStringW(c.text);
+    EXPECT_EQ(StrToInt64(c.text), c.i64) << CKwStringW(c.text);
+  }
+  EXPECT_EQ(StrToDWord(static_cast<const char16_t*>(nullptr)), 0u);
+  EXPECT_EQ(StrToUInt64(u"18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(StrToDWord(CKwStringW(u"17")), 17u);
+}
+
+TEST(DecimalText, OutParameterFormsLeaveTheTargetWithoutANumber) {
+  int n = 5;
+  EXPECT_FALSE(StrToInt(u"x1", n));
+  EXPECT_EQ(n, 5);
+  EXPECT_TRUE(StrToInt(u"-12", n));
+  EXPECT_EQ(n, -12);
+  DWORD d = 9;
+  EXPECT_FALSE(StrToDWord(u"", d));
+  EXPECT_EQ(d, 9u);
+  EXPECT_TRUE(StrToDWord(u"10", d));
+  EXPECT_EQ(d, 10u);
+  int64_t q = 1;
+  EXPECT_TRUE(StrToInt64(u"-9000000000", q));
+  EXPECT_EQ(q, -9000000000LL);
+}
+
+TEST(DecimalText, WritesPlainDecimal) {
+  EXPECT_EQ(DWordToStr(0), u"0");
+  EXPECT_EQ(DWordToStr(4294967295u), u"4294967295");
+  EXPECT_EQ(IntToStr(-420), u"-420");
+  EXPECT_EQ(IntToStr(INT_MIN), u"-2147483648");
+  EXPECT_EQ(Int64ToStr(1023), u"1023");  // no digit grouping
+  EXPECT_EQ(Int64ToStr(INT64_MIN), u"-9223372036854775808");
+  EXPECT_EQ(UInt64ToStr(UINT64_MAX), u"18446744073709551615");
+}
+
+}  // namespace

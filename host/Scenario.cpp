@@ -166,12 +166,12 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
       inlineValue = optName.substr(eq + 1);
       optName.resize(eq);
     }
-    auto spec = std::find_if(cmd->options.begin(), cmd->options.end(),
+    auto option = std::find_if(cmd->options.begin(), cmd->options.end(),
                              [&](const ScenarioOption& o) { return o.name == optName; });
-    if (spec == cmd->options.end())
+    if (option == cmd->options.end())
       throw ScenarioError("'" + name + "' has no option " + optName + " (usage: " + cmd->usage + ")");
     if (options.count(optName)) throw ScenarioError("option " + optName + " is given twice");
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) throw ScenarioError("option " + optName + " takes no value");
       options[optName] = std::nullopt;
     } else if (inlineValue) {

@@ -188,6 +188,7 @@ struct CKwHttpDownload::State {
   std::string url;
   bool toBuffer = false;
   std::u16string target;  // the file the body goes to
+  bool targetIsTemp = false;
 
   // What the last ended download left.
   DWORD status = 0;
@@ -230,6 +231,7 @@ void DeliverEnd(const std::shared_ptr<CKwHttpDownload::State>& s, Response r) {
     s->buffer = std::move(r.body);
   } else if (kw::WriteFileBytes(s->target, r.body)) {
     s->haveFile = true;
+    s->fileIsTemp = s->targetIsTemp;
     s->filePath = s->target;
   } else {
     error = KWHTTP_ERR_FILE;
@@ -292,12 +294,14 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   s.DropResult();
   s.url = Util::Convert::WSToUtf8(url);
   s.toBuffer = toBuffer;
+  s.targetIsTemp = false;
   if (toBuffer) {
     s.target.clear();
   } else if (targetFile && *targetFile) {
     s.target = targetFile;
   } else {
     s.target = u"GlobalSysTemp:\\KwHttpDownload\\" + Util::Convert::UInt64ToStr(++g_nextTempFile).str() + u".tmp";
+    s.targetIsTemp = true;
   }
 
   Request req;

@@ -114,7 +114,8 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
     if (!object) return E_FAIL;
     return WrapInterface(object.get(), riid, value);
   }
-  HRESULT CopyTo(IKwData* target) override { return m_plain->CopyTo(Unwrapped(target).get()) == S_OK ? Touch(target) : E_FAIL; }
+  // A target of the stores writes itself through its own setters.
+  HRESULT CopyTo(IKwData* target) override { return m_plain->CopyTo(target); }
   HRESULT GetArrayRead(LPCWSTR key, IKwArray** value) override { return GetArray(key, value); }
   HRESULT HasKey(LPCWSTR key, BOOL* exists) override { return m_plain->HasKey(key, exists); }
   HRESULT GetCount(long* count) override { return m_plain->GetCount(count); }
@@ -167,10 +168,6 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
   }
 
  private:
-  // CopyTo writes into target; a target of the stores writes itself through its own setters, a
-  // plain target needs nothing.
-  HRESULT Touch(IKwData*) { return S_OK; }
-
   ComPtr<IKwData> m_plain;
   ComPtr<IKwDataReadEx> m_plainEx;
 };

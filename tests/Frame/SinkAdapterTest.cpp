@@ -203,7 +203,9 @@ TEST_F(SinkAdapter, QueryInterfaceAnswersIUnknownItsInterfaceAndIDispatchWhereBa
   timer->QueryInterface(IUnknown::iid, a.put_void());
   owner.m_timer.GetInterface()->QueryInterface(IUnknown::iid, b.put_void());
   EXPECT_EQ(a.get(), b.get());
-  EXPECT_EQ(owner.m_timer->AddRef(), 2u);
+  a = nullptr;
+  b = nullptr;
+  EXPECT_EQ(owner.m_timer->AddRef(), 2u);  // the holder's reference, and this one
   EXPECT_EQ(owner.m_timer->Release(), 1u);
   IDispatch* dispatch = nullptr;
   ASSERT_EQ(listener->QueryInterface(IDispatch::iid, reinterpret_cast<void**>(&dispatch)), S_OK);

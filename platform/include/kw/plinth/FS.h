@@ -25,7 +25,9 @@
 // A remainder does not resolve when it holds a ".." component, a ":" (a drive, a stream or another
 // key), a NUL, or when it is absolute (begins with "/" or "\\"; for "OSRoot:" it must be absolute).
 // Below the key's folder no symbolic link is followed: a link is neither read, written, listed nor
-// entered. Writers create missing folders (mode 0700) and files (mode 0600).
+// entered. Writers create missing folders (mode 0700) and files (mode 0600). A file written through
+// these calls gets the platform clock's UTC time (Clock.h) as its last write time, so that ages
+// compare with the regulated time; a copy keeps its source's time.
 #pragma once
 
 #include <cstddef>

@@ -101,7 +101,8 @@ struct IKwData : IKwDataRead {
 // Record rules: a setter adds the key at the end or replaces its value in place. Records, lists and
 // interfaces are held by reference (a null one may be stored and reads as absent); text and bytes
 // are copied in and out (GetBuf hands out a new buffer). CopyTo shares the records, lists and
-// interfaces it copies and copies the bytes. A null key gives E_INVALIDARG, a null out E_POINTER.
+// interfaces it copies and copies the bytes. A null key gives E_INVALIDARG, a null out E_POINTER,
+// null bytes or text with a length E_INVALIDARG.
 
 struct IKwArrayRead : IUnknown {
   KW_INTERFACE(IUnknown, "{6F0B6D2E-3C55-4E0B-9D1A-2B7C1E0A4B03}");  // stand-in id

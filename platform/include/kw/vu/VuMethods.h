@@ -1,9 +1,7 @@
 // One list of methods per host interface. Each interface of the UI framework and of the chat-frame
 // framework that a module class may decorate is written once as an X-macro list:
 //
-//   #define KW_METHODS_IVuButton(M, D)            \
-//     M(D, 191, SetText, (BSTR text), (text))     \
-//     M(D, 215, SetIcon, (BSTR path), (path))
+//   #define KW_METHODS_IVuButton(M, D) M(D, 191, SetText, (BSTR text), (text)) M(D, 215, ...)
 //
 // each row giving the slot number, the method name, its parameters and the argument names. The
 // interface declares its methods from the list (KW_DECLARE_METHODS), the stand-in implements them

@@ -1,0 +1,227 @@
+// The host's default logics of a chat window's sub-controls.
+#include "DefaultParts.h"
+#include "kw/core/HostCore.h"
+#include "kw/vu/VuElementImpl.h"
+
+namespace kw::chatframe {
+namespace {
+
+class CDefaultProfileLogic : public CDefaultLogic<IAppGroupProfileCtrlLogic> {
+ public:
+  CDefaultProfileLogic() : CDefaultLogic("ProfileLogic") {}
+  HRESULT Uninit() override {
+    Log("Uninit", "");
+    return S_OK;
+  }
+  HRESULT InitProfile(IUnknown* profileRoot) override {
+    Log("InitProfile", Args(profileRoot));
+    return S_OK;
+  }
+  HRESULT OpenInfoPage(DWORD param) override {
+    Log("OpenInfoPage", Args(param));
+    return S_OK;
+  }
+  HRESULT GetGroupTitle(BSTR* title) override {
+    Log("GetGroupTitle", Args(title));
+    return E_NOTIMPL;
+  }
+};
+
+class CDefaultMsgLogic : public CDefaultLogic<IAppGroupChatMsgLogic, IAppChatFrameEventHandler> {
+ public:
+  CDefaultMsgLogic() : CDefaultLogic("MsgLogic") {}
+  HRESULT SetMsgLogicHelper(IUnknown* helper) override {
+    helper_ = helper;
+    Log("SetMsgLogicHelper", Args(helper));
+    return S_OK;
+  }
+  HRESULT OnInitComplete() override {
+    Log("OnInitComplete", "");
+    return S_OK;
+  }
+  HRESULT InitMsgView() override {
+    Log("InitMsgView", "");
+    return S_OK;
+  }
+  HRESULT InitQuickbar() override {
+    Log("InitQuickbar", "");
+    return S_OK;
+  }
+  HRESULT SetQuickbarLogic(IUnknown* quickbarLogic) override {
+    quickbar_ = quickbarLogic;
+    Log("SetQuickbarLogic", Args(quickbarLogic));
+    return S_OK;
+  }
+  HRESULT OnRecvMessage(IKwData* message) override {
+    Log("OnRecvMessage", Args(message));
+    return S_OK;
+  }
+  HRESULT GetMsgBehavior(BSTR routeName, BSTR subtype, BSTR key, BSTR flagName, BOOL* decided,
+                         IKwData* routeData) override {
+    Log("GetMsgBehavior", Args(routeName, subtype, key, flagName, decided, routeData));
+    if (!decided) return E_POINTER;
+    *decided = FALSE;
+    return S_OK;
+  }
+  HRESULT OnClickLink(IKwData* link) override {
+    Log("OnClickLink", Args(link));
+    return S_OK;
+  }
+  HRESULT GetSecurityTips(BSTR* text) override {
+    Log("GetSecurityTips", Args(text));
+    return E_NOTIMPL;
+  }
+  HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
+    Log("HandleEvent", Args(eventId, data));
+    return S_OK;
+  }
+  HRESULT HandleEventEx(IUnknown* object, DWORD eventId, DWORD param) override {
+    Log("HandleEventEx", Args(object, eventId, param));
+    return S_OK;
+  }
+
+ private:
+  ComPtr<IUnknown> helper_;
+  ComPtr<IUnknown> quickbar_;
+};
+
+class CDefaultToolbarLogic : public CDefaultLogic<IAppGroupToolbarCtrlLogic, IAppChatFrameEventHandler> {
+ public:
+  CDefaultToolbarLogic() : CDefaultLogic("ToolbarLogic") {}
+  HRESULT Create() override {
+    Log("Create", "");
+    return S_OK;
+  }
+  HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
+    Log("HandleEvent", Args(eventId, data));
+    return S_OK;
+  }
+  HRESULT HandleEventEx(IUnknown* object, DWORD eventId, DWORD param) override {
+    Log("HandleEventEx", Args(object, eventId, param));
+    return S_OK;
+  }
+};
+
+class CDefaultPromptLogic : public CDefaultLogic<IAppGroupChatFramePromptCtrlLogic> {
+ public:
+  CDefaultPromptLogic() : CDefaultLogic("PromptLogic") {}
+  HRESULT HideBar() override {
+    Log("HideBar", "");
+    return S_OK;
+  }
+  HRESULT ShowBar(IKwData* bar) override {
+    Log("ShowBar", Args(bar));
+    return S_OK;
+  }
+  HRESULT OnItemClick(IKwData* click) override {
+    Log("OnItemClick", Args(click));
+    return S_OK;
+  }
+};
+
+// Builds the side bar's two elements the module reaches through it: the member list and the home
+// page's web element.
+class CDefaultSideBarLogic : public CDefaultLogic<IAppGroupSideBarLogic> {
+ public:
+  CDefaultSideBarLogic() : CDefaultLogic("SideBarLogic") {}
+  HRESULT Create(IUnknown* parent, DWORD param) override {
+    Log("Create", Args(parent, param));
+    ComPtr<IVuElement> parentElement;
+    if (parent) parent->QueryInterface(IVuElement::iid, parentElement.put_void());
+    if (!web_) web_ = kw::vu::CreateElement(IVuIE::iid, u"MiniportalIE", parentElement.get());
+    if (!list_) list_ = kw::vu::CreateElement(IVuMemberList::iid, u"MemberList", parentElement.get());
+    return web_ && list_ ? S_OK : E_FAIL;
+  }
+  HRESULT GetMemberList(IUnknown** out) override { return HandOut(list_, out); }
+  HRESULT GetMiniportalIE(IUnknown** out) override { return HandOut(web_, out); }
+  HRESULT ApplyMiniportalStatus(int status, BOOL apply) override {
+    Log("ApplyMiniportalStatus", Args(status, apply));
+    return S_OK;
+  }
+  HRESULT ApplyMiniportalSize(int first, int second) override {
+    Log("ApplyMiniportalSize", Args(first, second));
+    return S_OK;
+  }
+  HRESULT ShowSearchEdit(BOOL show) override {
+    Log("ShowSearchEdit", Args(show));
+    return S_OK;
+  }
+  // The module's own operations: nothing stands behind them here.
+  HRESULT SetMiniportalStatus(DWORD param, int status) override {
+    Log("SetMiniportalStatus", Args(param, status));
+    return E_NOTIMPL;
+  }
+  HRESULT SetMiniportalIE(IUnknown* webElement) override {
+    Log("SetMiniportalIE", Args(webElement));
+    return E_NOTIMPL;
+  }
+  HRESULT ReportClick19() override {
+    Log("ReportClick19", "");
+    return E_NOTIMPL;
+  }
+  HRESULT ReportClick20() override {
+    Log("ReportClick20", "");
+    return E_NOTIMPL;
+  }
+  HRESULT GetSearchDataSink(IUnknown** out) override {
+    Log("GetSearchDataSink", Args(out));
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  ComPtr<IVuElement> web_;
+  ComPtr<IVuElement> list_;
+};
+
+class CDefaultQuickbarLogic : public CDefaultComponent<IAppGroupQuickbarLogic> {
+ public:
+  CDefaultQuickbarLogic() : CDefaultComponent("QuickbarLogic") {}
+  HRESULT Init(IUnknown* element, IUnknown* chatFrameType) override {
+    Log("Init", Args(element, chatFrameType));
+    return S_OK;
+  }
+};
+
+class CDefaultSubLogicA : public CDefaultLogic<IAppChatFrameSubLogicA> {
+ public:
+  CDefaultSubLogicA() : CDefaultLogic("SubLogicA") {}
+  HRESULT SetMode(DWORD mode) override {
+    Log("SetMode", Args(mode));
+    return S_OK;
+  }
+};
+
+class CDefaultSubLogicB : public CDefaultLogic<IAppChatFrameSubLogicB> {
+ public:
+  CDefaultSubLogicB() : CDefaultLogic("SubLogicB") {}
+};
+
+class CMsgLogicHelper : public kw::HostObject<IAppChatMsgLogicHelper> {
+ public:
+  HRESULT SetChatFrameType(IUnknown* chatFrameType) override {
+    type_ = chatFrameType;
+    LogCall("MsgLogicHelper", "SetChatFrameType", Args(chatFrameType));
+    return S_OK;
+  }
+
+ private:
+  ComPtr<IUnknown> type_;
+};
+
+}  // namespace
+
+void RegisterSubLogics() {
+  kw::MapObject(IAppGroupProfileCtrlLogic::iid, &MakePart<CDefaultProfileLogic, IAppGroupProfileCtrlLogic>);
+  kw::MapObject(IAppGroupChatMsgLogic::iid, &MakePart<CDefaultMsgLogic, IAppGroupChatMsgLogic>);
+  kw::MapObject(IAppGroupToolbarCtrlLogic::iid, &MakePart<CDefaultToolbarLogic, IAppGroupToolbarCtrlLogic>);
+  kw::MapObject(IAppGroupChatFramePromptCtrlLogic::iid,
+                &MakePart<CDefaultPromptLogic, IAppGroupChatFramePromptCtrlLogic>);
+  kw::MapObject(IAppGroupSideBarLogic::iid, &MakePart<CDefaultSideBarLogic, IAppGroupSideBarLogic>);
+  kw::MapObject(IAppGroupQuickbarLogic::iid, &MakePart<CDefaultQuickbarLogic, IAppGroupQuickbarLogic>);
+  kw::MapObject(IAppChatFrameSubLogicA::iid, &MakePart<CDefaultSubLogicA, IAppChatFrameSubLogicA>);
+  kw::MapObject(IAppChatFrameSubLogicB::iid, &MakePart<CDefaultSubLogicB, IAppChatFrameSubLogicB>);
+  kw::MapObject(IAppChatMsgLogicHelper::iid, &MakePart<CMsgLogicHelper, IAppChatMsgLogicHelper>);
+}
+
+}  // namespace kw::chatframe

@@ -1,0 +1,28 @@
+#include "DefaultParts.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/Platform.h"
+
+namespace kw::chatframe {
+namespace {
+
+// Made when the library loads and again after every reset, which empties the core's manifest
+// first (the core's hook was registered before ours).
+const bool registered = [] {
+  RegisterDefaultObjects();
+  kw::RegisterResetHook(RegisterDefaultObjects);
+  return true;
+}();
+
+}  // namespace
+
+void RegisterDefaultObjects() {
+  kw::MapObject(IRbGroupChatFrameType::iid, &MakeGroupType);
+  kw::MapObject(IRbDiscussChatFrameType::iid, &MakeDiscussType);
+  kw::MapObject(IRbChatSession::iid, &MakeSession);
+  kw::MapObject(IAppChatFramePanelLogic::iid, &MakePanelLogic);
+  RegisterSubLogics();
+  // Element kinds are mapped by the UI framework stand-in as they are registered.
+  RegisterSubCtrls();
+}
+
+}  // namespace kw::chatframe

@@ -29,13 +29,17 @@ class CSubCtrl : public kw::vu::CVuElementImpl<Kind> {
 class CMsgCtrl : public CSubCtrl<IAppChatMsgCtrl> {
  public:
   CMsgCtrl() : CSubCtrl("MsgCtrl") {
-    view_ = kw::vu::CreateElement(IVuRichEdit::iid, u"MsgView", core_.Public());
-    quickbar_ = kw::vu::CreateElement(IVuPanel::iid, u"Quickbar", core_.Public());
     core_.onClose = [this] {
       logic_.reset();
       view_.reset();
       quickbar_.reset();
     };
+  }
+  // Not in the constructor: the children reach us through QueryInterface, which needs a reference.
+  HRESULT FinalConstruct() override {
+    view_ = kw::vu::CreateElement(IVuRichEdit::iid, u"MsgView", core_.Public());
+    quickbar_ = kw::vu::CreateElement(IVuPanel::iid, u"Quickbar", core_.Public());
+    return view_ && quickbar_ ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT GetMsgView(IUnknown** out) override { return HandOut(view_, out); }
   HRESULT GetQuickbarElement(IUnknown** out) override { return HandOut(quickbar_, out); }

@@ -39,6 +39,7 @@ struct PointState {
 struct Component {
   CLSID clsid{};
   std::vector<IID> sinkIids;
+  ObjectFactory factory;  // set for a stand-in component (clsid unused)
 };
 
 struct ComponentSink {
@@ -58,6 +59,7 @@ struct CoreState {
   std::vector<Component> components;
   std::vector<ComponentSink> componentSinks;
   std::vector<ModuleInstance> instances;                 // in creation order
+  std::vector<ComPtr<IUnknown>> standInComponents;      // stand-in components made by StartComponents
   std::vector<ComPtr<IPlatformComponent>> connected;     // in connection order
   std::map<GUID, PointState> points;
   std::u16string markupParam;

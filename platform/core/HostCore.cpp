@@ -186,7 +186,8 @@ void ResetCore() {
   std::swap(old, State());
   ComPtr<IKwCore> installed = std::move(g_installed);
   g_available = true;
-  const bool heldObjects = !old.instances.empty() || !old.points.empty() || !old.services.empty() ||
+  const bool heldObjects = !old.instances.empty() || !old.standInComponents.empty() || !old.points.empty() ||
+                           !old.services.empty() ||
                            !old.componentSinks.empty() || installed;
   // Released with the state already empty, so that a destructor that calls the core finds a
   // consistent, empty one.
@@ -235,7 +236,10 @@ void MapService(REFGUID service, ObjectFactory factory, const IID& handOut) {
 }
 
 void AddComponent(REFCLSID moduleClsid, std::vector<IID> sinkIids) {
-  State().components.push_back({moduleClsid, std::move(sinkIids)});
+  State().components.push_back({moduleClsid, std::move(sinkIids), {}});
+}
+void AddComponent(ObjectFactory factory, std::vector<IID> sinkIids) {
+  State().components.push_back({GUID_NULL, std::move(sinkIids), std::move(factory)});
 }
 
 void AddStaticExtension(REFIID point, REFCLSID moduleClsid, IKwData* filter) {
@@ -255,7 +259,9 @@ HRESULT StartComponents() {
   const std::vector<Component> components = State().components;
   for (const auto& c : components) {
     ComPtr<IUnknown> object;
-    HRESULT hr = EnsureModuleInstance(c.clsid, &object);
+    HRESULT hr = c.factory ? MakeKeptInstance(Maker{false, GUID_NULL, c.factory}, &object)
+                           : EnsureModuleInstance(c.clsid, &object);
+    if (SUCCEEDED(hr) && c.factory) State().standInComponents.push_back(object);
     if (FAILED(hr)) {
       if (SUCCEEDED(first)) first = hr;
       continue;

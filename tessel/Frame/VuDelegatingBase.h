@@ -151,9 +151,9 @@ class CVuDelegatingBase : public VuDelegation::Stack<Inner, Itfs...> {
   IVuElement* GetElementObject() {
     static_assert(CVuDelegatingCore<Inner, Itfs...>::kElementChain, "an element class");
     IVuElementBase* self = this;
-    ComPtr<IUnknown> object;
+    kw::ComPtr<IUnknown> object;
     if (FAILED(self->GetElementObject(object.put())) || !object) return nullptr;
-    ComPtr<IVuElement> element;
+    kw::ComPtr<IVuElement> element;
     if (FAILED(object->QueryInterface(IVuElement::iid, element.put_void())) || !element) return nullptr;
     return element.get();
   }

@@ -133,9 +133,11 @@ TEST_F(HttpDownloadTest, DeliversExactlyOneEndFromTheLoop) {
     EXPECT_EQ(user->download.Download(Util::Convert::Utf8ToWS(url)), c.started);
     EXPECT_EQ(user->download.IsRunning(), c.started);
     // Never inside the call that started it, even when the transport answered at once.
-    kw::Scheduler::RunPending();  // (a routed answer needs one turn of the loop)
-    if (c.answerAtStart) EXPECT_FALSE(events.empty());
-    if (!c.answerAtStart) {
+    EXPECT_TRUE(events.empty());
+    kw::Scheduler::RunPending();
+    if (c.answerAtStart) {
+      EXPECT_FALSE(events.empty());
+    } else {
       EXPECT_TRUE(events.empty());
       if (c.cancelBeforeAnswer) user->download.CancelDownload();
       const bool answered = net->Respond(c.answer);

@@ -75,6 +75,9 @@ void MapService(REFGUID service, ObjectFactory factory, const IID& handOut = GUI
 // A manager component the host makes and connects at StartComponents, with the sink interfaces
 // it then asks it for through IPlatformComponentEx::GetSink.
 void AddComponent(REFCLSID moduleClsid, std::vector<IID> sinkIids = {});
+// The same for a stand-in component (a host-side test component, not one of the module's classes):
+// made by the factory at StartComponents, connected when it answers IPlatformComponent, kept.
+void AddComponent(ObjectFactory factory, std::vector<IID> sinkIids = {});
 
 // Extensions the platform's registry provides for a point: listed before every registration, in
 // the order added, each made on the first list that needs it and then kept.

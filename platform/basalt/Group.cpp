@@ -1,0 +1,46 @@
+#include "kw/basalt/Group.h"
+
+#include "kw/basalt/World.h"
+
+namespace Util::Group {
+
+DWORD GetCodeByUin(DWORD groupUin) {
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  return group ? group->code : 0;
+}
+
+DWORD GetUinByCode(DWORD groupCode) {
+  const kw::WorldGroup* group = kw::FindWorldGroupByCode(groupCode);
+  return group ? group->uin : 0;
+}
+
+BOOL GetGroupBasicInfo(DWORD groupUin, IKwData** info) {
+  if (!info) return FALSE;
+  *info = nullptr;
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  if (!group) return FALSE;
+  kw::ComPtr<IKwData> record = kw::MakeGroupBasicInfoRecord(*group);
+  if (!record) return FALSE;
+  *info = record.Detach();
+  return TRUE;
+}
+
+CKwStringW GetGroupMemShowName(DWORD groupUin, DWORD memberUin) {
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  if (!group) return CKwStringW();
+  const kw::WorldMember* member = group->FindMember(memberUin);
+  if (!member) return CKwStringW();
+  return CKwStringW(kw::WorldMemberShowName(*group, *member));
+}
+
+BOOL IsCampusGroup(DWORD groupUin) {
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  return group && group->campus ? TRUE : FALSE;
+}
+
+DWORD CHead::GetSysHeadIndex() const {
+  const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin);
+  return group ? group->sysHeadIndex : 0;
+}
+
+}  // namespace Util::Group

@@ -1,0 +1,37 @@
+// Group calls of the IM libraries, answered from the host world (kw/basalt/World.h). A group the
+// world does not hold gives the empty or zero answer.
+#pragma once
+
+#include "kw/com/Types.h"
+#include "kw/plinth/KwData.h"
+#include "kw/plinth/KwString.h"
+
+namespace Util::Group {
+
+// The displayed group code of a group uin, and back; 0 when unknown.
+DWORD GetCodeByUin(DWORD groupUin);
+DWORD GetUinByCode(DWORD groupCode);
+
+// TRUE with a new copy of the group's basic information record; FALSE, *info null, when the group
+// is unknown (or info is null).
+BOOL GetGroupBasicInfo(DWORD groupUin, IKwData** info);
+
+// The member's show name in the group (card name, else nickname); empty when the group or the
+// member is unknown or has no name.
+CKwStringW GetGroupMemShowName(DWORD groupUin, DWORD memberUin);
+
+// TRUE for a campus (school) group.
+BOOL IsCampusGroup(DWORD groupUin);
+
+// A group's head picture settings.
+class CHead {
+ public:
+  explicit CHead(DWORD groupUin) : m_groupUin(groupUin) {}
+  // The index of the system head picture the group uses; 0 when unknown.
+  DWORD GetSysHeadIndex() const;
+
+ private:
+  DWORD m_groupUin;
+};
+
+}  // namespace Util::Group

@@ -1,0 +1,51 @@
+// The group list service and its group objects, answered from the host world (kw/basalt/World.h).
+// The service is in the core's manifest from the start and again after every kw::ResetPlatform();
+// a test that wants it missing maps its id to a failing factory (kw::MapService).
+//
+// A group object stands for one group uin and reads the current world at every call, so it sees a
+// world installed after it was made; when its group is gone its calls answer E_FAIL. Records and
+// lists it hands out are new copies: changing them changes nothing in the world.
+//
+// Slot numbers in the comments are the ones callers refer to; slots nobody uses are not declared.
+#pragma once
+
+#include "kw/com/Unknown.h"
+#include "kw/plinth/KwData.h"
+
+struct IKwGroup : IUnknown {
+  KW_INTERFACE(IUnknown, "{E58A4EDC-D119-477A-8FDD-5AB4784CAF32}");  // stand-in id
+  // A copy of the basic information record.
+  virtual HRESULT GetBasicInfo(IKwData** info) = 0;
+  // A copy of one member's record; E_FAIL, *record null, for a uin that is no member.
+  virtual HRESULT GetMemberInfo(DWORD uin, IKwData** record) = 0;
+  // The member's roles; E_FAIL, both FALSE, for a uin that is no member. Either out may be null.
+  virtual HRESULT GetMemberRole(DWORD uin, BOOL* isManager, BOOL* isOwner) = 0;
+  // GetMemberRole of the logged-in account.
+  virtual HRESULT GetSelfRole(BOOL* isManager, BOOL* isOwner) = 0;
+  // A new list of copies of the member records, in the world's order.
+  virtual HRESULT GetMemberList(IKwArray** list) = 0;  // slot 23
+  // Stand-in readers.
+  virtual HRESULT GetGroupUin(DWORD* uin) = 0;
+  virtual HRESULT GetGroupCode(DWORD* code) = 0;
+};
+
+struct IKwGroupListService : IUnknown {
+  KW_INTERFACE(IUnknown, "{76063A86-D553-44A6-AF7A-12AE87211AA7}");
+  // The group object of a group of the account's list; E_FAIL, *group null, for another uin.
+  virtual HRESULT GetGroup(DWORD groupUin, IKwGroup** group) = 0;  // slot 9
+  // The group's code; E_FAIL, *code as it was, for an unknown group.
+  virtual HRESULT GetGroupCode(DWORD groupUin, DWORD* code) = 0;
+  // A new list of the account's group uins (DWORD items), in the world's order.
+  virtual HRESULT GetGroupUinList(IKwArray** uins) = 0;
+};
+
+namespace kw {
+
+// The factories the manifest uses: a new group list service, and a group object of groupUin
+// (E_FAIL for a group the world does not hold).
+HRESULT CreateGroupListService(REFIID riid, void** ppv);
+HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv);
+// Maps the service in the core's manifest (done when the library loads and after each reset).
+void RegisterGroupListService();
+
+}  // namespace kw

@@ -1,0 +1,147 @@
+#include "kw/rbutil/GroupObjects.h"
+
+#include "kw/basalt/Contact.h"
+#include "kw/basalt/World.h"
+#include "kw/com/ComObject.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/Platform.h"
+
+namespace kw {
+namespace {
+
+class CGroupObject : public HostObject<IKwGroup> {
+ public:
+  explicit CGroupObject(DWORD groupUin) : m_groupUin(groupUin) {}
+
+  HRESULT GetBasicInfo(IKwData** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    ComPtr<IKwData> record = MakeGroupBasicInfoRecord(*group);
+    if (!record) return E_OUTOFMEMORY;
+    *info = record.Detach();
+    return S_OK;
+  }
+
+  HRESULT GetMemberInfo(DWORD uin, IKwData** record) override {
+    if (!record) return E_POINTER;
+    *record = nullptr;
+    const WorldMember* member = Member(uin);
+    if (!member) return E_FAIL;
+    ComPtr<IKwData> copy = MakeGroupMemberRecord(*member);
+    if (!copy) return E_OUTOFMEMORY;
+    *record = copy.Detach();
+    return S_OK;
+  }
+
+  HRESULT GetMemberRole(DWORD uin, BOOL* isManager, BOOL* isOwner) override {
+    if (isManager) *isManager = FALSE;
+    if (isOwner) *isOwner = FALSE;
+    const WorldMember* member = Member(uin);
+    if (!member) return E_FAIL;
+    if (isManager) *isManager = (member->Identity() & 0x01) ? TRUE : FALSE;
+    if (isOwner) *isOwner = member->role == GroupRole::Owner ? TRUE : FALSE;
+    return S_OK;
+  }
+
+  HRESULT GetSelfRole(BOOL* isManager, BOOL* isOwner) override {
+    return GetMemberRole(Util::Contact::GetSelfUin(), isManager, isOwner);
+  }
+
+  HRESULT GetMemberList(IKwArray** list) override {
+    if (!list) return E_POINTER;
+    *list = nullptr;
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    ComPtr<IKwArray> members;
+    if (!Util::Data::CreateKwArray(members.put())) return E_OUTOFMEMORY;
+    for (const auto& m : group->members) {
+      ComPtr<IKwData> record = MakeGroupMemberRecord(m);
+      if (!record) return E_OUTOFMEMORY;
+      KW_RETURN_IF_FAILED(members->AppendData(record.get()));
+    }
+    *list = members.Detach();
+    return S_OK;
+  }
+
+  HRESULT GetGroupUin(DWORD* uin) override {
+    if (!uin) return E_POINTER;
+    *uin = m_groupUin;
+    return S_OK;
+  }
+
+  HRESULT GetGroupCode(DWORD* code) override {
+    if (!code) return E_POINTER;
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    *code = group->code;
+    return S_OK;
+  }
+
+ private:
+  const WorldMember* Member(DWORD uin) const {
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    return group ? group->FindMember(uin) : nullptr;
+  }
+
+  const DWORD m_groupUin;
+};
+
+class CGroupListService : public HostObject<IKwGroupListService> {
+ public:
+  HRESULT GetGroup(DWORD groupUin, IKwGroup** group) override {
+    if (!group) return E_POINTER;
+    *group = nullptr;
+    return CreateGroupObject(groupUin, IKwGroup::iid, reinterpret_cast<void**>(group));
+  }
+
+  HRESULT GetGroupCode(DWORD groupUin, DWORD* code) override {
+    if (!code) return E_POINTER;
+    const WorldGroup* g = FindWorldGroup(groupUin);
+    if (!g) return E_FAIL;
+    *code = g->code;
+    return S_OK;
+  }
+
+  HRESULT GetGroupUinList(IKwArray** uins) override {
+    if (!uins) return E_POINTER;
+    *uins = nullptr;
+    ComPtr<IKwArray> list;
+    if (!Util::Data::CreateKwArray(list.put())) return E_OUTOFMEMORY;
+    for (const auto& g : CurrentWorld().groups) KW_RETURN_IF_FAILED(list->AppendDWord(g.uin));
+    *uins = list.Detach();
+    return S_OK;
+  }
+};
+
+// Mapped when the library loads and again after every reset, which empties the core's manifest
+// first (the core's hook was registered before ours).
+const bool registered = [] {
+  RegisterGroupListService();
+  RegisterResetHook(RegisterGroupListService);
+  return true;
+}();
+
+}  // namespace
+
+HRESULT CreateGroupListService(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  auto service = MakeObject<CGroupListService>();
+  if (!service) return E_OUTOFMEMORY;
+  return service->QueryInterface(riid, ppv);
+}
+
+HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!FindWorldGroup(groupUin)) return E_FAIL;
+  auto group = MakeObject<CGroupObject>(groupUin);
+  if (!group) return E_OUTOFMEMORY;
+  return group->QueryInterface(riid, ppv);
+}
+
+void RegisterGroupListService() { MapService(IKwGroupListService::iid, &CreateGroupListService); }
+
+}  // namespace kw

@@ -1,0 +1,486 @@
+// The UI framework stand-in: element trees, closing, listeners, the kinds' state and what the web
+// elements journal.
+#include <gtest/gtest.h>
+
+#include "kw/com/ComObject.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/Secrets.h"
+#include "kw/vu/UtilVu.h"
+#include "kw/vu/VuHost.h"
+
+namespace {
+
+using kw::ComPtr;
+
+// Records, in one shared list, which element each listener heard about.
+class CDestroyRecorder : public kw::HostObject<IVuElementDestroyListener> {
+ public:
+  explicit CDestroyRecorder(std::vector<std::string>* log) : log_(log) {}
+  HRESULT OnVuElementDestroy(IUnknown* element) override {
+    BSTR name = nullptr;
+    ComPtr<IVuElement> e;
+    element->QueryInterface(e.put());
+    e->GetName(&name);
+    log_->push_back(std::string(kw::BstrView(name).begin(), kw::BstrView(name).end()));
+    SysFreeString(name);
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class CEventRecorder : public kw::HostObject<IVuEventListener> {
+ public:
+  HRESULT OnVuEvent(DWORD eventId, IUnknown* element, IKwData* param) override {
+    heard.push_back({eventId, element, param ? kw::DumpKwData(param) : "null"});
+    return S_OK;
+  }
+  struct Heard {
+    DWORD id;
+    IUnknown* element;
+    std::string param;
+  };
+  std::vector<Heard> heard;
+};
+
+class CMessageRecorder : public kw::HostObject<IVuMessageListener> {
+ public:
+  CMessageRecorder(std::vector<std::string>* log, std::string name, bool handles)
+      : log_(log), name_(std::move(name)), handles_(handles) {}
+  HRESULT OnMessage(IUnknown*, VUMSG* msg, DWORD, DWORD, DWORD, BOOL* handled) override {
+    log_->push_back(name_ + ".On" + std::to_string(msg->message));
+    if (handles_) *handled = TRUE;
+    return S_OK;
+  }
+  HRESULT PreMessage(IUnknown*, VUMSG* msg, DWORD, DWORD, DWORD, BOOL*) override {
+    log_->push_back(name_ + ".Pre" + std::to_string(msg->message));
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+  bool handles_;
+};
+
+class CAfterByName : public kw::HostObject<IKwIUnknownSort> {
+ public:
+  // Places a later name after an earlier one: alphabetical order.
+  HRESULT Compare(IUnknown* first, IUnknown* second, BOOL* after) override {
+    ComPtr<IVuElement> a, b;
+    first->QueryInterface(a.put());
+    second->QueryInterface(b.put());
+    BSTR na = nullptr, nb = nullptr;
+    a->GetName(&na);
+    b->GetName(&nb);
+    *after = kw::BstrView(na) > kw::BstrView(nb);
+    SysFreeString(na);
+    SysFreeString(nb);
+    return S_OK;
+  }
+};
+
+BSTR Text(const char16_t* s) { return SysAllocString(s); }
+
+class VuElementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kw::ResetPlatform();
+    hostObjects_ = kw::LiveHostObjectCount();
+  }
+  void TearDown() override {
+    kw::ResetPlatform();
+    // Every element of the test was released: nothing keeps a tree alive.
+    EXPECT_EQ(kw::LiveHostObjectCount(), hostObjects_);
+  }
+  long hostObjects_ = 0;
+};
+
+TEST_F(VuElementTest, ClosingAParentTellsTheChildrensDestroyListenersFirst) {
+  std::vector<std::string> log;
+  auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
+  auto bar = kw::vu::CreateElement(IVuToolBar::iid, u"bar", root.get());
+  auto ok = kw::vu::CreateElement(IVuButton::iid, u"ok", bar.get());
+  auto cancel = kw::vu::CreateElement(IVuButton::iid, u"cancel", bar.get());
+  auto label = kw::vu::CreateElement(IVuLabel::iid, u"label", root.get());
+  for (auto* e : {root.get(), bar.get(), ok.get(), cancel.get(), label.get()}) {
+    auto listener = kw::MakeObject<CDestroyRecorder>(&log);
+    ASSERT_EQ(e->AddDestroyListener(listener.get()), S_OK);
+  }
+  EXPECT_EQ(root->Close(), S_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"ok", "cancel", "bar", "label", "root"}));
+  // Closed elements have left the tree and hear no more events.
+  ComPtr<IVuElement> parent;
+  EXPECT_EQ(ok->GetParent(parent.put()), S_FALSE);
+  EXPECT_EQ(kw::vu::DumpTree(root.get()), "Panel \"root\"\n");
+  EXPECT_EQ(root->Close(), S_FALSE);
+  EXPECT_EQ(log.size(), 5u);
+}
+
+TEST_F(VuElementTest, ClosingAChildLeavesTheRestOfTheTree) {
+  std::vector<std::string> log;
+  auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
+  auto a = kw::vu::CreateElement(IVuPanel::iid, u"a", root.get());
+  kw::vu::CreateElement(IVuImage::iid, u"icon", a.get());
+  kw::vu::CreateElement(IVuLabel::iid, u"b", root.get());
+  auto listener = kw::MakeObject<CDestroyRecorder>(&log);
+  // Told once per registration.
+  a->AddDestroyListener(listener.get());
+  a->AddDestroyListener(listener.get());
+  EXPECT_EQ(a->Close(), S_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "a"}));
+  EXPECT_EQ(kw::vu::DumpTree(root.get()), "Panel \"root\"\n  Label \"b\"\n");
+}
+
+TEST_F(VuElementTest, AnElementDroppedUnclosedStillTellsItsListeners) {
+  std::vector<std::string> log;
+  {
+    auto lone = kw::vu::CreateElement(IVuPanel::iid, u"lone");
+    kw::vu::CreateElement(IVuButton::iid, u"child", lone.get());
+    ComPtr<IVuElement> child = kw::vu::FindByPath(lone.get(), u"child");
+    auto listener = kw::MakeObject<CDestroyRecorder>(&log);
+    lone->AddDestroyListener(listener.get());
+    child->AddDestroyListener(listener.get());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"child", "lone"}));
+}
+
+TEST_F(VuElementTest, EventListenersAreKeptAsOftenAsTheyAreAdded) {
+  auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+  ComPtr<IVuEventSource> source;
+  ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+  auto listener = kw::MakeObject<CEventRecorder>();
+  EXPECT_EQ(source->AddEventListener(0x1003, listener.get()), S_OK);
+  EXPECT_EQ(source->AddEventListener(0x1003, listener.get()), S_OK);
+  EXPECT_EQ(source->AddEventListener(102, listener.get()), S_OK);
+  EXPECT_EQ(kw::vu::DumpTree(button.get()), "Button \"btn\" events=[4099, 4099, 102]\n");
+
+  auto param = kw::MakeRecord({{u"name", u"ViewInfo"}});
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003, param.get()), 2);
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 7), 0);
+  ASSERT_EQ(listener->heard.size(), 2u);
+  EXPECT_EQ(listener->heard[0].id, 0x1003u);
+  EXPECT_EQ(listener->heard[0].element, static_cast<IUnknown*>(button.get()));
+  EXPECT_EQ(listener->heard[1].param, "{name:\"ViewInfo\"}");
+
+  // Removal by id takes every registration of that id; VU_ALL_EVENTS takes the rest.
+  EXPECT_EQ(source->RemoveEventListener(listener.get(), 0x1003), S_OK);
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 0);
+  EXPECT_EQ(source->RemoveEventListener(listener.get(), 0x1003), S_FALSE);
+  EXPECT_EQ(source->RemoveEventListener(listener.get(), VU_ALL_EVENTS), S_OK);
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 102), 0);
+  EXPECT_EQ(source->AddEventListener(1, nullptr), E_INVALIDARG);
+}
+
+TEST_F(VuElementTest, MessagesGoFirstToEveryPreMessageAndStopWhenHandled) {
+  std::vector<std::string> log;
+  auto root = kw::vu::CreateElement(IVuFrame::iid, u"wnd");
+  ComPtr<IVuMessageSource> source;
+  ASSERT_EQ(root->QueryInterface(source.put()), S_OK);
+  auto first = kw::MakeObject<CMessageRecorder>(&log, "first", true);
+  auto second = kw::MakeObject<CMessageRecorder>(&log, "second", false);
+  source->AddMessageListener(first.get());
+  source->AddMessageListener(second.get());
+  VUMSG msg;
+  msg.message = 0x456;
+  EXPECT_TRUE(kw::vu::RaiseMessage(root.get(), msg));
+  EXPECT_EQ(log, (std::vector<std::string>{"first.Pre1110", "second.Pre1110", "first.On1110"}));
+  EXPECT_EQ(source->RemoveMessageListener(first.get()), S_OK);
+  log.clear();
+  EXPECT_FALSE(kw::vu::RaiseMessage(root.get(), msg));
+  EXPECT_EQ(log, (std::vector<std::string>{"second.Pre1110", "second.On1110"}));
+}
+
+TEST_F(VuElementTest, FindChildSearchesTheDescendantsDepthFirst) {
+  auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
+  auto a = kw::vu::CreateElement(IVuPanel::iid, u"a", root.get());
+  auto deep = kw::vu::CreateElement(IVuButton::iid, u"x", a.get());
+  kw::vu::CreateElement(IVuLabel::iid, u"x", root.get());
+
+  struct Row {
+    const char16_t* name;
+    HRESULT hr;
+    IVuElement* found;
+  };
+  const Row rows[] = {{u"x", S_OK, deep.get()}, {u"a", S_OK, a.get()}, {u"root", S_FALSE, nullptr},
+                      {u"X", S_FALSE, nullptr}, {u"", S_FALSE, nullptr}};
+  for (const auto& row : rows) {
+    BSTR name = Text(row.name);
+    ComPtr<IVuElement> found;
+    EXPECT_EQ(root->FindChild(name, found.put()), row.hr);
+    EXPECT_EQ(found.get(), row.found);
+    SysFreeString(name);
+  }
+  ComPtr<IVuElement> found;
+  EXPECT_EQ(root->FindChild(nullptr, found.put()), E_INVALIDARG);
+  EXPECT_EQ(kw::vu::FindByPath(root.get(), u"a/x"), deep);
+  EXPECT_EQ(kw::vu::FindByPath(root.get(), u"a/none"), nullptr);
+  EXPECT_EQ(root->Close(), S_OK);
+}
+
+TEST_F(VuElementTest, ChildrenMoveAndCyclesAreRefused) {
+  auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
+  auto a = kw::vu::CreateElement(IVuPanel::iid, u"a", root.get());
+  auto b = kw::vu::CreateElement(IVuPanel::iid, u"b", root.get());
+  auto leaf = kw::vu::CreateElement(IVuImage::iid, u"leaf", a.get());
+  EXPECT_EQ(b->AddChild(leaf.get(), 0), S_OK);
+  EXPECT_EQ(kw::vu::DumpTree(root.get()), "Panel \"root\"\n  Panel \"a\"\n  Panel \"b\"\n    Image \"leaf\"\n");
+  EXPECT_EQ(leaf->AddChild(root.get(), 0), E_INVALIDARG);
+  EXPECT_EQ(root->AddChild(root.get(), 0), E_INVALIDARG);
+  EXPECT_EQ(root->AddChild(nullptr, 0), E_INVALIDARG);
+  ComPtr<IVuElement> parent;
+  EXPECT_EQ(leaf->GetParent(parent.put()), S_OK);
+  EXPECT_EQ(parent, b);
+}
+
+TEST_F(VuElementTest, StateGoesIntoThePropertyBag) {
+  auto root = kw::vu::CreateElement(IVuFrame::iid, u"wnd");
+  auto panel = kw::vu::CreateElement(IVuPanel::iid, u"p", root.get());
+  BSTR anchor = Text(u"TOPLEFT,RIGHT");
+  BSTR tip = Text(u"say \"hi\"");
+  panel->SetAnchor(anchor);
+  panel->SetTip(tip);
+  panel->SetHidden(TRUE);
+  panel->SetAutoWidth(TRUE);
+  panel->SetMargins(RECT{0, 0, 0, 0});
+  panel->SetSize(SIZE{16, 16});
+  panel->BeginAddChildren();
+  panel->Layout();
+  auto data = kw::MakeRecord({{u"groupuin", DWORD(5)}});
+  panel->SetItemData(data.get());
+  EXPECT_EQ(kw::vu::DumpTree(root.get()),
+            "Frame \"wnd\"\n"
+            "  Panel \"p\" anchor=\"TOPLEFT,RIGHT\" autoWidth=1 hidden=1 margins=(0,0,0,0) size=16x16 "
+            "tip=\"say \\\"hi\\\"\" adding=1 layouts=1 data={groupuin:5}\n");
+  ComPtr<IKwData> got;
+  EXPECT_EQ(panel->GetItemData(got.put()), S_OK);
+  EXPECT_EQ(got, data);
+  SIZE size{};
+  EXPECT_EQ(panel->GetSize(&size), S_OK);
+  EXPECT_EQ(size.cx, 16);
+  RECT rect{};
+  EXPECT_EQ(panel->GetScreenRect(&rect), S_OK);
+  EXPECT_EQ(rect.right, 16);
+  kw::vu::SetScreenRect(panel.get(), RECT{10, 20, 30, 40});
+  EXPECT_EQ(panel->GetScreenRect(&rect), S_OK);
+  EXPECT_EQ(rect.bottom, 40);
+  ComPtr<IUnknown> window;
+  EXPECT_EQ(panel->GetOwnerWindow(window.put()), S_OK);
+  EXPECT_TRUE(kw::SameObject(window.get(), root.get()));
+  EXPECT_EQ(panel->EndAddChildren(), S_OK);
+  EXPECT_EQ(panel->EndAddChildren(), S_FALSE);
+  SysFreeString(anchor);
+  SysFreeString(tip);
+  EXPECT_EQ(root->Close(), S_OK);
+}
+
+TEST_F(VuElementTest, EveryKindIsMadeByItsIdThroughBothRoutes) {
+  const std::pair<IID, const char*> kinds[] = {
+      {IVuElement::iid, "Element"},       {IVuPanel::iid, "Panel"},          {IVuLabel::iid, "Label"},
+      {IVuHeadButton::iid, "HeadButton"}, {IVuFrame::iid, "Frame"},          {IVuButton::iid, "Button"},
+      {IVuDropDownButton::iid, "DropDownButton"}, {IVuToolBar::iid, "ToolBar"}, {IVuMenu::iid, "Menu"},
+      {IVuMenuItem::iid, "MenuItem"},     {IVuImage::iid, "Image"},          {IVuRichEdit::iid, "RichEdit"},
+      {IVuMemberList::iid, "MemberList"}, {IVuWebBrowser::iid, "Web"},       {IVuIE::iid, "Web"},
+  };
+  for (const auto& [iid, name] : kinds) {
+    ComPtr<IUnknown> byVu, byCore;
+    EXPECT_EQ(Util::Vu::CreateObject(iid, iid, byVu.put_void()), S_OK) << name;
+    EXPECT_EQ(kw::GetHostCore()->CreateObject(iid, iid, byCore.put_void()), S_OK) << name;
+    ASSERT_TRUE(byVu && byCore) << name;
+    EXPECT_FALSE(kw::SameObject(byVu.get(), byCore.get())) << name;
+    // One chain: the element's base and element pointers agree.
+    ComPtr<IVuElementBase> base;
+    ComPtr<IVuElement> element;
+    ComPtr<IVuEventSource> source;
+    ComPtr<IVuElementSecond> second;
+    ComPtr<IVuElementThird> third;
+    ASSERT_EQ(byVu->QueryInterface(base.put()), S_OK);
+    ASSERT_EQ(byVu->QueryInterface(element.put()), S_OK);
+    EXPECT_EQ(static_cast<void*>(base.get()), static_cast<void*>(element.get())) << name;
+    EXPECT_EQ(byVu->QueryInterface(source.put()), S_OK);
+    EXPECT_EQ(byVu->QueryInterface(second.put()), S_OK);
+    EXPECT_EQ(byVu->QueryInterface(third.put()), S_OK);
+    EXPECT_EQ(kw::vu::ElementKindName(iid), name);
+    EXPECT_EQ(kw::vu::FindElementKind(kw::GuidToString(iid)), iid);
+  }
+  constexpr GUID unknown = "{0D1B2C3A-0000-4000-8000-00000000C001}"_guid;
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(Util::Vu::CreateObject(unknown, unknown, none.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(Util::Vu::CreateObject(IVuButton::iid, IVuMenu::iid, none.put_void()), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
+  kw::vu::SetCreateFailure(IVuButton::iid, E_OUTOFMEMORY);
+  EXPECT_EQ(Util::Vu::CreateObject(IVuButton::iid, IVuButton::iid, none.put_void()), E_OUTOFMEMORY);
+  EXPECT_EQ(kw::GetHostCore()->CreateObject(IVuButton::iid, IVuButton::iid, none.put_void()), E_OUTOFMEMORY);
+  kw::ResetPlatform();
+  // The manifest was emptied and the kinds are back in it.
+  EXPECT_EQ(kw::GetHostCore()->CreateObject(IVuButton::iid, IVuButton::iid, none.put_void()), S_OK);
+}
+
+TEST_F(VuElementTest, ButtonsAndMenusKeepWhatTheyAreGiven) {
+  auto bar = kw::vu::CreateElement(IVuToolBar::iid, u"bar");
+  ComPtr<IVuToolBar> toolbar;
+  ASSERT_EQ(bar->QueryInterface(toolbar.put()), S_OK);
+  ComPtr<IVuButton> button;
+  ComPtr<IVuDropDownButton> drop;
+  Util::Vu::CreateObject(IVuButton::iid, IVuButton::iid, button.put_void());
+  Util::Vu::CreateObject(IVuDropDownButton::iid, IVuDropDownButton::iid, drop.put_void());
+  BSTR b = Text(u"b2"), d = Text(u"a1"), text = Text(u"Send"), icon = Text(u"sysres:send.png");
+  button->SetName(b);
+  drop->SetName(d);
+  button->SetText(text);
+  button->SetIcon(icon);
+  button->SetState(2);
+  drop->SetIcon(icon);
+  drop->SetState(0);
+  EXPECT_EQ(toolbar->AddItem(button.get(), 0), S_OK);
+  EXPECT_EQ(toolbar->AddItem(drop.get(), 0), S_OK);
+  long count = 0;
+  EXPECT_EQ(toolbar->GetItemCount(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  ComPtr<IVuElement> item;
+  EXPECT_EQ(toolbar->GetItem(1, item.put()), S_OK);
+  EXPECT_TRUE(kw::SameObject(item.get(), drop.get()));
+  EXPECT_EQ(toolbar->GetItem(2, item.put()), E_INVALIDARG);
+  EXPECT_EQ(kw::vu::DumpTree(bar.get()),
+            "ToolBar \"bar\"\n"
+            "  Button \"b2\" icon=\"sysres:send.png\" state=2 text=\"Send\"\n"
+            "  DropDownButton \"a1\" icon=\"sysres:send.png\" state=0\n");
+  EXPECT_EQ(kw::vu::SortedItemNames(bar.get()), (std::vector<std::u16string>{u"b2", u"a1"}));
+  auto byName = kw::MakeObject<CAfterByName>();
+  ComPtr<IVuSortable> sortable;
+  ASSERT_EQ(bar->QueryInterface(sortable.put()), S_OK);
+  sortable->SetComparator(byName.get());
+  EXPECT_EQ(kw::vu::SortedItemNames(bar.get()), (std::vector<std::u16string>{u"a1", u"b2"}));
+  EXPECT_EQ(kw::vu::SortedItemNames(bar.get(), true), (std::vector<std::u16string>{u"b2", u"a1"}));
+
+  ComPtr<IVuMenu> menu;
+  ASSERT_EQ(Util::Vu::CreateObject(IVuMenu::iid, IVuMenu::iid, menu.put_void()), S_OK);
+  menu->Create(nullptr, 0);
+  ComPtr<IVuMenuItem> view, sep;
+  ASSERT_EQ(menu->CreateItem(view.put()), S_OK);
+  ASSERT_EQ(menu->CreateItem(sep.put()), S_OK);
+  BSTR viewName = Text(u"ViewInfo");
+  view->SetName(viewName);
+  view->SetText(text);
+  view->SetCheck(TRUE);
+  view->SetEnabled(FALSE);
+  sep->SetSeparator(TRUE);
+  menu->AppendItem(view.get());
+  menu->AppendItem(sep.get());
+  kw::JournalClear();
+  EXPECT_EQ(menu->TrackPopup(bar.get(), 10, 20), S_OK);
+  EXPECT_EQ(kw::JournalLines("vu.menu"), std::vector<std::string>{"track 10 20 anchor \"bar\" [\"ViewInfo\", -]"});
+  for (BSTR s : {b, d, text, icon, viewName}) SysFreeString(s);
+  menu->Close();
+  bar->Close();
+}
+
+class CCountingSink : public kw::HostObject<IIEHostSink> {
+ public:
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return S_OK; }
+  HRESULT OnDocComplete() override { return S_OK; }
+  HRESULT ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
+  HRESULT OnClickFocus() override { return S_OK; }
+  HRESULT OnShowMessage() override { return S_OK; }
+  HRESULT OnRefresh() override { return S_OK; }
+  HRESULT OnGetDropTarget(IUnknown*, IUnknown**) override { return S_OK; }
+  HRESULT OnScriptError() override { return S_OK; }
+};
+
+TEST_F(VuElementTest, WebElementsJournalNavigationsScriptsAndCookies) {
+  kw::RegisterSecret(std::string_view("0123456789abcdef"));
+  auto page = kw::vu::CreateElement(IVuWebBrowser::iid, u"MiniportalIE");
+  ComPtr<IVuIE> ie;
+  ASSERT_EQ(page->QueryInterface(ie.put()), S_OK);
+  BSTR url = Text(u"file:///tmp/index.html?g=1001");
+  EXPECT_EQ(ie->Navigate(url, 0), S_OK);
+
+  BSTR fn = Text(u"GroupDyncUpdated");
+  BSTR args[2] = {Text(u"2"), Text(u"a\"); alert(\"x")};
+  VARIANT answer;
+  answer.vt = VT_BOOL;
+  answer.boolVal = VARIANT_TRUE;
+  kw::vu::SetScriptResult(u"GroupDyncUpdated", answer);
+  VARIANT result;
+  EXPECT_EQ(ie->CallScript(fn, 2, args, &result), S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_EQ(ie->CallScript(fn, 1, nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(ie->CallScript(nullptr, 0, nullptr, nullptr), E_INVALIDARG);
+
+  BSTR root = Text(u"file:///"), key = Text(u"clientkey"), keyValue = Text(u"0123456789abcdef"), lang = Text(u"ptlang"),
+       l1 = Text(u"2052"), l2 = Text(u"1033");
+  EXPECT_EQ(ie->SetCookie(root, key, keyValue), S_OK);
+  EXPECT_EQ(ie->SetCookie(root, lang, l1), S_OK);
+  EXPECT_EQ(ie->SetCookie(root, lang, l2), S_OK);
+  EXPECT_EQ(kw::JournalLines(), (std::vector<std::string>{
+                                    "web.navigate file:///tmp/index.html?g=1001",
+                                    "web.script GroupDyncUpdated(\"2\", \"a\\\"); alert(\\\"x\")",
+                                    "web.cookie file:/// clientkey=***",
+                                    "web.cookie file:/// ptlang=2052",
+                                    "web.cookie file:/// ptlang=1033",
+                                }));
+  const auto cookies = kw::vu::Cookies();
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_EQ(cookies[1].value, u"1033");
+
+  auto sink = kw::MakeObject<CCountingSink>();
+  EXPECT_EQ(ie->SetHostSink(sink.get()), S_OK);
+  EXPECT_EQ(kw::vu::GetHostSink(page.get()).get(), sink.get());
+  EXPECT_EQ(sink->RefCount(), 2u);  // ours and the element's
+  page->Close();
+  EXPECT_EQ(sink->RefCount(), 1u);
+  for (BSTR s : {url, fn, args[0], args[1], root, key, keyValue, lang, l1, l2}) SysFreeString(s);
+}
+
+TEST_F(VuElementTest, RichEditsAndMemberListsKeepTheirState) {
+  auto edit = kw::vu::CreateElement(IVuRichEdit::iid, u"MsgView");
+  ComPtr<IVuRichEdit> rich;
+  ASSERT_EQ(edit->QueryInterface(rich.put()), S_OK);
+  rich->SetSel(3, 9);
+  LONG start = -1, end = -1;
+  EXPECT_EQ(rich->GetSel(&start, &end), S_OK);
+  EXPECT_EQ(end, 9);
+  rich->UpdateCaret(0);
+  rich->MoveCaret(0, 9, TRUE);
+  ComPtr<IUnknown> host;
+  BSTR ns = Text(u"platform");
+  EXPECT_EQ(rich->CreateElementExtHost(ns, GUID_NULL, 0, host.put()), S_OK);
+  SysFreeString(ns);
+  EXPECT_EQ(kw::vu::DumpTree(edit.get()),
+            "RichEdit \"MsgView\" caret=(0,9,1) caretFlags=0 sel=(3,9)\n"
+            "  ElementExtHost \"\" flags=0 namespace=\"platform\" type={00000000-0000-0000-0000-000000000000}\n");
+
+  auto list = kw::vu::CreateElement(IVuMemberList::iid, u"MemberList");
+  ComPtr<IVuMemberList> members;
+  ASSERT_EQ(list->QueryInterface(members.put()), S_OK);
+  EXPECT_EQ(kw::vu::AddMemberListNode(list.get(), 2002, RECT{10, 30, 200, 50}, 4), S_OK);
+  EXPECT_EQ(kw::vu::SetSelectedUins(list.get(), {2002, 2003}), S_OK);
+  ComPtr<IUnknown> node;
+  EXPECT_EQ(members->FindNodeByUin(2002, node.put()), S_OK);
+  ComPtr<IVuMemberListNode> n;
+  ASSERT_EQ(node->QueryInterface(n.put()), S_OK);
+  int offset = 0;
+  RECT rect{};
+  n->GetIconOffset(&offset);
+  n->GetRect(&rect);
+  EXPECT_EQ(offset, 4);
+  EXPECT_EQ(rect.top, 30);
+  EXPECT_EQ(members->FindNodeByUin(9, node.put()), S_FALSE);
+  EXPECT_EQ(node, nullptr);
+  ComPtr<IKwArray> selected;
+  ASSERT_EQ(members->GetSelectedUins(selected.put()), S_OK);
+  EXPECT_EQ(kw::DumpKwArray(selected.get()), "[2002, 2003]");
+  members->ActivateContactPage(1);
+  EXPECT_EQ(kw::vu::DumpTree(list.get()), "MemberList \"MemberList\" contactPage=1 nodes=[2002] selected=[2002, 2003]\n");
+  EXPECT_EQ(kw::vu::AddMemberListNode(edit.get(), 1, RECT{}, 0), E_INVALIDARG);  // not a member list
+  edit->Close();
+  list->Close();
+}
+
+}  // namespace

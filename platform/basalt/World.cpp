@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "kw/plinth/FS.h"
-#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/Secrets.h"
+#include "kw/plinth/TextConvert.h"
 
 namespace kw {
 namespace {
@@ -246,7 +246,7 @@ void SetField(ComPtr<IKwData>& record, const std::u16string& key, const KwValue&
     return;
   }
   if (FAILED(value.WriteTo(record.get(), key.c_str())) && error.empty())
-    error = "field " + std::string(key.begin(), key.end()) + " cannot be stored";
+    error = "field " + Util::Convert::WSToUtf8(key) + " cannot be stored";
 }
 }  // namespace
 

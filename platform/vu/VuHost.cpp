@@ -272,7 +272,10 @@ HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** out) {
       const kw::vu::ElementFactory factory = k.factory;  // a factory may register kinds
       return factory(riid, out);
     }
-  return CLASS_E_CLASSNOTAVAILABLE;
+  // Not a kind of ours: the platform's registry may map the id to a class (a module element class).
+  kw::ComPtr<IKwCore> core;
+  if (!Util::Core::GetPlatformCore(core.put()) || !core) return CLASS_E_CLASSNOTAVAILABLE;
+  return core->CreateObject(clsid, riid, out);
 }
 
 }  // namespace Util::Vu

@@ -29,6 +29,12 @@
 //
 // The forwarders are generated from each interface's method list (kw/vu/VuMethods.h) in
 // Frame/VuForwarders.h.
+//
+// Construction: the inner is made and told its outer while this object has no reference yet. Work
+// that makes the inner call back into this object (an element decorator attaching itself to a
+// parent, anything that queries this object) belongs in FinalConstruct, which runs with the first
+// reference held; a QueryInterface answered during the constructor would release the object.
+// GetInner() gives the inner object (no reference), null when it was not made.
 #pragma once
 
 #include <type_traits>
@@ -140,16 +146,25 @@ using Stack =
 
 }  // namespace VuDelegation
 
-template <class Inner, class... Itfs>
-class CVuDelegatingBase : public VuDelegation::Stack<Inner, Itfs...> {
-  using Base = VuDelegation::Stack<Inner, Itfs...>;
+namespace VuDelegation {
 
+template <class Base, bool Element>
+class ElementObjectAccess : public Base {
  public:
+  using Base::Base;
+};
+
+// Element classes: the helper beside slot 13 of the same name.
+template <class Base>
+class ElementObjectAccess<Base, true> : public Base {
+ public:
+  using Base::Base;
+  using Base::GetElementObject;
+
   // The class's own element interface: its slot 13 (forwarded, or the class's override) queried
   // for IVuElement; no reference is handed out (the object holds the inner element, so the pointer
-  // stays valid while it lives). Null when a step gives nothing. Element classes only.
+  // stays valid while it lives). Null when a step gives nothing.
   IVuElement* GetElementObject() {
-    static_assert(CVuDelegatingCore<Inner, Itfs...>::kElementChain, "an element class");
     IVuElementBase* self = this;
     kw::ComPtr<IUnknown> object;
     if (FAILED(self->GetElementObject(object.put())) || !object) return nullptr;
@@ -157,13 +172,16 @@ class CVuDelegatingBase : public VuDelegation::Stack<Inner, Itfs...> {
     if (FAILED(object->QueryInterface(IVuElement::iid, element.put_void())) || !element) return nullptr;
     return element.get();
   }
-  // Slot 13 itself, still reachable by name from the class.
-  template <class Out>
-    requires std::is_same_v<Out, IUnknown**>
-  HRESULT GetElementObject(Out out) {
-    IVuElementBase* self = this;
-    return self->GetElementObject(out);
-  }
+};
+
+}  // namespace VuDelegation
+
+template <class Inner, class... Itfs>
+class CVuDelegatingBase
+    : public VuDelegation::ElementObjectAccess<VuDelegation::Stack<Inner, Itfs...>,
+                                               CVuDelegatingCore<Inner, Itfs...>::kElementChain> {
+  using Base = VuDelegation::ElementObjectAccess<VuDelegation::Stack<Inner, Itfs...>,
+                                                 CVuDelegatingCore<Inner, Itfs...>::kElementChain>;
 
  protected:
   explicit CVuDelegatingBase(REFCLSID innerId) : Base(innerId) {}

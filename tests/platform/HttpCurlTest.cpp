@@ -74,6 +74,9 @@ class HttpCurlTest : public ::testing::Test {
     kw::http::SetTransport(curl);
   }
   void TearDown() override {
+    // Close curl's kept-alive connections first, so that the server does not wait on them.
+    kw::http::SetTransport(nullptr);
+    curl.reset();
     server.stop();
     if (thread.joinable()) thread.join();
     kw::ResetPlatform();

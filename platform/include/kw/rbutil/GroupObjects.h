@@ -18,7 +18,8 @@ struct IKwGroup : IUnknown {
   virtual HRESULT GetBasicInfo(IKwData** info) = 0;
   // A copy of one member's record; E_FAIL, *record null, for a uin that is no member.
   virtual HRESULT GetMemberInfo(DWORD uin, IKwData** record) = 0;
-  // The member's roles; E_FAIL, both FALSE, for a uin that is no member. Either out may be null.
+  // The member's roles: manager when bit 0 of its "cGroupMemIdentity" is set, owner when it is the
+  // group's owner. E_FAIL, both FALSE, for a uin that is no member. Either out may be null.
   virtual HRESULT GetMemberRole(DWORD uin, BOOL* isManager, BOOL* isOwner) = 0;
   // GetMemberRole of the logged-in account.
   virtual HRESULT GetSelfRole(BOOL* isManager, BOOL* isOwner) = 0;

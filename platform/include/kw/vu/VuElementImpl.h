@@ -11,6 +11,11 @@
 // CVuElementImpl implements the element chain, IVuEventSource, IVuElementSecond and
 // IVuElementThird through one ElementCore, which holds the element's state: the property bag, the
 // children (held) and the parent (not held), the listeners and the outer object of a decorator.
+// A kind that builds children of its own does so in FinalConstruct: attaching a child queries the
+// parent, which needs the reference the constructor does not have yet.
+//
+// The tree holds each child as others see it (a decorator, when one set itself as outer), so a
+// decorated element lives as long as its place in the tree; closing an element drops the place.
 #pragma once
 
 #include <functional>

@@ -29,7 +29,10 @@ using ElementFactory = std::function<HRESULT(REFIID riid, void** out)>;
 // Adds (or replaces) a kind; a library that adds kinds calls this once, before they are asked for.
 // The kind is mapped in the core's manifest at once and after every reset.
 void RegisterElementKind(REFCLSID id, std::string name, ElementFactory factory);
-// The kind of a name ("Button", "ToolBar", ...) or of a GUID text; nullopt when unknown.
+// The kind of a name or of a GUID text; nullopt when unknown. The framework's kinds: Element,
+// Panel, Label, HeadButton, Frame, Button, DropDownButton, ToolBar, Menu, MenuItem, Image,
+// RichEdit, MemberList, Web (IVuWebBrowser and IVuIE); the chat-frame stand-in adds PanelCtrl,
+// MsgCtrl, ToolbarCtrl, ProfileCtrl, SubCtrlA, SubCtrlB, PromptCtrl and SideBarCtrl.
 std::optional<CLSID> FindElementKind(std::string_view nameOrGuid);
 std::string ElementKindName(REFCLSID id);
 std::vector<std::string> ElementKindNames();

@@ -1,0 +1,258 @@
+#include "Misc/DownloadFileCenter.h"
+
+#include <utility>
+#include <vector>
+
+#include "Frame/KwLog.h"
+#include "kw/plinth/Encode.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/Image.h"
+#include "kw/plinth/Secrets.h"
+#include "kw/plinth/TimeLocale.h"
+
+namespace {
+
+constexpr INT64 kSecondsPerDay = 86400;
+constexpr int kCacheNameLength = 31;
+
+// Signed URLs carry the client key; log lines show the URL with it masked.
+CKwStringW ForLog(const CKwStringW& url) { return CKwStringW(kw::MaskSecrets(url.View())); }
+
+}  // namespace
+
+CDownloadFileCenter::CDownloadFileCenter(LPCWSTR cacheFolder) : m_cacheFolder(cacheFolder) {
+  m_download.SetUIInterface(this);
+}
+
+CDownloadFileCenter::~CDownloadFileCenter() {
+  m_alive.reset();
+  m_download.CancelDownload();
+  // Released outside the members: a sink's last release must not find a half-cleared queue.
+  std::deque<std::unique_ptr<QueueItem>> items = std::move(m_queue);
+  m_queue.clear();
+  m_queued.clear();
+}
+
+void CDownloadFileCenter::SetExpireDays(DWORD days) { m_expireDays = days; }
+
+CKwStringW CDownloadFileCenter::GetCacheFilePath(LPCWSTR url) const {
+  const CKwStringW name = Util::Encode::Encode16(Util::Encode::GetStringHash(url)).Left(kCacheNameLength);
+  return Util::FS::CombinePath(m_cacheFolder, name);
+}
+
+BOOL CDownloadFileCenter::IsFileCached(LPCWSTR url) const { return FS::IsFileExist(GetCacheFilePath(url)); }
+
+BOOL CDownloadFileCenter::IsFileExpired(LPCWSTR path, DWORD days) {
+  tagKwFileStatus status;
+  if (!FS::GetStatus(path, status)) return FALSE;
+  // The status holds the last write as UTC seconds already: no time-zone step is needed to compare
+  // it with the regulated time.
+  INT64 now = 0;
+  Util::Time::GetRegulatedTime(&now);
+  const INT64 age = now - status.tmLastWrite;
+  const INT64 limit = static_cast<INT64>(static_cast<LONG>(days)) * kSecondsPerDay;
+  return age > limit ? TRUE : FALSE;
+}
+
+BOOL CDownloadFileCenter::DownloadFile(LPCWSTR url, BOOL force, BOOL convertImage, IFileDownloadSink* sink,
+                                       IUnknown* context) {
+  const CKwStringW address(url);
+  KW_LOG_FORMAT(u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
+                u"CDownloadFileCenter::DownloadFile(%s)", ForLog(address));
+  if (address.IsEmpty()) return FALSE;
+  if (!force && IsFileCached(address)) return TRUE;
+  if (IsInDownloadQueue(address)) return TRUE;
+  Add2DownloadQueue(address, convertImage, sink, context);
+  return TRUE;
+}
+
+CKwStringW CDownloadFileCenter::GetFile(LPCWSTR url, BOOL downloadIfMissing, BOOL convertImage,
+                                        IFileDownloadSink* sink, IUnknown* context) {
+  const CKwStringW path = GetCacheFilePath(url);
+  if (FS::IsFileExist(path)) {
+    // The old file serves now; the fresh one replaces it in place and is announced later.
+    if (m_expireDays > 0 && IsFileExpired(path, m_expireDays)) DownloadFile(url, TRUE, convertImage, sink, context);
+    return path;
+  }
+  if (downloadIfMissing) DownloadFile(url, FALSE, convertImage, sink, context);
+  return CKwStringW();
+}
+
+BOOL CDownloadFileCenter::IsInDownloadQueue(LPCWSTR url) const {
+  const CKwStringW address(url);
+  if (m_queued.find(address.str()) == m_queued.end()) return FALSE;
+  KW_LOG_FORMAT(u"CDownloadFileCenter::IsInDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                u"URL[%s] is already in queue", ForLog(address));
+  return TRUE;
+}
+
+void CDownloadFileCenter::Add2DownloadQueue(LPCWSTR url, BOOL convertImage, IFileDownloadSink* sink,
+                                            IUnknown* context) {
+  const CKwStringW address(url);
+  KW_LOG_FORMAT(u"CDownloadFileCenter::Add2DownloadQueue", LogLevel::Info, LogTag::Tessel,
+                u"CDownloadFileCenter::Add2DownloadQueue(%s)", ForLog(address));
+  if (address.IsEmpty()) return;
+  auto item = std::make_unique<QueueItem>();
+  item->url = address;
+  item->convertImage = convertImage;
+  item->sink = sink;
+  item->context = context;
+  m_queue.push_back(std::move(item));
+  ++m_queued[address.str()];
+  CheckDownloadQueue();
+}
+
+void CDownloadFileCenter::CheckDownloadQueue() {
+  // A loop rather than a call per refused item, so that a long run of refusals stays flat.
+  for (;;) {
+    KW_LOG_TEXT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                u"CDownloadFileCenter::CheckDownloadQueue");
+    // Inside a sink call: the call that made it starts the next item once the sink has returned.
+    if (m_notifying > 0) return;
+    if (m_download.IsRunning()) return;
+    if (m_queue.empty()) {
+      KW_LOG_TEXT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                  u"Download queue is empty");
+      return;
+    }
+    const CKwStringW url = m_queue.front()->url;
+    if (m_download.Download(url, nullptr, nullptr, 0)) {
+      KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                    u"Start download File.URL[%s]", ForLog(url));
+      return;
+    }
+    KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Error, LogTag::Tessel,
+                  u"[EXCEPTION] download file failed.URL[%s]", ForLog(url));
+    const std::unique_ptr<QueueItem> item = TakeFront();
+    const DWORD waiting = static_cast<DWORD>(m_queue.size());
+    Outcome failed;
+    failed.failure = DOWNLOAD_FAIL_START;
+    if (!Notify(*item, failed, waiting)) return;
+  }
+}
+
+void CDownloadFileCenter::PopDownloadQueue() {
+  if (m_queue.empty()) return;
+  // The front item is the one the downloader works for: its result must not land under the name of
+  // the item after it.
+  m_download.CancelDownload();
+  TakeFront();
+  CheckDownloadQueue();
+}
+
+DWORD CDownloadFileCenter::GetWaitingCount() const {
+  return m_queue.empty() ? 0 : static_cast<DWORD>(m_queue.size() - 1);
+}
+
+int CDownloadFileCenter::CleanExpiredFiles(DWORD days) {
+  kw::ComPtr<IKwFileEnum> entries;
+  if (!FS::EnumDirectory(m_cacheFolder, entries.put()) || !entries) return 0;
+  std::vector<CKwStringW> expired;
+  for (;;) {
+    CKwBSTR name;
+    BOOL isFolder = FALSE;
+    if (entries->Next(name.put(), &isFolder) != S_OK) break;
+    if (isFolder) continue;
+    CKwStringW path = Util::FS::CombinePath(m_cacheFolder, CKwStringW(name.View()));
+    if (IsFileExpired(path, days)) expired.push_back(std::move(path));
+  }
+  int deleted = 0;
+  for (const CKwStringW& path : expired)
+    if (FS::DeleteFileW(path)) ++deleted;
+  return deleted;
+}
+
+void CDownloadFileCenter::OnDownloadComplete(CKwHttpDownload* /*download*/, DWORD code) {
+  const DWORD status = m_download.GetStatusCode();
+  KW_LOG_FORMAT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Info, LogTag::Tessel,
+                u"CDownloadFileCenter::OnDownloadComplete. status=%lu ; errcode=%lu", status, code);
+  if (m_queue.empty()) {
+    KW_LOG_TEXT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Error, LogTag::Tessel,
+                u"[EXCEPTION] Download queue is empty");
+    return;
+  }
+  const std::unique_ptr<QueueItem> item = TakeFront();
+  const DWORD waiting = static_cast<DWORD>(m_queue.size());
+  Outcome outcome;
+  if (status != 200)
+    outcome.failure = DOWNLOAD_FAIL_STATUS;
+  else
+    outcome = SaveDownload(*item);
+  if (!Notify(*item, outcome, waiting)) return;
+  CheckDownloadQueue();
+}
+
+void CDownloadFileCenter::OnError(CKwHttpDownload* /*download*/, DWORD code) {
+  if (m_queue.empty()) return;
+  CKwStringW codeText;
+  codeText.Format(u"%lu", code);
+  KW_LOG_FORMAT(u"CDownloadFileCenter::OnError", LogLevel::Error, LogTag::Tessel,
+                u"[EXCEPTION] CDownloadFileCenter::OnError: %s", codeText);
+  const std::unique_ptr<QueueItem> item = TakeFront();
+  const DWORD waiting = static_cast<DWORD>(m_queue.size());
+  Outcome failed;
+  failed.failure = DOWNLOAD_FAIL_DOWNLOADER;
+  if (!Notify(*item, failed, waiting)) return;
+  CheckDownloadQueue();
+}
+
+std::unique_ptr<CDownloadFileCenter::QueueItem> CDownloadFileCenter::TakeFront() {
+  std::unique_ptr<QueueItem> item = std::move(m_queue.front());
+  m_queue.pop_front();
+  const auto counted = m_queued.find(item->url.str());
+  if (counted != m_queued.end() && --counted->second == 0) m_queued.erase(counted);
+  return item;
+}
+
+CDownloadFileCenter::Outcome CDownloadFileCenter::SaveDownload(const QueueItem& item) {
+  Outcome outcome;
+  const CKwStringW path = GetCacheFilePath(item.url);
+  if (!m_download.MoveDownloadFile(path, TRUE)) {
+    KW_LOG_FORMAT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Error, LogTag::Tessel,
+                  u"[EXCEPTION] file fail save at: %s", path);
+    outcome.failure = DOWNLOAD_FAIL_MOVE;
+    return outcome;
+  }
+  KW_LOG_FORMAT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Info, LogTag::Tessel, u"file save at: %s",
+                path);
+  if (!item.convertImage) {
+    outcome.path = path;
+    return outcome;
+  }
+  if (IsValidImageFile(path)) {
+    KW_LOG_TEXT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Info, LogTag::Tessel,
+                u"download image file format correct");
+    outcome.path = path;
+    outcome.imageChecked = TRUE;
+    return outcome;
+  }
+  KW_LOG_TEXT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Error, LogTag::Tessel,
+              u"[EXCEPTION] download image file format incorrect!! delete it!");
+  FS::DeleteFileW(path);
+  outcome.failure = DOWNLOAD_FAIL_NOT_IMAGE;
+  return outcome;
+}
+
+bool CDownloadFileCenter::IsValidImageFile(const CKwStringW& path) {
+  CxImage image(0);
+  const CKwStringW file = FS::ConvertToPureFile(path);
+  const bool valid = image.Load(file.GetString(), 0) && image.IsValid();
+  image.Destroy();
+  return valid;
+}
+
+bool CDownloadFileCenter::Notify(const QueueItem& item, const Outcome& outcome, DWORD waiting) {
+  if (!item.sink) return true;
+  const std::weak_ptr<bool> alive = m_alive;
+  CKwBSTR url(item.url);
+  ++m_notifying;
+  if (outcome.failure == 0) {
+    CKwBSTR path(outcome.path);
+    item.sink->OnFileDownloadSucc(url, path, outcome.imageChecked, waiting, item.context.get());
+  } else {
+    item.sink->OnFileDownloadFailed(url, outcome.failure, waiting, item.context.get());
+  }
+  if (alive.expired()) return false;
+  --m_notifying;
+  return true;
+}

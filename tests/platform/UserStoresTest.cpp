@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kw/com/ComObject.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/Platform.h"
+#include "kw/services/UserStores.h"
+
+namespace {
+
+using kw::ComPtr;
+
+constexpr DWORD kAccount = 10001;
+
+ComPtr<IKwUserDataStore> DataStoreService(DWORD account = kAccount) {
+  ComPtr<IKwUserDataStore> s;
+  EXPECT_EQ(kw::CreateUserDataStoreService(account, IKwUserDataStore::iid, s.put_void()), S_OK);
+  return s;
+}
+
+ComPtr<IKwUserStorage> StorageService(DWORD account = kAccount) {
+  ComPtr<IKwUserStorage> s;
+  EXPECT_EQ(kw::CreateUserStorageService(account, IKwUserStorage::iid, s.put_void()), S_OK);
+  return s;
+}
+
+ComPtr<IKwDataStore> OpenStore(IKwUserDataStore* service, const char16_t* module, const char16_t* name) {
+  ComPtr<IKwDataStore> store;
+  EXPECT_EQ(service->OpenStore(module, name, store.put()), S_OK);
+  return store;
+}
+
+std::u16string Str(IKwDataRead* r, LPCWSTR key) { return Util::Data::GetKwDataStr(r, key); }
+
+DWORD DWordOr(IKwDataRead* r, LPCWSTR key, DWORD fallback) {
+  DWORD v = fallback;
+  r->GetDWord(key, &v);
+  return v;
+}
+
+class UserStoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kw::ResetPlatform(); }
+  void TearDown() override { kw::ResetPlatform(); }
+};
+
+TEST_F(UserStoresTest, RecordsKeepEveryKindAcrossARestart) {
+  {
+    auto service = DataStoreService();
+    auto store = OpenStore(service.get(), u"platform", u"GroupDync");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetOrCreateRecord(5, rec.put()), S_OK);
+    auto feeds = kw::MakeList({kw::MakeRecord({{u"type", u"a"}, {u"timestamp", DWORD(3)}}),
+                               kw::MakeRecord({{u"type", u"cb"}, {u"content", u""}}),
+                               kw::MakeRecord({{u"type", u"ba"}, {u"nested", kw::MakeRecord({{u"n", 7}})}})});
+    ASSERT_TRUE(feeds);
+    const GUID g = "{36E6FF01-0B47-460C-83F8-D7FE4628D3EE}"_guid;
+    EXPECT_EQ(rec->SetDWord(u"dwTextReadTS", 4000000000u), S_OK);
+    EXPECT_EQ(rec->SetStr(u"strText", u"\u4e2d\u6587 text"), S_OK);
+    EXPECT_EQ(rec->SetStrLen(u"strNul", u"a\0b", 3), S_OK);
+    EXPECT_EQ(rec->SetInt64(u"llSize", -5000000000LL), S_OK);
+    EXPECT_EQ(rec->SetInt(u"nMode", -3), S_OK);
+    EXPECT_EQ(rec->SetBool(u"bFlag", TRUE), S_OK);
+    EXPECT_EQ(rec->SetByte(u"cKind", 200), S_OK);
+    EXPECT_EQ(rec->SetWord(u"wId", 65000), S_OK);
+    EXPECT_EQ(rec->SetGuid(u"guidType", g), S_OK);
+    EXPECT_EQ(rec->SetBuf(u"bufSig", reinterpret_cast<const BYTE*>("\x01\x00\x02"), 3), S_OK);
+    EXPECT_EQ(rec->SetArray(u"arFeeds", feeds.get()), S_OK);
+    EXPECT_EQ(rec->SetData(u"LatestTextFeed", nullptr), S_OK);
+    EXPECT_EQ(rec->SetData(u"dataInfo", kw::MakeRecord({{u"strName", u"x"}, {u"arIds", kw::MakeList({DWORD(1), u"two"})}}).get()), S_OK);
+    EXPECT_EQ(rec->SetInterface(u"pLive", kw::MakeRecord({}).get()), S_OK);  // not stored
+  }
+  // Everything was released: the service starts again from the database.
+  auto service = DataStoreService();
+  auto store = OpenStore(service.get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetRecord(5, rec.put()), S_OK);
+  EXPECT_EQ(DWordOr(rec.get(), u"dwTextReadTS", 0), 4000000000u);
+  EXPECT_EQ(Str(rec.get(), u"strText"), u"\u4e2d\u6587 text");
+  EXPECT_EQ(Str(rec.get(), u"strNul"), std::u16string(u"a\0b", 3));
+  INT64 size = 0;
+  EXPECT_EQ(rec->GetInt64(u"llSize", &size), S_OK);
+  EXPECT_EQ(size, -5000000000LL);
+  int mode = 0;
+  EXPECT_EQ(rec->GetInt(u"nMode", &mode), S_OK);
+  EXPECT_EQ(mode, -3);
+  BOOL flag = FALSE;
+  EXPECT_EQ(rec->GetBool(u"bFlag", &flag), S_OK);
+  EXPECT_EQ(flag, TRUE);
+  BYTE kind = 0;
+  EXPECT_EQ(rec->GetByte(u"cKind", &kind), S_OK);
+  EXPECT_EQ(kind, 200);
+  WORD id = 0;
+  EXPECT_EQ(rec->GetWord(u"wId", &id), S_OK);
+  EXPECT_EQ(id, 65000);
+  GUID g{};
+  EXPECT_EQ(rec->GetGuid(u"guidType", &g), S_OK);
+  EXPECT_EQ(g, "{36E6FF01-0B47-460C-83F8-D7FE4628D3EE}"_guid);
+  ComPtr<IKwBuffer> buf;
+  ASSERT_EQ(rec->GetBuf(u"bufSig", buf.put()), S_OK);
+  EXPECT_EQ(std::string(CKwBuffer(buf.get()).View()), std::string("\x01\x00\x02", 3));
+  ComPtr<IKwData> none;
+  EXPECT_TRUE(FAILED(rec->GetData(u"LatestTextFeed", none.put())) || !none);
+  BOOL has = FALSE;
+  EXPECT_EQ(rec->HasKey(u"LatestTextFeed", &has), S_OK);
+  EXPECT_TRUE(has);
+  EXPECT_EQ(rec->HasKey(u"pLive", &has), S_OK);
+  EXPECT_FALSE(has);
+
+  // Lists come back whole and in order, records inside records too.
+  ComPtr<IKwArray> feeds;
+  ASSERT_EQ(rec->GetArray(u"arFeeds", feeds.put()), S_OK);
+  long count = 0;
+  ASSERT_EQ(feeds->GetCount(&count), S_OK);
+  ASSERT_EQ(count, 3);
+  const char16_t* types[] = {u"a", u"cb", u"ba"};
+  for (long i = 0; i < 3; ++i) {
+    ComPtr<IKwData> feed;
+    ASSERT_EQ(feeds->GetData(i, feed.put()), S_OK);
+    EXPECT_EQ(Str(feed.get(), u"type"), types[i]);
+  }
+  ComPtr<IKwData> third, nested;
+  ASSERT_EQ(feeds->GetData(2, third.put()), S_OK);
+  ASSERT_EQ(third->GetData(u"nested", nested.put()), S_OK);
+  int n = 0;
+  EXPECT_EQ(nested->GetInt(u"n", &n), S_OK);
+  EXPECT_EQ(n, 7);
+  ComPtr<IKwData> info;
+  ComPtr<IKwArray> ids;
+  ASSERT_EQ(rec->GetData(u"dataInfo", info.put()), S_OK);
+  ASSERT_EQ(info->GetArray(u"arIds", ids.put()), S_OK);
+  DWORD first = 0;
+  EXPECT_EQ(ids->GetDWord(0, &first), S_OK);
+  EXPECT_EQ(first, 1u);
+  BSTR second = nullptr;
+  ASSERT_EQ(ids->GetStr(1, &second), S_OK);
+  EXPECT_EQ(kw::BstrView(second), u"two");
+  SysFreeString(second);
+}
+
+TEST_F(UserStoresTest, TwoOpenersShareTheRecords) {
+  auto one = DataStoreService();
+  auto two = DataStoreService();
+  auto a = OpenStore(one.get(), u"platform", u"GroupDync");
+  auto b = OpenStore(two.get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> ra, rb;
+  ASSERT_EQ(a->GetOrCreateRecord(7, ra.put()), S_OK);
+  ASSERT_EQ(b->GetRecord(7, rb.put()), S_OK);
+  EXPECT_TRUE(kw::SameObject(ra.get(), rb.get()));
+  ASSERT_EQ(ra->SetDWord(u"dwAlbumReadTS", 9), S_OK);
+  EXPECT_EQ(DWordOr(rb.get(), u"dwAlbumReadTS", 0), 9u);
+
+  // A list read from the record is the stored list: an item appended through it is stored.
+  ComPtr<IKwArray> list;
+  ASSERT_EQ(rb->GetOrCreateArray(u"arFeeds", list.put()), S_OK);
+  ASSERT_EQ(list->AppendData(kw::MakeRecord({{u"type", u"up"}}).get()), S_OK);
+  ComPtr<IKwData> item;
+  ASSERT_EQ(list->GetData(0, item.put()), S_OK);
+  ASSERT_EQ(item->SetStr(u"content", u"changed in place"), S_OK);
+
+  // Other stores, modules and keys are separate.
+  ComPtr<IKwData> other;
+  EXPECT_EQ(OpenStore(one.get(), u"CampusGroup", u"GroupDync")->GetRecord(7, other.put()), E_FAIL);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(a->GetRecord(8, other.put()), E_FAIL);
+
+  // Restart: nothing of the account is held any more.
+  for (auto* p : {&ra, &rb, &item}) *p = nullptr;
+  list = nullptr;
+  a = nullptr;
+  b = nullptr;
+  one = nullptr;
+  two = nullptr;
+  auto again = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> rec, stored;
+  ComPtr<IKwArray> feeds;
+  ASSERT_EQ(again->GetRecord(7, rec.put()), S_OK);
+  ASSERT_EQ(rec->GetArray(u"arFeeds", feeds.put()), S_OK);
+  ASSERT_EQ(feeds->GetData(0, stored.put()), S_OK);
+  EXPECT_EQ(Str(stored.get(), u"content"), u"changed in place");
+}
+
+TEST_F(UserStoresTest, SessionKeysAreDroppedWhenANewSessionStarts) {
+  {
+    auto store = OpenStore(DataStoreService().get(), u"CampusGroup", u"CampusInfo");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetOrCreateRecord(300, rec.put()), S_OK);
+    ASSERT_EQ(rec->SetBool(u"@bHaveFetchedCampusInfo", TRUE), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"@dwMaxValidTime", 86400), S_OK);
+    ASSERT_EQ(rec->SetStr(u"cstCampusName", u"U"), S_OK);
+    ASSERT_EQ(rec->SetData(u"pInfo", kw::MakeRecord({{u"@keep", DWORD(1)}}).get()), S_OK);
+
+    // Still there for another opener of the same session.
+    auto store2 = OpenStore(DataStoreService().get(), u"CampusGroup", u"CampusInfo");
+    ComPtr<IKwData> same;
+    ASSERT_EQ(store2->GetRecord(300, same.put()), S_OK);
+    EXPECT_EQ(DWordOr(same.get(), u"@dwMaxValidTime", 0), 86400u);
+
+    auto node = StorageService();
+    ComPtr<IKwStorageNode> head;
+    ASSERT_EQ(node->OpenNode(u"GroupHead", 0, 1, head.put()), S_OK);
+    ComPtr<IKwData> xml;
+    ASSERT_EQ(head->GetData(u"CustomHeadXml", xml.put()), S_OK);
+    ASSERT_EQ(xml->SetDWord(u"@bFetched", 1), S_OK);
+    ASSERT_EQ(xml->SetDWord(u"dwXmlModifyTime", 5), S_OK);
+    ASSERT_EQ(head->SetDWord(u"@dwCount", 2), S_OK);
+  }
+  auto store = OpenStore(DataStoreService().get(), u"CampusGroup", u"CampusInfo");
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetRecord(300, rec.put()), S_OK);
+  BOOL has = TRUE;
+  rec->HasKey(u"@bHaveFetchedCampusInfo", &has);
+  EXPECT_FALSE(has);
+  EXPECT_EQ(DWordOr(rec.get(), u"@dwMaxValidTime", 0), 0u);
+  EXPECT_EQ(Str(rec.get(), u"cstCampusName"), u"U");
+  ComPtr<IKwData> info;
+  ASSERT_EQ(rec->GetData(u"pInfo", info.put()), S_OK);
+  EXPECT_EQ(DWordOr(info.get(), u"@keep", 0), 1u);  // only the record's own keys are session keys
+
+  ComPtr<IKwStorageNode> head;
+  ASSERT_EQ(StorageService()->OpenNode(u"GroupHead", 0, 1, head.put()), S_OK);
+  ComPtr<IKwData> xml;
+  ASSERT_EQ(head->GetData(u"CustomHeadXml", xml.put()), S_OK);
+  EXPECT_EQ(DWordOr(xml.get(), u"@bFetched", 0), 0u);
+  EXPECT_EQ(DWordOr(xml.get(), u"dwXmlModifyTime", 0), 5u);
+  DWORD count = 0;
+  EXPECT_EQ(head->GetDWord(u"@dwCount", &count), E_FAIL);
+
+  // A new login while the records are held drops them too.
+  ASSERT_EQ(rec->SetDWord(u"@dwMaxValidTime", 10), S_OK);
+  kw::StartNewStoreSession(kAccount);
+  EXPECT_EQ(DWordOr(rec.get(), u"@dwMaxValidTime", 0), 0u);
+  EXPECT_EQ(Str(rec.get(), u"cstCampusName"), u"U");
+}
+
+TEST_F(UserStoresTest, NodesAndRecordsAreMadeWhenAskedForWhateverTheFlag) {
+  {
+    auto storage = StorageService();
+    ComPtr<IKwStorageNode> tessel, miniportal, setting;
+    ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, tessel.put()), S_OK);
+    BSTR hash = nullptr;
+    EXPECT_EQ(tessel->GetStr(u"RegGMHash_2052", &hash), E_FAIL);  // never written: a failure
+    EXPECT_EQ(hash, nullptr);
+    ASSERT_EQ(tessel->SetStr(u"RegGMHash_2052", u"ABCDEF"), S_OK);
+
+    ASSERT_EQ(storage->OpenNode(u"GroupMiniportal", 0, 0, miniportal.put()), S_OK);
+    ASSERT_EQ(miniportal->GetChildNode(u"Setting", setting.put()), S_OK);
+    ComPtr<IKwData> group;
+    ASSERT_EQ(setting->GetData(u"12345", group.put()), S_OK);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->SetInt(u"nMiniportalStatusVal", -1), S_OK);
+    ASSERT_EQ(group->SetDWord(u"dwMiniportalStatusTS", 77), S_OK);
+
+    ComPtr<IKwStorageNode> toolbar;
+    ASSERT_EQ(storage->OpenNode(u"GroupToolbar", 0, 1, toolbar.put()), S_OK);
+    ComPtr<IKwArray> list;
+    EXPECT_EQ(toolbar->GetArray(u"cfg_2052_5", list.put()), E_FAIL);
+    ASSERT_EQ(toolbar->GetOrCreateArray(u"cfg_2052_5", list.put()), S_OK);
+    ASSERT_EQ(list->AppendData(kw::MakeRecord({{u"wBtnId", WORD(3)}}).get()), S_OK);
+    ASSERT_EQ(toolbar->SetDWord(u"ts_2052_5", 1234), S_OK);
+    ASSERT_EQ(toolbar->SetDWord(u"ts_2052_6", 1), S_OK);
+    EXPECT_EQ(toolbar->RemoveKey(u"ts_2052_6"), S_OK);
+    EXPECT_EQ(toolbar->RemoveKey(u"ts_2052_6"), S_FALSE);
+  }
+  auto storage = StorageService();
+  ComPtr<IKwStorageNode> tessel, miniportal, setting, created;
+  ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 0, tessel.put()), S_OK);
+  BSTR hash = nullptr;
+  ASSERT_EQ(tessel->GetStr(u"RegGMHash_2052", &hash), S_OK);
+  EXPECT_EQ(kw::BstrView(hash), u"ABCDEF");
+  SysFreeString(hash);
+  ASSERT_EQ(storage->OpenNode(u"GroupMiniportal", 0, 0, miniportal.put()), S_OK);
+  ASSERT_EQ(miniportal->CreateChildNode(u"Setting", setting.put()), S_OK);  // the same node
+  ComPtr<IKwData> group;
+  ASSERT_EQ(setting->GetData(u"12345", group.put()), S_OK);
+  int status = 0;
+  EXPECT_EQ(group->GetInt(u"nMiniportalStatusVal", &status), S_OK);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(DWordOr(group.get(), u"dwMiniportalStatusTS", 0), 77u);
+  // A text stored under a key is not handed out as a record.
+  ComPtr<IKwData> notRecord;
+  EXPECT_EQ(tessel->GetData(u"RegGMHash_2052", notRecord.put()), E_FAIL);
+
+  ComPtr<IKwStorageNode> toolbar;
+  ASSERT_EQ(storage->OpenNode(u"GroupToolbar", 0, 0, toolbar.put()), S_OK);
+  ComPtr<IKwArray> list;
+  ASSERT_EQ(toolbar->GetArray(u"cfg_2052_5", list.put()), S_OK);
+  long count = 0;
+  list->GetCount(&count);
+  EXPECT_EQ(count, 1);
+  DWORD ts = 0;
+  EXPECT_EQ(toolbar->GetDWord(u"ts_2052_5", &ts), S_OK);
+  EXPECT_EQ(ts, 1234u);
+  EXPECT_EQ(toolbar->GetDWord(u"ts_2052_6", &ts), E_FAIL);
+
+  // Bad names are refused.
+  ComPtr<IKwStorageNode> bad;
+  EXPECT_EQ(storage->OpenNode(u"", 0, 1, bad.put()), E_INVALIDARG);
+  EXPECT_EQ(storage->OpenNode(nullptr, 0, 1, bad.put()), E_INVALIDARG);
+  EXPECT_EQ(storage->OpenNode(u"x", 0, 1, nullptr), E_POINTER);
+  ComPtr<IKwDataStore> badStore;
+  EXPECT_EQ(DataStoreService()->OpenStore(u"platform", u"", badStore.put()), E_INVALIDARG);
+}
+
+TEST_F(UserStoresTest, AWriteThatFailsPartWayLeavesThePreviousRecord) {
+  {
+    auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetOrCreateRecord(42, rec.put()), S_OK);
+    ASSERT_EQ(rec->SetStr(u"strText", u"before"), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"dwTime", 1), S_OK);
+    // The database cannot grow any more: a write that needs new pages fails inside its transaction.
+    ASSERT_TRUE(kw::test::LimitStoreDatabasePages(kAccount, 1));
+    std::vector<BYTE> big(256 * 1024, 0xAB);
+    EXPECT_EQ(rec->SetBuf(u"bufImage", big.data(), static_cast<DWORD>(big.size())), E_FAIL);
+  }
+  auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetRecord(42, rec.put()), S_OK);
+  EXPECT_EQ(Str(rec.get(), u"strText"), u"before");
+  EXPECT_EQ(DWordOr(rec.get(), u"dwTime", 0), 1u);
+  BOOL has = TRUE;
+  rec->HasKey(u"bufImage", &has);
+  EXPECT_FALSE(has);
+}
+
+TEST_F(UserStoresTest, AccountsHaveTheirOwnDatabases) {
+  {
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(OpenStore(DataStoreService(1).get(), u"platform", u"GroupUE")->GetOrCreateRecord(5, rec.put()), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"dwShowSearchEditTimes", 3), S_OK);
+  }
+  EXPECT_TRUE(FS::IsFileExist(kw::UserStoreDatabasePath(1).c_str()));
+  ComPtr<IKwData> rec;
+  EXPECT_EQ(OpenStore(DataStoreService(2).get(), u"platform", u"GroupUE")->GetRecord(5, rec.put()), E_FAIL);
+  ASSERT_EQ(OpenStore(DataStoreService(1).get(), u"platform", u"GroupUE")->GetRecord(5, rec.put()), S_OK);
+  EXPECT_EQ(DWordOr(rec.get(), u"dwShowSearchEditTimes", 0), 3u);
+}
+
+}  // namespace

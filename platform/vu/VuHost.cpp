@@ -189,6 +189,17 @@ BOOL RaiseMessage(IUnknown* element, const VUMSG& msg, DWORD wParam, DWORD lPara
   return core->RaiseMessage(msg, wParam, lParam, extra);
 }
 
+int RaiseEvent(IUnknown* root, std::u16string_view path, DWORD eventId, IKwData* param) {
+  auto element = FindByPath(root, path);
+  return element ? RaiseEvent(element.get(), eventId, param) : -1;
+}
+
+BOOL RaiseMessage(IUnknown* root, std::u16string_view path, const VUMSG& msg, DWORD wParam, DWORD lParam,
+                  DWORD extra) {
+  auto element = FindByPath(root, path);
+  return element ? RaiseMessage(element.get(), msg, wParam, lParam, extra) : FALSE;
+}
+
 std::vector<Cookie> Cookies() { return State().cookies; }
 
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value) {

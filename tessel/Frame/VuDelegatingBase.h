@@ -38,6 +38,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "Frame/Module.h"
 #include "kw/com/ComPtr.h"
@@ -100,6 +101,14 @@ class CVuDelegatingCore : public CModuleObject<Itfs...> {
 
   // The inner object (no reference added), null when it was not made.
   Inner* GetInner() const { return inner_; }
+  // For an override that also passes the call on: CallInner(&IAppChatFramePanelLogic::
+  // InitChatFrameItems, items) is the inner's answer, E_FAIL without an inner.
+  template <class I, class... P, class... A>
+  HRESULT CallInner(HRESULT (I::*method)(P...), A&&... args) {
+    static_assert(std::is_base_of_v<I, Inner>, "a method of the decorated interface");
+    if (!inner_) return E_FAIL;
+    return (static_cast<I*>(inner_)->*method)(std::forward<A>(args)...);
+  }
 
  protected:
   Inner* inner_ = nullptr;  // one reference

@@ -25,6 +25,11 @@ struct ITestPanelLogic : IAppChatFramePanelLogic {
 class CTestPanelLogic : public CVuDelegatingBase<IAppChatFramePanelLogic, ITestPanelLogic, IProvideClassInfo> {
  public:
   CTestPanelLogic() : CVuDelegatingBase(IAppChatFramePanelLogic::iid) {}
+  // Passes the call on first, as an override that adds to the default does.
+  HRESULT SetPanelMode(DWORD mode) override {
+    ++overrideCalls;
+    return CallInner(&IAppChatFramePanelLogic::SetPanelMode, mode + 1);
+  }
   HRESULT GetMinSize(BOOL withSidebar, SIZE* size) override {
     ++overrideCalls;
     if (!size) return E_POINTER;
@@ -134,7 +139,8 @@ TEST_F(VuDelegatingBaseTest, OverrideRunsAndForwardedCallsReachTheDefaultUnchang
        "PanelLogic.InitChatFrameItems(object)"},
       {"AttachLogic", [&] { return host->AttachLogic(nullptr); }, S_OK, "PanelLogic.AttachLogic(null)"},
       {"OnPanelCreated", [&] { return host->OnPanelCreated(); }, S_OK, "PanelLogic.OnPanelCreated()"},
-      {"SetPanelMode", [&] { return host->SetPanelMode(5); }, S_OK, "PanelLogic.SetPanelMode(5)"},
+      {"SetPanelMode (overridden, passed on)", [&] { return host->SetPanelMode(5); }, S_OK,
+       "PanelLogic.SetPanelMode(6)"},
       {"GetDefaultSize", [&] { return host->GetDefaultSize(FALSE, &out); }, S_OK, "PanelLogic.GetDefaultSize(0)"},
       {"GetSidebarDefaultSize null", [&] { return host->GetSidebarDefaultSize(nullptr); }, E_POINTER,
        "PanelLogic.GetSidebarDefaultSize()"},
@@ -152,7 +158,7 @@ TEST_F(VuDelegatingBaseTest, OverrideRunsAndForwardedCallsReachTheDefaultUnchang
   ComPtr<IAppChatFrameItems> gotItems;
   EXPECT_EQ(host->GetChatFrameItems(gotItems.put()), S_OK);
   EXPECT_EQ(gotItems.get(), items.get());
-  EXPECT_EQ(logic->overrideCalls, 1);
+  EXPECT_EQ(logic->overrideCalls, 2);
 }
 
 TEST_F(VuDelegatingBaseTest, GuidByValueReachesTheDefaultUnchanged) {
@@ -205,7 +211,7 @@ TEST_F(VuDelegatingBaseTest, WithoutAnInnerQueryInterfaceWorksForwardedCallsFail
       {"GetChatFrameItems", [&] { return host->GetChatFrameItems(items.put()); }},
       {"AttachLogic", [&] { return host->AttachLogic(nullptr); }},
       {"OnPanelCreated", [&] { return host->OnPanelCreated(); }},
-      {"SetPanelMode", [&] { return host->SetPanelMode(0); }},
+      {"SetPanelMode (passed on)", [&] { return host->SetPanelMode(0); }},
       {"GetDefaultSize", [&] { return host->GetDefaultSize(TRUE, &size); }},
       {"GetSidebarDefaultSize", [&] { return host->GetSidebarDefaultSize(&size); }},
   };

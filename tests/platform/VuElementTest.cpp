@@ -220,6 +220,8 @@ TEST_F(VuElementTest, FindChildSearchesTheDescendantsDepthFirst) {
   EXPECT_EQ(root->FindChild(nullptr, found.put()), E_INVALIDARG);
   EXPECT_EQ(kw::vu::FindByPath(root.get(), u"a/x"), deep);
   EXPECT_EQ(kw::vu::FindByPath(root.get(), u"a/none"), nullptr);
+  EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"a/x", 0x1003), 0);
+  EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"a/none", 0x1003), -1);
   EXPECT_EQ(root->Close(), S_OK);
 }
 
@@ -319,6 +321,23 @@ TEST_F(VuElementTest, EveryKindIsMadeByItsIdThroughBothRoutes) {
   kw::ResetPlatform();
   // The manifest was emptied and the kinds are back in it.
   EXPECT_EQ(kw::GetHostCore()->CreateObject(IVuButton::iid, IVuButton::iid, none.put_void()), S_OK);
+}
+
+TEST_F(VuElementTest, AnIdThatIsNoKindIsAskedOfThePlatformRegistry) {
+  constexpr GUID moduleElement = "{0D1B2C3A-0000-4000-8000-00000000C002}"_guid;
+  int made = 0;
+  kw::MapObject(moduleElement, [&made](REFIID riid, void** out) {
+    ++made;
+    return Util::Vu::CreateObject(IVuLabel::iid, riid, out);
+  });
+  ComPtr<IVuElement> e;
+  EXPECT_EQ(Util::Vu::CreateObject(moduleElement, IVuElement::iid, e.put_void()), S_OK);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(e.query<IVuLabel>());
+  kw::SetCoreAvailable(false);
+  EXPECT_EQ(Util::Vu::CreateObject(moduleElement, IVuElement::iid, e.put_void()), CLASS_E_CLASSNOTAVAILABLE);
+  // The framework's own kinds need no core.
+  EXPECT_EQ(Util::Vu::CreateObject(IVuLabel::iid, IVuElement::iid, e.put_void()), S_OK);
 }
 
 TEST_F(VuElementTest, ButtonsAndMenusKeepWhatTheyAreGiven) {

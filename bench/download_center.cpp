@@ -1,0 +1,150 @@
+// The download file center with many distinct URLs: queue them all, ask for each one whether it is
+// queued (and for as many that are not), then let every download end. Each step must cost the same
+// per URL however long the queue is, so the time per URL at 10,000 URLs over the time per URL at
+// 1,000 is printed after the usual table (about 1 when nothing grows with the queue), beside the
+// cost of the bare container work (a deque and a hash set) for the same URLs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Misc/DownloadFileCenter.h"
+#include "kw/com/ComObject.h"
+#include "kw/plinth/HttpTransports.h"
+#include "kw/plinth/KwTimer.h"
+#include "kw/plinth/Platform.h"
+
+namespace {
+
+using Answer = kw::http::ScriptedTransport::Answer;
+
+class CountingSink : public kw::HostObject<IFileDownloadSink> {
+ public:
+  HRESULT OnFileDownloadSucc(BSTR, BSTR, BOOL, DWORD, IUnknown*) override {
+    ++ended;
+    return S_OK;
+  }
+  HRESULT OnFileDownloadFailed(BSTR, DWORD, DWORD, IUnknown*) override {
+    ++ended;
+    return S_OK;
+  }
+  size_t ended = 0;
+};
+
+std::vector<std::u16string> Urls(size_t n, const char16_t* path) {
+  std::vector<std::u16string> urls;
+  urls.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::u16string url = u"http://pics.example/";
+    url += path;
+    for (char c : std::to_string(i)) url += static_cast<char16_t>(c);
+    urls.push_back(std::move(url));
+  }
+  return urls;
+}
+
+void BM_CenterQueueCheckComplete(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const auto queued = Urls(n, u"q/");
+  const auto absent = Urls(n, u"absent/");
+  for (auto _ : state) {
+    state.PauseTiming();
+    kw::ResetPlatform();
+    auto net = std::make_shared<kw::http::ScriptedTransport>();
+    // Every download ends at once with a status that is not 200: the center's own work, without
+    // the file system's time for saving.
+    net->SetDefaultAnswer(Answer::Status(404));
+    kw::http::SetTransport(net);
+    auto sink = kw::MakeObject<CountingSink>();
+    state.ResumeTiming();
+
+    CDownloadFileCenter center(u"GlobalSysTemp:\\bench");
+    for (const auto& url : queued) center.DownloadFile(url.c_str(), FALSE, FALSE, sink.get(), nullptr);
+    size_t members = 0;
+    for (const auto& url : queued) members += center.IsInDownloadQueue(url.c_str()) ? 1 : 0;
+    for (const auto& url : absent) members += center.IsInDownloadQueue(url.c_str()) ? 1 : 0;
+    kw::Scheduler::RunUntilQuiet(4 * n + 16);
+
+    if (members != n || sink->ended != n || center.GetWaitingCount() != 0) {
+      state.SkipWithError("the center lost or invented items");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_CenterQueueCheckComplete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The bare container work for the same URLs: append, look up, pop.
+void BM_RawQueueCheckPop(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const auto queued = Urls(n, u"q/");
+  const auto absent = Urls(n, u"absent/");
+  for (auto _ : state) {
+    std::deque<std::u16string> fifo;
+    std::unordered_set<std::u16string> members;
+    for (const auto& url : queued) {
+      if (members.count(url)) continue;
+      fifo.push_back(url);
+      members.insert(url);
+    }
+    size_t found = 0;
+    for (const auto& url : queued) found += members.count(url);
+    for (const auto& url : absent) found += members.count(url);
+    while (!fifo.empty()) {
+      members.erase(fifo.front());
+      fifo.pop_front();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_RawQueueCheckPop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    PerUrl("center: per URL at 10000 / per URL at 1000", "BM_CenterQueueCheckComplete");
+    PerUrl("raw containers: per URL at 10000 / per URL at 1000", "BM_RawQueueCheckPop");
+    Ratio("center / raw containers, 1000 URLs", "BM_CenterQueueCheckComplete/1000", "BM_RawQueueCheckPop/1000");
+    Ratio("center / raw containers, 10000 URLs", "BM_CenterQueueCheckComplete/10000", "BM_RawQueueCheckPop/10000");
+  }
+
+ private:
+  void PerUrl(const char* what, const std::string& name) {
+    auto small = times_.find(name + "/1000"), large = times_.find(name + "/10000");
+    if (small == times_.end() || large == times_.end() || small->second <= 0) return;
+    std::printf("ratio %-52s %8.2f\n", what, (large->second / 10000) / (small->second / 1000));
+  }
+  void Ratio(const char* what, const std::string& a, const std::string& b) {
+    auto x = times_.find(a), y = times_.find(b);
+    if (x == times_.end() || y == times_.end() || y->second <= 0) return;
+    std::printf("ratio %-52s %8.2f\n", what, x->second / y->second);
+  }
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kw::ResetPlatform();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  kw::ResetPlatform();
+  return 0;
+}

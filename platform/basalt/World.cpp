@@ -282,6 +282,20 @@ WorldBuilder& WorldBuilder::Discussion(DWORD id, std::u16string name, std::vecto
   return *this;
 }
 
+WorldBuilder& WorldBuilder::MsgRecvType(DWORD type) {
+  if (WorldGroup* g = LastGroup("MsgRecvType()")) g->msgRecvType = type;
+  return *this;
+}
+
+WorldBuilder& WorldBuilder::DiscussMsgType(DWORD type) {
+  if (world_.discussions.empty()) {
+    if (error_.empty()) error_ = "DiscussMsgType() before any Discussion()";
+  } else {
+    world_.discussions.back().msgType = type;
+  }
+  return *this;
+}
+
 bool WorldBuilder::Install(std::string* error) const {
   if (!error_.empty()) return Fail(error, error_);
   return InstallWorld(world_, error);

@@ -97,7 +97,8 @@ WorldMember ReadMember(const Json::Value& m, const std::string& path) {
 }
 
 WorldGroup ReadGroup(const Json::Value& g, const std::string& path) {
-  OnlyMembers(g, path, {"uin", "code", "name", "memo", "adminMaxNum", "sysHeadIndex", "campus", "info", "members"});
+  OnlyMembers(g, path, {"uin", "code", "name", "memo", "adminMaxNum", "sysHeadIndex", "campus", "msgRecvType", "info",
+                       "members"});
   WorldGroup group;
   group.uin = Uint(g, "uin", path, true);
   group.code = Uint(g, "code", path, true);
@@ -106,6 +107,7 @@ WorldGroup ReadGroup(const Json::Value& g, const std::string& path) {
   if (!g["adminMaxNum"].isNull()) group.adminMaxNum = Byte(g, "adminMaxNum", path);
   group.sysHeadIndex = Uint(g, "sysHeadIndex", path, false);
   group.campus = Flag(g, "campus", path);
+  group.msgRecvType = Uint(g, "msgRecvType", path, false, kMsgRecvNotify);
   group.extra = Info(g, path);
   const Json::Value& members = List(g, "members", path);
   for (Json::ArrayIndex i = 0; i < members.size(); ++i)
@@ -137,7 +139,7 @@ World ReadWorld(const Json::Value& root) {
   for (Json::ArrayIndex i = 0; i < discussions.size(); ++i) {
     const std::string path = At("discussions", i);
     const Json::Value& d = discussions[i];
-    OnlyMembers(d, path, {"id", "name", "members"});
+    OnlyMembers(d, path, {"id", "name", "members", "msgType"});
     WorldDiscussion discussion;
     discussion.id = Uint(d, "id", path, true);
     discussion.name = Text(d, "name", path);
@@ -146,6 +148,7 @@ World ReadWorld(const Json::Value& root) {
       if (!members[j].isUInt()) Throw(At(path + ".members", j), "must be an unsigned 32-bit number");
       discussion.members.push_back(members[j].asUInt());
     }
+    discussion.msgType = Uint(d, "msgType", path, false, kMsgRecvNotify);
     world.discussions.push_back(std::move(discussion));
   }
   return world;

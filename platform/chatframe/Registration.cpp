@@ -18,6 +18,9 @@ const bool registered = [] {
 void RegisterDefaultObjects() {
   kw::MapObject(IRbGroupChatFrameType::iid, &MakeGroupType);
   kw::MapObject(IRbDiscussChatFrameType::iid, &MakeDiscussType);
+  // The host's campus type stands in for the module's CCampusGroupChatFrameType until that is built.
+  kw::MapObject(IRbCampusGroupChatFrameType::iid,
+                [](REFIID riid, void** out) { return CreateCampusChatFrameType(0, riid, out); });
   kw::MapObject(IRbChatSession::iid, &MakeSession);
   kw::MapObject(IAppChatFramePanelLogic::iid, &MakePanelLogic);
   RegisterSubLogics();

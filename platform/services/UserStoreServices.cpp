@@ -5,6 +5,7 @@
 #include "AccountStore.h"
 #include "StoredObjects.h"
 #include "kw/com/ComObject.h"
+#include "kw/core/HostCore.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/services/UserStores.h"
 
@@ -184,6 +185,13 @@ HRESULT CreateUserDataStoreService(DWORD accountUin, REFIID riid, void** ppv) {
 
 HRESULT CreateUserStorageService(DWORD accountUin, REFIID riid, void** ppv) {
   return stores::CreateService<stores::CUserStorageService>(accountUin, riid, ppv);
+}
+
+void MapUserStoreServices(DWORD accountUin) {
+  MapService(IKwUserDataStore::iid,
+             [accountUin](REFIID riid, void** ppv) { return CreateUserDataStoreService(accountUin, riid, ppv); });
+  MapService(IKwUserStorage::iid,
+             [accountUin](REFIID riid, void** ppv) { return CreateUserStorageService(accountUin, riid, ppv); });
 }
 
 void StartNewStoreSession(DWORD accountUin) {

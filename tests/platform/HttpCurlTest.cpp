@@ -65,6 +65,11 @@ class HttpCurlTest : public ::testing::Test {
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop before the accept loop has started would be lost, and the thread would never end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server.is_running());
 
     kw::http::CurlOptions options;
     options.maxBodyBytes = 1024;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kw/com/ComObject.h"
+#include "kw/core/HostCore.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/Platform.h"
@@ -338,6 +341,54 @@ TEST_F(UserStoresTest, AccountsHaveTheirOwnDatabases) {
   EXPECT_EQ(OpenStore(DataStoreService(2).get(), u"platform", u"GroupUE")->GetRecord(5, rec.put()), E_FAIL);
   ASSERT_EQ(OpenStore(DataStoreService(1).get(), u"platform", u"GroupUE")->GetRecord(5, rec.put()), S_OK);
   EXPECT_EQ(DWordOr(rec.get(), u"dwShowSearchEditTimes", 0), 3u);
+}
+
+TEST_F(UserStoresTest, TheCoreHandsOutTheServicesAndTheyKeepDataAcrossARestart) {
+  char pattern[] = "/tmp/tessel-stores-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  auto startClient = [&] {
+    kw::ResetPlatform();  // the core lets go of every service
+    kw::SetFileRoot(root);
+    kw::MapUserStoreServices(kAccount);
+  };
+  auto service = [] {
+    ComPtr<IKwUserDataStore> s;
+    EXPECT_EQ(kw::GetHostCore()->QueryService(IKwUserDataStore::iid, s.put_void()), S_OK);
+    return s;
+  };
+
+  startClient();
+  {
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(OpenStore(service().get(), u"platform", u"GroupUE")->GetOrCreateRecord(9, rec.put()), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"dwShowSearchEditTimes", 2), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"@dwSeen", 1), S_OK);
+    ComPtr<IKwUserStorage> storage;
+    ASSERT_EQ(kw::GetHostCore()->QueryService(IKwUserStorage::iid, storage.put_void()), S_OK);
+    ComPtr<IKwStorageNode> node;
+    ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, node.put()), S_OK);
+    ASSERT_EQ(node->SetStr(u"RegGMHash_1033", u"0"), S_OK);
+  }
+  startClient();
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(OpenStore(service().get(), u"platform", u"GroupUE")->GetRecord(9, rec.put()), S_OK);
+  EXPECT_EQ(DWordOr(rec.get(), u"dwShowSearchEditTimes", 0), 2u);
+  EXPECT_EQ(DWordOr(rec.get(), u"@dwSeen", 0), 0u);
+  ComPtr<IKwUserStorage> storage;
+  ASSERT_EQ(kw::GetHostCore()->QueryService(IKwUserStorage::iid, storage.put_void()), S_OK);
+  ComPtr<IKwStorageNode> node;
+  ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, node.put()), S_OK);
+  BSTR hash = nullptr;
+  ASSERT_EQ(node->GetStr(u"RegGMHash_1033", &hash), S_OK);
+  EXPECT_EQ(kw::BstrView(hash), u"0");
+  SysFreeString(hash);
+
+  rec = nullptr;
+  node = nullptr;
+  storage = nullptr;
+  kw::ResetPlatform();
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -8,4 +8,8 @@ namespace Util::Contact {
 // The logged-in account's uin; 0 when nobody is logged in.
 DWORD GetSelfUin();
 
+// The online status of the own account or of a contact (kw::kStatusOnline, ...); 0 for a uin the
+// world does not know.
+WORD GetStatus(DWORD uin);
+
 }  // namespace Util::Contact

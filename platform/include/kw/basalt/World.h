@@ -29,10 +29,10 @@
 //   {"account": {"uin": 10001, "nick": "Me", "status": 10, "signKey": "...", "clientKey": "..."},
 //    "contacts": [{"uin": 10002, "nick": "Bob", "status": 10}],
 //    "groups": [{"uin": 5001, "code": 100001, "name": "Hikers", "memo": "", "adminMaxNum": 5,
-//                "sysHeadIndex": 0, "campus": false, "info": "{dwLevelFlag:1}",
+//                "sysHeadIndex": 0, "campus": false, "msgRecvType": 1, "info": "{dwLevelFlag:1}",
 //                "members": [{"uin": 10001, "role": "owner", "nick": "Me", "card": "",
 //                             "identity": 0, "info": "{cCardGender:1}"}]}],
-//    "discussions": [{"id": 7001, "name": "Weekend", "members": [10001, 10002]}]}
+//    "discussions": [{"id": 7001, "name": "Weekend", "members": [10001, 10002], "msgType": 1}]}
 // "info" holds extra record fields in the canonical record text (kw/plinth/KwDataText.h). Numbers
 // are unsigned 32-bit (bytes 0-255); "role" is "owner", "admin" or "member".
 #pragma once
@@ -51,6 +51,12 @@ namespace kw {
 // Online states of the stand-in (the account's and each contact's "status").
 constexpr DWORD kStatusOnline = 10;
 constexpr DWORD kStatusOffline = 20;
+// The own account does not want to be disturbed: incoming messages get no tip, tray entry or window.
+constexpr DWORD kStatusDoNotDisturb = 70;
+
+// A group's message receive setting ("msgRecvType") and a discussion's message type ("msgType"):
+// 1, the default, receives messages with a tip and a tray entry; other values are the host's.
+constexpr DWORD kMsgRecvNotify = 1;
 
 enum class GroupRole { Member, Admin, Owner };
 
@@ -92,6 +98,7 @@ struct WorldGroup {
   std::optional<BYTE> adminMaxNum;  // "cAdminMaxNum"; absent from the record when not set
   DWORD sysHeadIndex = 0;
   bool campus = false;
+  DWORD msgRecvType = kMsgRecvNotify;  // Util::Group::CMsgPrevent::GetMsgRecvType
   ComPtr<IKwData> extra;  // further fields of the basic information record, or null
   std::vector<WorldMember> members;
 
@@ -103,6 +110,7 @@ struct WorldDiscussion {
   DWORD id = 0;
   std::u16string name;
   std::vector<DWORD> members;
+  DWORD msgType = kMsgRecvNotify;  // Util::Group::GetDiscussMsgType
 };
 
 struct World {
@@ -159,6 +167,7 @@ class WorldBuilder {
   WorldBuilder& SysHeadIndex(DWORD index);
   WorldBuilder& Campus(bool campus = true);
   WorldBuilder& GroupField(std::u16string key, KwValue value);
+  WorldBuilder& MsgRecvType(DWORD type);
 
   WorldBuilder& Member(DWORD uin, GroupRole role = GroupRole::Member, std::u16string nick = {},
                        std::u16string card = {});
@@ -166,6 +175,8 @@ class WorldBuilder {
   WorldBuilder& MemberField(std::u16string key, KwValue value);
 
   WorldBuilder& Discussion(DWORD id, std::u16string name, std::vector<DWORD> members);
+  // Applies to the discussion added last.
+  WorldBuilder& DiscussMsgType(DWORD type);
 
   const World& Get() const { return world_; }
   bool Install(std::string* error = nullptr) const;

@@ -28,6 +28,9 @@ namespace kw {
 HRESULT CreateUserDataStoreService(DWORD accountUin, REFIID riid, void** ppv);
 HRESULT CreateUserStorageService(DWORD accountUin, REFIID riid, void** ppv);
 
+// Maps both service GUIDs in the core's manifest to the services of the account.
+void MapUserStoreServices(DWORD accountUin);
+
 // Drops the "@" keys of every live record of the account, as a new login does.
 void StartNewStoreSession(DWORD accountUin);
 

@@ -1,0 +1,31 @@
+// Message boxes of the client. Here a box is recorded, not shown: journal line
+// "msgbox <caption>: <text>", and the details in kw::MessageBoxes().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kw/com/Unknown.h"
+
+namespace Util::Misc {
+
+// Shows text with caption over owner (a window, a view or null) with the style flags (0x30: a
+// warning with an OK button) and answers the button pressed: 1 (OK).
+int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags);
+
+}  // namespace Util::Misc
+
+namespace kw {
+
+struct MessageBoxRecord {
+  std::u16string text;
+  std::u16string caption;
+  UINT flags = 0;
+  // "null", the owner element's kind and name ("Frame \"ChatFrame\"", "Element \"x\"") or "object".
+  std::string owner;
+};
+
+// Every box shown since the last reset, in order.
+std::vector<MessageBoxRecord> MessageBoxes();
+
+}  // namespace kw

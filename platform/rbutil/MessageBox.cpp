@@ -1,0 +1,55 @@
+#include <vector>
+
+#include "kw/com/ComPtr.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/rbutil/Misc.h"
+#include "kw/vu/VuElement.h"
+#include "kw/vu/VuKinds.h"
+
+namespace {
+
+std::vector<kw::MessageBoxRecord>& Boxes() {
+  static std::vector<kw::MessageBoxRecord>* boxes = new std::vector<kw::MessageBoxRecord>();
+  return *boxes;
+}
+
+const bool registered = (kw::RegisterResetHook([] { Boxes().clear(); }), true);
+
+std::string DescribeOwner(IUnknown* owner) {
+  if (!owner) return "null";
+  kw::ComPtr<IVuElementBase> element;
+  if (FAILED(owner->QueryInterface(IVuElementBase::iid, element.put_void())) || !element) return "object";
+  kw::ComPtr<IUnknown> frame;
+  const bool isFrame = SUCCEEDED(owner->QueryInterface(IVuFrame::iid, frame.put_void())) && frame;
+  BSTR name = nullptr;
+  element->GetName(&name);
+  const std::string text = std::string(isFrame ? "Frame" : "Element") + " \"" +
+                           Util::Convert::WSToUtf8(kw::BstrView(name)) + "\"";
+  SysFreeString(name);
+  return text;
+}
+
+}  // namespace
+
+namespace Util::Misc {
+
+int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+  kw::MessageBoxRecord box;
+  box.text = text ? text : u"";
+  box.caption = caption ? caption : u"";
+  box.flags = flags;
+  box.owner = DescribeOwner(owner);
+  kw::JournalAppend("msgbox", Util::Convert::WSToUtf8(box.caption) + ": " + Util::Convert::WSToUtf8(box.text));
+  Boxes().push_back(std::move(box));
+  return 1;
+}
+
+}  // namespace Util::Misc
+
+namespace kw {
+
+std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
+
+}  // namespace kw

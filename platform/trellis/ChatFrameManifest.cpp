@@ -1,0 +1,67 @@
+// The host registry's rows for the parts of the module's chat windows: the own ids the group
+// chat-frame manager creates with CreatePlatformObject(id, id).
+//
+// The chat sessions are the module's classes. A panel control or panel logic is the module's class
+// once the module serves it; until then (its class not built: CLASS_E_CLASSNOTAVAILABLE) the row
+// makes the host's default object of the same kind, queried for its own interface.
+//
+// Each part made through a row is journaled: "chatframe.create {05D5EABE-...} module" or
+// "chatframe.create {EEBE1BAE-...} host default" (nothing when it cannot be made).
+#include "kw/chatframe/ChatFramePanel.h"
+#include "kw/core/Core.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/Platform.h"
+
+namespace {
+
+struct ModuleRow {
+  GUID ownId;
+  CLSID moduleClsid;
+  IID hostDefault;  // GUID_NULL: the module's class only
+};
+
+const ModuleRow kRows[] = {
+    // CAppGroupChatSession, CAppDiscussChatSession
+    {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7}"_guid, "{D2D4AE85-1618-4F79-B634-09A39FA91EC4}"_guid, GUID_NULL},
+    {"{B6214A7F-5642-44FF-91CC-54326A5EA1B1}"_guid, "{13D3D51F-A128-4E77-8108-D2F282AE7CF8}"_guid, GUID_NULL},
+    // CAppGroupChatFramePanelCtrl, CAppGroupChatFramePanelLogic
+    {"{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6}"_guid, "{02B8B66E-B532-4737-84CC-A272C05BBBE8}"_guid,
+     IAppChatFramePanelCtrl::iid},
+    {"{87518BFE-9436-4F7B-ACB0-05E80B50215D}"_guid, "{9525122B-5E01-4F46-BAC3-A2A8CA5E96C1}"_guid,
+     IAppChatFramePanelLogic::iid},
+    // CAppCampusGroupChatFramePanelLogic
+    {"{4F0992D0-801E-4FE7-BEE1-BA65A5906F57}"_guid, "{4C0A1E9F-8941-41C7-AD9D-196C90F88298}"_guid,
+     IAppChatFramePanelLogic::iid},
+    // CAppDiscussChatFramePanelCtrl, CAppDiscussChatFramePanelLogic
+    {"{2395498F-AEB9-408B-90BA-CCF25182B62A}"_guid, "{5ED6F438-1C6C-4696-AD4B-4BB5EC6AFB7F}"_guid,
+     IAppChatFramePanelCtrl::iid},
+    {"{6868039D-6B94-4F49-B49E-0DA1D239A2F5}"_guid, "{385022E2-593B-4440-8FFE-0501CE979B57}"_guid,
+     IAppChatFramePanelLogic::iid},
+};
+
+HRESULT Made(const ModuleRow& row, const char* who, HRESULT hr) {
+  if (SUCCEEDED(hr)) kw::JournalAppend("chatframe.create", kw::GuidToString(row.ownId) + " " + who);
+  return hr;
+}
+
+void MapRows() {
+  for (const ModuleRow& row : kRows) {
+    kw::MapObject(row.ownId, [row](REFIID riid, void** ppv) {
+      const HRESULT hr = kw::CreateModuleObject(row.moduleClsid, riid, ppv);
+      if (hr != CLASS_E_CLASSNOTAVAILABLE || row.hostDefault == GUID_NULL) return Made(row, "module", hr);
+      kw::ComPtr<IKwCore> core;
+      if (!Util::Core::GetPlatformCore(core.put())) return E_FAIL;
+      return Made(row, "host default", core->CreateObject(row.hostDefault, row.hostDefault, ppv));
+    });
+  }
+}
+
+// At load and after every reset, which empties the manifest first (the core's hook runs earlier).
+const bool registered = [] {
+  MapRows();
+  kw::RegisterResetHook(MapRows);
+  return true;
+}();
+
+}  // namespace

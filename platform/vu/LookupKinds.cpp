@@ -1,0 +1,40 @@
+// The kinds of kw/vu/VuLookupKinds.h: plain elements of their own ids, registered when the library
+// loads (kinds are code, not state: they stay across resets).
+#include "kw/vu/VuLookupKinds.h"
+
+#include <string>
+
+#include "kw/com/ComObject.h"
+#include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuHost.h"
+
+namespace kw::vu {
+namespace {
+
+template <class Kind>
+class CLookupKind : public CVuElementImpl<Kind> {
+ public:
+  explicit CLookupKind(std::string name) : CVuElementImpl<Kind>(std::move(name)) {}
+};
+
+template <class Kind>
+void Register(const char* name) {
+  RegisterElementKind(Kind::iid, name, [name](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<CLookupKind<Kind>>(name);
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Kind*>(obj.get())->QueryInterface(riid, out);
+  });
+}
+
+const bool registered = [] {
+  Register<IVuEditCtrl>("EditCtrl");
+  Register<IVuListCtrl>("ListCtrl");
+  Register<IVuDockPanel>("DockPanel");
+  Register<IVuKindD17D13BB>("KindD17D13BB");
+  return true;
+}();
+
+}  // namespace
+}  // namespace kw::vu

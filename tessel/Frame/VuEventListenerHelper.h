@@ -1,0 +1,210 @@
+// CVuEventListenerHelper<T>: a member object through which an owner class T hears events of UI
+// elements. It registers one event-listener adapter and one element-destroy adapter on every element
+// it watches, keeps a table from (event id, element) to a member function of T, calls that function
+// when the element raises the event and forgets an element by itself when the element is destroyed.
+//
+//   class CMyLogic : public ... {
+//     CVuEventListenerHelper<CMyLogic> m_vuEvents{this};
+//     HRESULT OnClick(IKwData* param);
+//     HRESULT OnIconClick(DWORD eventId, IUnknown* element, IKwData* param);
+//     ...
+//     m_vuEvents.AddListenerByName(root, u"btnOK", 0x1003, &CMyLogic::OnClick);
+//     m_vuEvents.AddListenerWithInfo(icon.get(), 0x1003, &CMyLogic::OnIconClick);
+//   };
+//
+// Elements are identified by their IVuElementBase pointer, asked for at registration and again for
+// each event, so a caller may pass any of an element's interfaces. The key is the pair (event id,
+// that pointer): never cut to 32 bits. A (element, event id) pair is registered with the element
+// once: a second request replaces the handler and registers nothing again, so one event runs one
+// handler once. An event whose pair is in the parameter map calls that handler, else one in the info
+// map, else nothing. The helper holds one reference on each watched element until the element is
+// destroyed, RemoveAll runs or the helper goes; once its adapters are detached (the helper's end) no
+// event reaches the owner, however long an element keeps them. Handler results are not used.
+//
+// UI thread only; a handler may remove listeners, add others or destroy the owner (and with it this
+// helper): nothing of the helper is touched after a handler returns.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Frame/SinkAdapters.h"
+#include "Frame/SinkHolder.h"
+#include "kw/com/Bstr.h"
+#include "kw/com/ComPtr.h"
+#include "kw/plinth/KwString.h"
+#include "kw/vu/VuElement.h"
+
+template <class T>
+class CVuEventListenerHelper {
+ public:
+  // Handlers of the parameter map get the event's parameter; those of the info map get the event id,
+  // the element as the framework passed it, and the parameter. A handler of a base class of T fits.
+  using ParamHandler = HRESULT (T::*)(IKwData* param);
+  using InfoHandler = HRESULT (T::*)(DWORD eventId, IUnknown* element, IKwData* param);
+
+  explicit CVuEventListenerHelper(T* owner) : m_pOwner(owner) {
+    m_eventListener->SetOnVuEvent(&CVuEventListenerHelper::OnVuEvent);
+    m_destroyListener->SetOnVuElementDestroy(&CVuEventListenerHelper::OnVuElementDestroy);
+  }
+
+  virtual ~CVuEventListenerHelper() {
+    RemoveAll();
+    // The holders detach and release the adapters as members go (the destroy adapter first, then the
+    // event adapter), after which a kept adapter reaches nothing.
+  }
+
+  CVuEventListenerHelper(const CVuEventListenerHelper&) = delete;
+  CVuEventListenerHelper& operator=(const CVuEventListenerHelper&) = delete;
+
+  // FALSE (helper unchanged) when element is null or no element, answers no IVuEventSource, refuses
+  // the listener, or handler is null.
+  BOOL AddListener(IUnknown* element, DWORD eventId, ParamHandler handler) {
+    return handler ? Add(element, eventId, &m_mapParam, handler) : FALSE;
+  }
+  BOOL AddListenerWithInfo(IUnknown* element, DWORD eventId, InfoHandler handler) {
+    return handler ? Add(element, eventId, &m_mapInfo, handler) : FALSE;
+  }
+
+  // The first descendant of root named name (the root's find-child operation); FALSE when root is
+  // null or no element or there is no such child, else AddListener's answer for the child.
+  BOOL AddListenerByName(IUnknown* root, CKwStringW name, DWORD eventId, ParamHandler handler) {
+    kw::ComPtr<IVuElement> child = FindChild(root, name);
+    return child ? AddListener(child.get(), eventId, handler) : FALSE;
+  }
+  BOOL AddListenerWithInfoByName(IUnknown* root, CKwStringW name, DWORD eventId, InfoHandler handler) {
+    kw::ComPtr<IVuElement> child = FindChild(root, name);
+    return child ? AddListenerWithInfo(child.get(), eventId, handler) : FALSE;
+  }
+
+  // Drops the listener of one event id: when the element's event source lets the adapter go for that
+  // id, the pair leaves both maps. The element stays watched, with its destroy listener and its
+  // reference. Nothing happens for a null element or one without IVuEventSource.
+  void RemoveListener(IUnknown* element, DWORD eventId) {
+    if (!element) return;
+    kw::ComPtr<IVuEventSource> source;
+    if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return;
+    if (FAILED(source->RemoveEventListener(m_eventListener.GetInterface(), eventId))) return;
+    kw::ComPtr<IVuElementBase> base = BaseOf(element);
+    const Key key{eventId, base.get()};
+    m_mapParam.erase(key);
+    m_mapInfo.erase(key);
+  }
+
+  // Forgets an element: both listeners leave it, its pairs leave both maps and its reference goes.
+  void RemoveElement(IUnknown* element) {
+    kw::ComPtr<IVuElementBase> base = BaseOf(element);
+    if (!base) return;
+    // Out of the list first, released last: letting go of it may end it.
+    kw::ComPtr<IVuElementBase> listed;
+    auto it = std::find(m_elements.begin(), m_elements.end(), base);
+    if (it != m_elements.end()) {
+      listed = std::move(*it);
+      m_elements.erase(it);
+    }
+    kw::ComPtr<IVuEventSource> source;
+    if (SUCCEEDED(element->QueryInterface(IVuEventSource::iid, source.put_void())) && source) {
+      base->RemoveDestroyListener(m_destroyListener.GetInterface());
+      source->RemoveEventListener(m_eventListener.GetInterface(), VU_ALL_EVENTS);
+    }
+    // Whatever the source answered: the element is gone, and a stale pair would be found again by a
+    // new element that happens to get the same address.
+    EraseElement(base.get());
+  }
+
+  // Both listeners leave every watched element; the list and both maps are emptied.
+  void RemoveAll() {
+    std::vector<kw::ComPtr<IVuElementBase>> elements = std::exchange(m_elements, {});
+    for (const auto& e : elements) {
+      kw::ComPtr<IVuEventSource> source;
+      if (SUCCEEDED(e->QueryInterface(IVuEventSource::iid, source.put_void())) && source) {
+        e->RemoveDestroyListener(m_destroyListener.GetInterface());
+        source->RemoveEventListener(m_eventListener.GetInterface(), VU_ALL_EVENTS);
+      }
+    }
+    m_mapInfo.clear();
+    m_mapParam.clear();
+    // The elements are released as the local list goes.
+  }
+
+  // The event adapter's handler: the dispatch. Always 0.
+  virtual HRESULT OnVuEvent(DWORD eventId, IUnknown* element, IKwData* param) {
+    return DispatchVuEvent(eventId, element, param);
+  }
+
+  // The destroy adapter's handler. Always 0.
+  HRESULT OnVuElementDestroy(IUnknown* element) {
+    RemoveElement(element);
+    return 0;
+  }
+
+ private:
+  using Key = std::pair<DWORD, IVuElementBase*>;
+
+  static kw::ComPtr<IVuElementBase> BaseOf(IUnknown* element) {
+    kw::ComPtr<IVuElementBase> base;
+    if (element) element->QueryInterface(IVuElementBase::iid, base.put_void());
+    return base;
+  }
+
+  static kw::ComPtr<IVuElement> FindChild(IUnknown* root, const CKwStringW& name) {
+    kw::ComPtr<IVuElementBase> base = BaseOf(root);
+    if (!base) return nullptr;
+    CKwBSTR text(name);
+    kw::ComPtr<IVuElement> child;
+    if (FAILED(base->FindChild(text, child.put()))) return nullptr;
+    return child;
+  }
+
+  bool IsRegistered(const Key& key) const { return m_mapParam.count(key) != 0 || m_mapInfo.count(key) != 0; }
+
+  template <class Map, class Handler>
+  BOOL Add(IUnknown* element, DWORD eventId, Map* map, Handler handler) {
+    if (!element) return FALSE;
+    kw::ComPtr<IVuEventSource> source;
+    if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return FALSE;
+    kw::ComPtr<IVuElementBase> base = BaseOf(element);
+    if (!base) return FALSE;  // nothing to key it by, and no element to hear its end from
+    const Key key{eventId, base.get()};
+    // A pair in either map is registered already: the one adapter serves both maps.
+    if (!IsRegistered(key) && FAILED(source->AddEventListener(eventId, m_eventListener.GetInterface())))
+      return FALSE;
+    if (std::find(m_elements.begin(), m_elements.end(), base) == m_elements.end()) {
+      base->AddDestroyListener(m_destroyListener.GetInterface());
+      m_elements.push_back(base);
+    }
+    (*map)[key] = handler;
+    return TRUE;
+  }
+
+  void EraseElement(IVuElementBase* base) {
+    std::erase_if(m_mapParam, [&](const auto& entry) { return entry.first.second == base; });
+    std::erase_if(m_mapInfo, [&](const auto& entry) { return entry.first.second == base; });
+  }
+
+  HRESULT DispatchVuEvent(DWORD eventId, IUnknown* element, IKwData* param) {
+    const kw::ComPtr<IVuElementBase> base = BaseOf(element);
+    const Key key{eventId, base.get()};
+    T* const owner = m_pOwner;
+    // The handler is copied out: it may change the maps or end this helper.
+    if (auto it = m_mapParam.find(key); it != m_mapParam.end()) {
+      const ParamHandler handler = it->second;
+      (owner->*handler)(param);
+    } else if (auto info = m_mapInfo.find(key); info != m_mapInfo.end()) {
+      const InfoHandler handler = info->second;
+      (owner->*handler)(eventId, element, param);
+    }
+    return 0;
+  }
+
+  using Self = CVuEventListenerHelper<T>;
+
+  CSinkHolder<CVuEventListener<Self>> m_eventListener{this};
+  std::map<Key, InfoHandler> m_mapInfo;
+  std::map<Key, ParamHandler> m_mapParam;
+  CSinkHolder<CVuElementDestroyListener<Self>> m_destroyListener{this};
+  T* const m_pOwner;  // not owned; never null
+  std::vector<kw::ComPtr<IVuElementBase>> m_elements;  // each once, one reference each
+};

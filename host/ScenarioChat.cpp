@@ -141,6 +141,9 @@ const bool registered = [] {
   RegisterScenarioInterface("IDataRouteCenter", IDataRouteCenter::iid);
   RegisterScenarioInterface("IChatFrameExt", IChatFrameExt::iid);
   RegisterScenarioInterface("IKwDiscussEvent", IKwDiscussEvent::iid);
+  RegisterScenarioInterface("IRbGroupChatFrameType", IRbGroupChatFrameType::iid);
+  RegisterScenarioInterface("IRbCampusGroupChatFrameType", IRbCampusGroupChatFrameType::iid);
+  RegisterScenarioInterface("IRbDiscussChatFrameType", IRbDiscussChatFrameType::iid);
 
   // The chats and waiting discussion requests hold module objects: they go before the module does.
   RegisterModuleObserver([](HostModule* loaded) {

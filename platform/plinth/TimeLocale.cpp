@@ -24,27 +24,6 @@ const bool kResetRegistered = [] {
   return true;
 }();
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-INT64 DaysFromCivil(INT64 y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const INT64 era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<INT64>(doe) - 719468;
-}
-
-void CivilFromDays(INT64 z, INT64* y, unsigned* m, unsigned* d) {
-  z += 719468;
-  const INT64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = doy - (153 * mp + 2) / 5 + 1;
-  *m = mp < 10 ? mp + 3 : mp - 9;
-  *y = static_cast<INT64>(yoe) + era * 400 + (*m <= 2);
-}
 
 unsigned DaysInMonth(INT64 y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -77,6 +56,28 @@ const char16_t* DefaultDateFormat(LCID lcid) {
 }
 
 }  // namespace
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+INT64 DaysFromCivil(INT64 y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const INT64 era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<INT64>(doe) - 719468;
+}
+
+void CivilFromDays(INT64 z, INT64* y, unsigned* m, unsigned* d) {
+  z += 719468;
+  const INT64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = static_cast<INT64>(yoe) + era * 400 + (*m <= 2);
+}
 
 bool UtcToLocalTime(INT64 utcSeconds, SYSTEMTIME* local) {
   if (!local) return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -264,7 +265,7 @@ class CFakeElement final : public CFakeElementBase, public IVuEventSource {
 
 TEST_F(VuEventListenerHelperTest, ElementsWhoseAddressesShareTheLow32BitsDoNotCollide) {
   // Two pages exactly 4 GiB apart: the objects placed there differ only above bit 31.
-  constexpr size_t kPage = 4096;
+  const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   constexpr size_t kApart = size_t{1} << 32;
   void* region = mmap(nullptr, kApart + kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) GTEST_SKIP() << "no 4 GiB of address space to reserve";

@@ -7,6 +7,8 @@
 //   id (class id = interface id)                made with             answers
 //   IRbGroupChatFrameType {CA98F745-...}        CreatePlatformObject  group type chain
 //   IRbDiscussChatFrameType {AC130DE5-...}      CreatePlatformObject  discussion type chain
+//   IRbCampusGroupChatFrameType {99AD410B-...}  CreatePlatformObject  campus type (CreateCampusChatFrameType),
+//                                                                     until the module's campus type is built
 //   IRbChatSession {8579A315-...}               CreatePlatformObject  IRbChatSession, IRbChatSessionSecond,
 //                                                                     IAppChatFrameEventHandler
 //   IAppChatFramePanelLogic {75EE565D-...}      CreatePlatformObject  the panel logic chain

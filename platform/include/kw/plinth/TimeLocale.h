@@ -35,6 +35,10 @@ BYTE GetMinorVer();
 
 namespace kw {
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+INT64 DaysFromCivil(INT64 year, unsigned month, unsigned day);
+void CivilFromDays(INT64 days, INT64* year, unsigned* month, unsigned* day);
+
 // UTC seconds to local calendar time in the clock's time zone (milliseconds 0, day of week set).
 // A time whose local form lies before 1970-01-01 or after 3000-12-31 23:59:59 cannot be converted:
 // false and every field zero.

@@ -123,7 +123,9 @@ TEST_F(FileTest, PathKeysResolveToTheirFolders) {
     const bool ok = kw::ResolvePath(row.path, &native);
     if (row.expected.empty()) {
       EXPECT_FALSE(ok);
-      if (row.path.find(u'\0') == std::u16string::npos) EXPECT_EQ(FS::ConvertToPureFile(row.path.c_str()).str(), row.path);
+      if (row.path.find(u'\0') == std::u16string::npos) {
+        EXPECT_EQ(FS::ConvertToPureFile(row.path.c_str()).str(), row.path);
+      }
       continue;
     }
     ASSERT_TRUE(ok);

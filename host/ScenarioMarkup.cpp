@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Scenario.h"
+#include "ScenarioElements.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMarkup.h"
@@ -11,16 +12,6 @@
 namespace host {
 namespace {
 
-kw::ComPtr<IVuElement> ResolveParent(ScenarioContext& ctx, const std::string& path) {
-  const size_t slash = path.find('/');
-  const std::string root = path.substr(0, slash);
-  if (!ctx.Objects().Contains(root)) throw ScenarioError("no element tree named '" + root + "'");
-  auto element = ctx.Objects().Get<IVuElement>(root);
-  if (slash == std::string::npos) return element;
-  auto found = kw::vu::FindByPath(element.get(), Util::Convert::Utf8ToWS(path.substr(slash + 1)).View());
-  if (!found) throw ScenarioError("no element at '" + path + "'");
-  return found;
-}
 
 std::string NameOf(IVuElement* e) {
   BSTR name = nullptr;
@@ -33,7 +24,7 @@ std::string NameOf(IVuElement* e) {
 const bool registered = RegisterScenarioCommand(
     {"vu-markup", "vu-markup MARKUP-PATH [PARENT-PATH]", 1, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
        kw::ComPtr<IVuElement> parent;
-       if (args.Has(1)) parent = ResolveParent(ctx, args.Text(1));
+       if (args.Has(1)) parent = ResolveElementPath(ctx, args.Text(1));
        const CKwStringW path = Util::Convert::Utf8ToWS(args.Text(0));
        kw::ComPtr<IVuElement> e;
        const HRESULT hr = Util::Vu::RawCreateVuElementByDuml(path, e.put(), parent.get(), nullptr, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioElements.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/com/ComObject.h"
 #include "kw/plinth/KwDataText.h"
@@ -16,6 +17,18 @@
 #include "kw/vu/VuHost.h"
 
 namespace host {
+
+kw::ComPtr<IVuElement> ResolveElementPath(ScenarioContext& ctx, const std::string& path) {
+  const size_t slash = path.find('/');
+  const std::string root = path.substr(0, slash);
+  if (!ctx.Objects().Contains(root)) throw ScenarioError("no element tree named '" + root + "'");
+  auto element = ctx.Objects().Get<IVuElement>(root);
+  if (slash == std::string::npos) return element;
+  auto found = kw::vu::FindByPath(element.get(), Util::Convert::Utf8ToWS(path.substr(slash + 1)).View());
+  if (!found) throw ScenarioError("no element at '" + path + "'");
+  return found;
+}
+
 namespace {
 
 // What the scenario's listeners heard since the last command printed it. Lines wait here rather
@@ -54,16 +67,7 @@ void PrintHeard(ScenarioContext& ctx) {
   for (const auto& l : lines) ctx.Print(l);
 }
 
-kw::ComPtr<IVuElement> Resolve(ScenarioContext& ctx, const std::string& path) {
-  const size_t slash = path.find('/');
-  const std::string root = path.substr(0, slash);
-  if (!ctx.Objects().Contains(root)) throw ScenarioError("no element tree named '" + root + "'");
-  auto element = ctx.Objects().Get<IVuElement>(root);
-  if (slash == std::string::npos) return element;
-  auto found = kw::vu::FindByPath(element.get(), Util::Convert::Utf8ToWS(path.substr(slash + 1)).View());
-  if (!found) throw ScenarioError("no element at '" + path + "'");
-  return found;
-}
+kw::ComPtr<IVuElement> Resolve(ScenarioContext& ctx, const std::string& path) { return ResolveElementPath(ctx, path); }
 
 HRESULT WithText(const std::string& utf8, const std::function<HRESULT(BSTR)>& call) {
   BSTR text = kw::AllocBstr(Util::Convert::Utf8ToWS(utf8).View());

@@ -650,6 +650,16 @@ bool SetMTime(std::u16string_view path, INT64 unixSeconds) {
 }
 }  // namespace test
 
+std::vector<std::string> ResourceFiles(const std::string& subfolder, const std::string& extension) {
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(ResourceRoot() + "/" + subfolder, ec)) {
+    if (entry.is_regular_file(ec) && entry.path().extension() == extension) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 }  // namespace kw
 
 // ---------------------------------------------------------------------------------------------

@@ -59,13 +59,7 @@ void LoadFiles(ConfigState& s) {
   if (s.filesFrom == from) return;
   s.filesFrom = from;
   s.files.clear();
-  std::error_code ec;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(from + "/config", ec)) {
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) ReadConfigFile(f, s.files);
+  for (const auto& f : ResourceFiles("config", ".txt")) ReadConfigFile(f, s.files);
 }
 
 ComPtr<IKwData> CopyRecord(IKwDataRead* source) {

@@ -81,14 +81,8 @@ void LoadFiles(Bundle& b) {
   if (b.filesFrom == from) return;
   b.filesFrom = from;
   b.files.clear();
-  std::error_code ec;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(from + "/strings", ec)) {
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& f : files) {
-    ReadInto(f.string(), Util::Convert::Utf8ToWS(f.stem().string()).View(), b.files, b);
+  for (const auto& f : ResourceFiles("strings", ".txt")) {
+    ReadInto(f, Util::Convert::Utf8ToWS(std::filesystem::path(f).stem().string()).View(), b.files, b);
   }
 }
 

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "kw/com/Bstr.h"
@@ -150,6 +151,8 @@ bool WriteFileBytes(std::u16string_view path, std::string_view bytes);
 // The private root in use (made on first call) and the resources folder.
 std::string FileRoot();
 std::string ResourceRoot();
+// The files directly in <resources>/<subfolder> whose name ends with extension, sorted by name.
+std::vector<std::string> ResourceFiles(const std::string& subfolder, const std::string& extension);
 // Tests: use root (made when missing) instead of the default; an empty text goes back to the default.
 // ResetPlatform() also goes back to the default.
 void SetFileRoot(const std::string& root);

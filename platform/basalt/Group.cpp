@@ -43,4 +43,25 @@ DWORD CHead::GetSysHeadIndex() const {
   return group ? group->sysHeadIndex : 0;
 }
 
+CKwStringW CBasicInfo::GetName(DWORD groupUin, DWORD nameType) {
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  if (!group || nameType != 0) return CKwStringW();
+  return CKwStringW(group->name);
+}
+
+CKwStringW CHead::GetSysHeadIcon16FileByLevel() const {
+  DWORD level = 0;
+  if (const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin); group && group->extra)
+    group->extra->GetDWord(u"dwLevelFlag", &level);
+  CKwStringW path;
+  path.Format(u"sysres:GroupHead\\Sys%lu_16_L%lu.png", GetSysHeadIndex(), level);
+  return path;
+}
+
+CKwStringW CHead::GetSysHeadIcon32File() const {
+  CKwStringW path;
+  path.Format(u"sysres:GroupHead\\Sys%lu_32.png", GetSysHeadIndex());
+  return path;
+}
+
 }  // namespace Util::Group

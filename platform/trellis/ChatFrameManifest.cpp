@@ -1,13 +1,15 @@
 // The host registry's rows for the parts of the module's chat windows: the own ids the group
 // chat-frame manager creates with CreatePlatformObject(id, id).
 //
-// The chat sessions are the module's classes. A panel control or panel logic is the module's class
-// once the module serves it; until then (its class not built: CLASS_E_CLASSNOTAVAILABLE) the row
-// makes the host's default object of the same kind, queried for its own interface.
+// The chat sessions are the module's classes. A panel control, panel logic or sub-control logic is
+// the module's class once the module serves it; until then (its class not built:
+// CLASS_E_CLASSNOTAVAILABLE) the row makes the host's default object of the same kind, queried for
+// its own interface.
 //
 // Each part made through a row is journaled: "chatframe.create {05D5EABE-...} module" or
 // "chatframe.create {EEBE1BAE-...} host default" (nothing when it cannot be made).
 #include "kw/chatframe/ChatFramePanel.h"
+#include "kw/chatframe/SubLogics.h"
 #include "kw/core/Core.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
@@ -38,6 +40,19 @@ const ModuleRow kRows[] = {
      IAppChatFramePanelCtrl::iid},
     {"{6868039D-6B94-4F49-B49E-0DA1D239A2F5}"_guid, "{385022E2-593B-4440-8FFE-0501CE979B57}"_guid,
      IAppChatFramePanelLogic::iid},
+    // CAppGroupChatFramePromptCtrlLogic
+    {"{9066095E-5596-44F7-990A-936D99018EC9}"_guid, "{DD66E404-DBFB-4215-A02D-600A7EAE289E}"_guid,
+     IAppGroupChatFramePromptCtrlLogic::iid},
+    // The other logics the group panel logic attaches to a window's sub-controls:
+    // CAppGroupProfileCtrlLogic, CAppGroupChatMsgLogic, CAppGroupToolbarCtrlLogic, CAppGroupSideBarLogic
+    {"{43D2949F-B086-43AF-A331-67B6833A3CC0}"_guid, "{ED04DBA4-1135-43AC-8C14-C0749D905EB3}"_guid,
+     IAppGroupProfileCtrlLogic::iid},
+    {"{40F547C7-CB0F-4D94-9CD3-63EC719927BF}"_guid, "{5A435EE4-D69D-4C26-A34B-3AD7AFF4CBCA}"_guid,
+     IAppGroupChatMsgLogic::iid},
+    {"{0F9BFE15-D838-40E6-8AED-F1748F229CC5}"_guid, "{2DD56145-C4F0-46BD-91B2-B4EE85D1B456}"_guid,
+     IAppGroupToolbarCtrlLogic::iid},
+    {"{DAA18A47-3553-4447-8834-5DC1705DF30A}"_guid, "{3A8B9710-12D8-45DE-A8B4-A3787D495F42}"_guid,
+     IAppGroupSideBarLogic::iid},
 };
 
 HRESULT Made(const ModuleRow& row, const char* who, HRESULT hr) {

@@ -240,8 +240,8 @@ TEST_F(FactoryTable, AFailedCreationGivesEFailAndReleasesWhatWasMade) {
   EXPECT_EQ(factory->CreateChatView(type.get(), 0, nullptr), E_POINTER);
 }
 
-// Through the host's chat-frame framework and its registry: the module's sessions, the host's
-// default panel parts until the module's own exist.
+// Through the host's chat-frame framework and its registry: the module's sessions and group panel
+// parts; the campus and discussion panel parts are the host's until the module's own exist.
 TEST_F(ChatTest, TheHostOpensAGroupACampusAndADiscussionWindow) {
   struct Row {
     DWORD chatType;
@@ -252,10 +252,10 @@ TEST_F(ChatTest, TheHostOpensAGroupACampusAndADiscussionWindow) {
   };
   const Row rows[] = {
       {1, chatworld::kGroup, IRbGroupChatFrameType::iid, IAppGroupChatSession::iid,
-       {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7} module", "{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6} host default",
-        "{87518BFE-9436-4F7B-ACB0-05E80B50215D} host default"}},
+       {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7} module", "{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6} module",
+        "{87518BFE-9436-4F7B-ACB0-05E80B50215D} module"}},
       {1, chatworld::kCampusGroup, IRbCampusGroupChatFrameType::iid, IAppGroupChatSession::iid,
-       {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7} module", "{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6} host default",
+       {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7} module", "{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6} module",
         "{4F0992D0-801E-4FE7-BEE1-BA65A5906F57} host default"}},
       {3, chatworld::kDiscuss, IRbDiscussChatFrameType::iid, IAppDiscussChatSession::iid,
        {"{B6214A7F-5642-44FF-91CC-54326A5EA1B1} module", "{2395498F-AEB9-408B-90BA-CCF25182B62A} host default",
@@ -274,7 +274,10 @@ TEST_F(ChatTest, TheHostOpensAGroupACampusAndADiscussionWindow) {
     ComPtr<IUnknown> own;
     EXPECT_EQ(chat.session->QueryInterface(row.sessionId, own.put_void()), S_OK);
     const std::string uin = std::to_string(row.uin);
-    EXPECT_EQ(kw::chatframe::CallLog("PanelLogic"), std::vector<std::string>{"PanelLogic.Init(type(" + uin + "), 0)"});
+    // A module panel logic first tells the default its outer.
+    const auto logicCalls = kw::chatframe::CallLog("PanelLogic");
+    ASSERT_FALSE(logicCalls.empty());
+    EXPECT_EQ(logicCalls.back(), "PanelLogic.Init(type(" + uin + "), 0)");
     EXPECT_EQ(kw::chatframe::CallLog("PanelCtrl"), std::vector<std::string>{"PanelCtrl.SetLogic(object)"});
     // The session knows its window, and the window is a frame.
     ComPtr<IUnknown> view;

@@ -23,12 +23,26 @@ CKwStringW GetGroupMemShowName(DWORD groupUin, DWORD memberUin);
 // TRUE for a campus (school) group.
 BOOL IsCampusGroup(DWORD groupUin);
 
+// A group's basic information.
+class CBasicInfo {
+ public:
+  // The group's name for a name type; type 0 is the group's own name. Empty when the group is
+  // unknown or for another type.
+  static CKwStringW GetName(DWORD groupUin, DWORD nameType);
+};
+
 // A group's head picture settings.
 class CHead {
  public:
   explicit CHead(DWORD groupUin) : m_groupUin(groupUin) {}
   // The index of the system head picture the group uses; 0 when unknown.
   DWORD GetSysHeadIndex() const;
+  // The system head picture's files, as keyed paths: the small one follows the group's level
+  // ("dwLevelFlag" of its basic information, 0 when absent),
+  //   "sysres:GroupHead\Sys<index>_16_L<level>.png" and "sysres:GroupHead\Sys<index>_32.png".
+  // An unknown group has index and level 0.
+  CKwStringW GetSysHeadIcon16FileByLevel() const;
+  CKwStringW GetSysHeadIcon32File() const;
 
  private:
   DWORD m_groupUin;

@@ -13,6 +13,14 @@ class CMsgPrevent {
   // kw::kMsgRecvNotify (1) receives the group's messages with a tip and a tray entry; 0 for a
   // group the world does not hold.
   DWORD GetMsgRecvType() const;
+  // The own receive setting (GROUPMSG_RECEIVETYPE, 0 to 4): the group's "msgRecvType"; 0 for a
+  // group the world does not hold.
+  DWORD GetSelfConfigType() const;
+  // TRUE when the group's basic information holds a non-zero "bForbidPic" (pictures blocked).
+  BOOL IsForbidPic() const;
+  // TRUE when the group's basic information holds a non-zero "bSaveToServer" (the receive setting
+  // is kept on the server).
+  BOOL IsSaveToServer() const;
 
  private:
   DWORD m_groupUin;

@@ -1,0 +1,62 @@
+#include "ChatFrame/Group/BlueBar.h"
+
+#include "kw/com/ComPtr.h"
+
+namespace BlueBar {
+namespace {
+
+HRESULT MakeTextList(const std::vector<CKwStringW>& texts, kw::ComPtr<IKwArray>* out) {
+  if (!Util::Data::CreateKwArray(out->put()) || !*out) return E_OUTOFMEMORY;
+  for (const CKwStringW& text : texts) KW_RETURN_IF_FAILED((*out)->AppendStr(text.GetString()));
+  return S_OK;
+}
+
+int ReadNumber(IKwDataRead* data, LPCWSTR key) {
+  if (!data) return -1;
+  int value = -1;
+  if (SUCCEEDED(data->GetInt(key, &value))) return value;
+  DWORD unsignedValue = 0;
+  if (SUCCEEDED(data->GetDWord(key, &unsignedValue))) return static_cast<int>(unsignedValue);
+  return -1;
+}
+
+}  // namespace
+
+HRESULT MakeBlueBarRecord(LPCWSTR text, const std::vector<CKwStringW>& items, IKwData** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  kw::ComPtr<IKwData> bar;
+  if (!Util::Data::CreateKwData(bar.put()) || !bar) return E_OUTOFMEMORY;
+  kw::ComPtr<IKwArray> subItems;
+  KW_RETURN_IF_FAILED(MakeTextList(items, &subItems));
+  KW_RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
+  KW_RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
+  KW_RETURN_IF_FAILED(bar->SetStr(kText, text));
+  KW_RETURN_IF_FAILED(bar->SetDWord(kLifetime, kLifetimeMs));
+  *out = bar.Detach();
+  return S_OK;
+}
+
+HRESULT MakeBlueBarTipRecord(LPCWSTR text, const std::vector<CKwStringW>& links, const std::vector<CKwStringW>& urls,
+                             IKwData** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (links.size() != urls.size()) return E_INVALIDARG;
+  kw::ComPtr<IKwData> bar;
+  if (!Util::Data::CreateKwData(bar.put()) || !bar) return E_OUTOFMEMORY;
+  kw::ComPtr<IKwArray> subItems, subLinks;
+  KW_RETURN_IF_FAILED(MakeTextList(links, &subItems));
+  KW_RETURN_IF_FAILED(MakeTextList(urls, &subLinks));
+  KW_RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
+  KW_RETURN_IF_FAILED(bar->SetStr(kText, text));
+  KW_RETURN_IF_FAILED(bar->SetDWord(kCloseButton, 1));
+  KW_RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
+  KW_RETURN_IF_FAILED(bar->SetArray(kSubLinks, subLinks.get()));
+  *out = bar.Detach();
+  return S_OK;
+}
+
+int ReadChatFrameType(IKwDataRead* data) { return ReadNumber(data, kChatFrameType); }
+int ReadBlueBarId(IKwDataRead* data) { return ReadNumber(data, kBlueBarId); }
+
+}  // namespace BlueBar

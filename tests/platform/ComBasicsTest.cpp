@@ -76,7 +76,7 @@ TEST(ComObject, AnswersListedInterfacesAndAncestorsWithOneIdentity) {
 class Outer : public kw::HostObject<IClassFactory> {
  public:
   HRESULT FinalConstruct() override { return kw::CreateInstance<Both>(Identity(), IID_IUnknown, inner.put_void()); }
-  HRESULT QueryInterface(REFIID riid, void** ppv) {
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (riid == ITestA::iid) return inner->QueryInterface(riid, ppv);
     return InternalQueryInterface(riid, ppv);
   }

@@ -11,6 +11,7 @@
 
 #include "HostModule.h"
 #include "Scenario.h"
+#include "ScenarioChatCalls.h"
 #include "kw/basalt/Discuss.h"
 #include "kw/basalt/DiscussEvent.h"
 #include "kw/basalt/GroupEvent.h"
@@ -67,16 +68,6 @@ kw::ComPtr<IKwData> RecordArg(const ScenarioArgs& args, size_t i) {
   return args.Record(i);
 }
 
-// Runs a command's work and prints what the host's default objects were called with meanwhile,
-// then lets go the chats that were closed.
-template <class Work>
-void WithCalls(ScenarioContext& ctx, Work work) {
-  const size_t before = kw::chatframe::CallLog().size();
-  work();
-  const auto& calls = kw::chatframe::CallLog();
-  for (size_t i = before; i < calls.size(); ++i) ctx.Print("call: " + calls[i]);
-  kw::chat::SweepClosedChats();
-}
 
 // A chat-frame event extension of the scenario: it journals what it is asked and answers the close
 // question with its answer.

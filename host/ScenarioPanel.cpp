@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "ScenarioChatCalls.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/KwDataText.h"
@@ -102,14 +103,6 @@ std::string SizeText(HRESULT hr, const SIZE& size) {
   return std::to_string(size.cx) + "x" + std::to_string(size.cy);
 }
 
-template <class Work>
-void WithCalls(ScenarioContext& ctx, Work work) {
-  const size_t before = kw::chatframe::CallLog().size();
-  work();
-  const auto& calls = kw::chatframe::CallLog();
-  for (size_t i = before; i < calls.size(); ++i) ctx.Print("call: " + calls[i]);
-  kw::chat::SweepClosedChats();
-}
 
 const bool registered = [] {
   RegisterScenarioCommand(

@@ -11,6 +11,7 @@
 
 #include "HostModule.h"
 #include "Scenario.h"
+#include "ScenarioChatCalls.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/core/Core.h"
 #include "kw/core/HostCore.h"
@@ -64,13 +65,6 @@ PromptParts& PartsOf(DWORD uin) {
   return it->second;
 }
 
-template <class Work>
-void WithCalls(ScenarioContext& ctx, Work work) {
-  const size_t before = kw::chatframe::CallLog().size();
-  work();
-  const auto& calls = kw::chatframe::CallLog();
-  for (size_t i = before; i < calls.size(); ++i) ctx.Print("call: " + calls[i]);
-}
 
 // "login-60", "login+5", "login" or seconds since 1970.
 DWORD MessageTime(const ScenarioArgs& args, size_t i) {
@@ -100,7 +94,7 @@ const bool registered = [] {
            if (FAILED(hr) || !logic) return;
            ctx.Print("Init(type, 0) -> " + FormatHresult(logic->Init(chat.type.get(), 0)));
            Parts()[chat.uin].logic = logic;
-         });
+         }, false);
        }});
 
   RegisterScenarioCommand(
@@ -116,7 +110,7 @@ const bool registered = [] {
          }
          WithCalls(ctx, [&] {
            ctx.Print("OnItemClick(" + Dump(click.get()) + ") -> " + FormatHresult(logic->OnItemClick(click.get())));
-         });
+         }, false);
        }});
 
   RegisterScenarioCommand(
@@ -207,7 +201,7 @@ const bool registered = [] {
            ctx.Print("OnRecvMessage(dwMsgTime " + std::to_string(time) + ", login " +
                      std::to_string(Util::Time::GetLoginServerTime()) + ") -> " +
                      FormatHresult(tip->OnRecvMessage(message.get())));
-         });
+         }, false);
        }});
   return true;
 }();

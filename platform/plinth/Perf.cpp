@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -16,7 +17,8 @@ namespace {
 
 struct State {
   std::mutex mutex;
-  std::vector<PerfEntry> entries;
+  std::deque<PerfEntry> entries;
+  size_t capacity = PerfStore::kDefaultCapacity;
   INT64 lastHandle = 0;
   std::set<INT64> open;
 };
@@ -29,6 +31,7 @@ State& S() {
 const bool registered = (RegisterResetHook([] {
                            std::lock_guard lock(S().mutex);
                            S().entries.clear();
+                           S().capacity = PerfStore::kDefaultCapacity;
                            S().lastHandle = 0;
                            S().open.clear();
                          }),
@@ -69,7 +72,7 @@ PerfEntry Make(PerfKind kind, LPCWSTR file, int line, int level, LPCWSTR functio
 
 std::vector<PerfEntry> PerfStore::Entries() const {
   std::lock_guard lock(S().mutex);
-  return S().entries;
+  return {S().entries.begin(), S().entries.end()};
 }
 
 size_t PerfStore::Size() const {
@@ -99,9 +102,22 @@ std::vector<PerfEntry> PerfStore::FindAll(std::u16string_view name) const {
   return out;
 }
 
+void PerfStore::SetCapacity(size_t capacity) {
+  std::lock_guard lock(S().mutex);
+  S().capacity = capacity;
+  while (S().entries.size() > capacity) S().entries.pop_front();
+}
+
+size_t PerfStore::Capacity() const {
+  std::lock_guard lock(S().mutex);
+  return S().capacity;
+}
+
 void PerfStore::Append(PerfEntry entry) {
   PrintToStderr(entry);
   std::lock_guard lock(S().mutex);
+  if (S().capacity == 0) return;
+  while (S().entries.size() >= S().capacity) S().entries.pop_front();
   S().entries.push_back(std::move(entry));
 }
 

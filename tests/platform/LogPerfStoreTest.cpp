@@ -82,6 +82,23 @@ TEST_F(LogPerfStore, KeepsTheNewestEntriesUpToItsCapacity) {
   EXPECT_EQ(kw::Logs().Capacity(), kw::LogStore::kDefaultCapacity);
 }
 
+TEST_F(LogPerfStore, PerfRecordsAreBoundedToo) {
+  kw::Perfs().SetCapacity(2);
+  for (const char16_t* name : {u"A", u"B", u"C"}) Util::Perf::Record(u"f", 1, 1, u"fn", name);
+  const auto entries = kw::Perfs().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, u"B");
+  EXPECT_EQ(entries[1].name, u"C");
+  kw::Perfs().SetCapacity(0);
+  Util::Perf::Record(u"f", 1, 1, u"fn", u"D");
+  kw::Logs().SetCapacity(0);
+  Write(u"Tessel", u"dropped", {});
+  EXPECT_EQ(kw::Perfs().Size(), 0u);
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+  kw::ResetPlatform();
+  EXPECT_EQ(kw::Perfs().Capacity(), kw::PerfStore::kDefaultCapacity);
+}
+
 TEST_F(LogPerfStore, PrintsOneLinePerEntryOnStderrWhenAsked) {
   setenv("TESSEL_LOG", "stderr", 1);
   testing::internal::CaptureStderr();

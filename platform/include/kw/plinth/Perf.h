@@ -41,14 +41,21 @@ struct PerfEntry {
   INT64 perfCounter = 0;
 };
 
+// The records written since the last reset, oldest first. Keeps at most Capacity() records and drops
+// the oldest beyond that, so a long run cannot grow without bound.
 class PerfStore {
  public:
+  static constexpr size_t kDefaultCapacity = 10000;
+
   std::vector<PerfEntry> Entries() const;
   size_t Size() const;
   void Clear();
   // The first entry with this exact name; nothing when none.
   std::optional<PerfEntry> Find(std::u16string_view name) const;
   std::vector<PerfEntry> FindAll(std::u16string_view name) const;
+
+  void SetCapacity(size_t capacity);  // also restored to the default by ResetPlatform()
+  size_t Capacity() const;
 
   void Append(PerfEntry entry);
 };

@@ -11,6 +11,7 @@
 #include "Scenario.h"
 #include "ScenarioChatCalls.h"
 #include "kw/chatframe/ChatFrameHost.h"
+#include "kw/chatframe/DiscussParts.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/TextConvert.h"
@@ -72,6 +73,7 @@ std::string DescribeSubLogic(IVuElement* subCtrl) {
       {IAppGroupProfileCtrlLogic::iid, "IAppGroupProfileCtrlLogic"},
       {IAppGroupChatMsgLogic::iid, "IAppGroupChatMsgLogic"},
       {IAppGroupToolbarCtrlLogic::iid, "IAppGroupToolbarCtrlLogic"},
+      {IAppDiscussToolbarCtrlLogic::iid, "IAppDiscussToolbarCtrlLogic"},
       {IAppChatFrameSubLogicA::iid, "IAppChatFrameSubLogicA"},
       {IAppChatFrameSubLogicB::iid, "IAppChatFrameSubLogicB"},
       {IAppGroupChatFramePromptCtrlLogic::iid, "IAppGroupChatFramePromptCtrlLogic"},
@@ -123,6 +125,8 @@ const bool registered = [] {
            if (FAILED(built)) return;
 
            auto logic = LogicOf(chat);
+           // The framework tells the logic its view before it hands over the items.
+           logic->SetChatView(chat.view.get());
            ComPtr<IAppChatFrameItems> items;
            kw::chatframe::CreateChatFrameItems(items.put());
            ctx.Print("InitChatFrameItems -> " + FormatHresult(logic->InitChatFrameItems(items.get())));

@@ -10,6 +10,9 @@ constexpr SIZE kMinWithSidebar{560, 480};
 constexpr SIZE kMinWithoutSidebar{420, 480};
 constexpr SIZE kDefaultSize{680, 560};
 constexpr SIZE kSidebarSize{200, 560};
+// What the host measured for a window and its side bar.
+constexpr SIZE kFrameSize{500, 400};
+constexpr SIZE kMeasuredSidebarSize{150, 600};
 
 struct IChatFrameItemsState : IUnknown {
   KW_INTERFACE(IUnknown, "{6A3D9F12-8E4B-4C71-A25D-3F0E7B1C9D46}");  // stand-in id
@@ -88,6 +91,18 @@ class CDefaultPanelLogic : public CDefaultLogic<IAppChatFramePanelLogic> {
     Log("GetSidebarDefaultSize", "");
     if (!size) return E_POINTER;
     *size = kSidebarSize;
+    return S_OK;
+  }
+  HRESULT GetFrameSize(BOOL withSidebar, SIZE* out) override {
+    Log("GetFrameSize", Args(withSidebar));
+    if (!out) return E_POINTER;
+    *out = kFrameSize;
+    return S_OK;
+  }
+  HRESULT GetSidebarSize(SIZE* out) override {
+    Log("GetSidebarSize", "");
+    if (!out) return E_POINTER;
+    *out = kMeasuredSidebarSize;
     return S_OK;
   }
 

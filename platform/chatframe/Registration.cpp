@@ -1,4 +1,5 @@
 #include "DefaultParts.h"
+#include "kw/chatframe/DiscussParts.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Platform.h"
 
@@ -23,7 +24,16 @@ void RegisterDefaultObjects() {
                 [](REFIID riid, void** out) { return CreateCampusChatFrameType(0, riid, out); });
   kw::MapObject(IRbChatSession::iid, &MakeSession);
   kw::MapObject(IAppChatFramePanelLogic::iid, &MakePanelLogic);
+  // Records made by id: the chat-window parts make their extension properties so.
+  kw::MapObject(IKwDataRead::iid, [](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    kw::ComPtr<IKwData> record;
+    if (!Util::Data::CreateKwData(record.put()) || !record) return E_OUTOFMEMORY;
+    return record->QueryInterface(riid, out);
+  });
   RegisterSubLogics();
+  RegisterDiscussParts();
   // Element kinds are mapped by the UI framework stand-in as they are registered.
   RegisterSubCtrls();
 }

@@ -53,6 +53,14 @@ const ModuleRow kRows[] = {
      IAppGroupToolbarCtrlLogic::iid},
     {"{DAA18A47-3553-4447-8834-5DC1705DF30A}"_guid, "{3A8B9710-12D8-45DE-A8B4-A3787D495F42}"_guid,
      IAppGroupSideBarLogic::iid},
+    // The logics the discussion panel logic attaches: CAppDiscussProfileLogic, CAppDiscussChatMsgLogic,
+    // CAppDiscussSidebarLogic. The host's group defaults stand in until the module serves them.
+    {"{A36B9100-63F5-4C8E-8995-DD2F3A56B406}"_guid, "{30A866AB-B5F1-4C96-92DA-2BCF181A4443}"_guid,
+     IAppGroupProfileCtrlLogic::iid},
+    {"{691F492A-93D3-41D3-A199-63690111598E}"_guid, "{946DDA46-6B5A-44B0-B999-D0110C9C68A0}"_guid,
+     IAppGroupChatMsgLogic::iid},
+    {"{9749CEB3-0BCB-4A04-94F0-9F5FFF2C69D2}"_guid, "{9272BE74-060C-4C65-B8CC-868C7D835ADA}"_guid,
+     IAppGroupSideBarLogic::iid},
 };
 
 HRESULT Made(const ModuleRow& row, const char* who, HRESULT hr) {

@@ -184,6 +184,10 @@ class CVuImage : public CVuElementImpl<IVuImage> {
     core_.SetText("image", path);
     return S_OK;
   }
+  HRESULT SetImageState(DWORD state) override {
+    core_.SetNumber("imageState", state);
+    return S_OK;
+  }
 };
 
 class CVuElementExtHost : public CVuElementImpl<IVuPanel> {
@@ -404,6 +408,7 @@ void RegisterBuiltInKinds() {
     // One web element answers both ids.
     RegisterElementKind(IVuWebBrowser::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
+    RegisterExtElementKind();
     return true;
   }();
   (void)done;

@@ -21,6 +21,8 @@ struct IVuStandInKindState : IUnknown {
 
 // Registers the built-in kinds (once).
 void RegisterBuiltInKinds();
+// The element-extension element kind (kw/vu/VuExtElement.h); called by RegisterBuiltInKinds.
+void RegisterExtElementKind();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

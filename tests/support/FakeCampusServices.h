@@ -137,6 +137,10 @@ class FakeCampusPanelLogic : public kw::HostObject<IAppCampusGroupChatFramePanel
     return Forwarded("GetDefaultSize(" + std::to_string(withSidebar) + ")");
   }
   HRESULT GetSidebarDefaultSize(SIZE*) override { return Forwarded("GetSidebarDefaultSize()"); }
+  HRESULT GetFrameSize(BOOL withSidebar, SIZE*) override {
+    return Forwarded("GetFrameSize(" + std::to_string(withSidebar) + ")");
+  }
+  HRESULT GetSidebarSize(SIZE*) override { return Forwarded("GetSidebarSize()"); }
 
  private:
   HRESULT Forwarded(std::string line) {

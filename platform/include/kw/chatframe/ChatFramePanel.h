@@ -18,7 +18,8 @@ struct IAppChatFrameItems : IUnknown {
 
 // 9 gives the logic the window's items (kept with a reference), 12 hands them out again (S_FALSE
 // and null before); 18 gives a sub-control of the window its logic; 19 and 20 the host's own calls;
-// 21 to 23 the window's sizes.
+// 21 to 23 the window's sizes; 24 and 25 the sizes the host measured for the window and its side
+// bar (stand-in slots).
 #define KW_METHODS_IAppChatFramePanelLogic(M, D)                                        \
   M(D, 9, InitChatFrameItems, (IAppChatFrameItems * items), (items))                   \
   M(D, 12, GetChatFrameItems, (IAppChatFrameItems * *out), (out))                      \
@@ -27,7 +28,9 @@ struct IAppChatFrameItems : IUnknown {
   M(D, 20, SetPanelMode, (DWORD mode), (mode))                                         \
   M(D, 21, GetMinSize, (BOOL withSidebar, SIZE * size), (withSidebar, size))           \
   M(D, 22, GetDefaultSize, (BOOL withSidebar, SIZE * size), (withSidebar, size))       \
-  M(D, 23, GetSidebarDefaultSize, (SIZE * size), (size))
+  M(D, 23, GetSidebarDefaultSize, (SIZE * size), (size))                              \
+  M(D, 24, GetFrameSize, (BOOL withSidebar, SIZE * out), (withSidebar, out))           \
+  M(D, 25, GetSidebarSize, (SIZE * out), (out))
 
 struct IAppChatFramePanelLogic : IAppChatFrameLogic {
   KW_INTERFACE(IAppChatFrameLogic, "{75EE565D-8C63-4E8A-B8C3-7F2D5B9EF2C2}");

@@ -101,8 +101,10 @@ struct IVuMenuItem : IVuElement {
 
 // ---- other kinds -------------------------------------------------------------------------------
 
-// The image element.
-#define KW_METHODS_IVuImage(M, D) M(D, 193, SetImageFile, (BSTR path), (path))
+// The image element. 194 (stand-in slot) is its state flag: 1 while it has no content, 0 once it has.
+#define KW_METHODS_IVuImage(M, D)                    \
+  M(D, 193, SetImageFile, (BSTR path), (path))       \
+  M(D, 194, SetImageState, (DWORD state), (state))
 
 struct IVuImage : IVuElement {
   KW_INTERFACE(IVuElement, "{A280366E-B916-4930-9027-24D7F60134F3}");

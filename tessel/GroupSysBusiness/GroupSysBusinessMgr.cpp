@@ -1,0 +1,254 @@
+#include "GroupSysBusiness/GroupSysBusinessMgr.h"
+
+#include <string_view>
+#include <vector>
+
+#include "ChatFrame/Group/BlueBar.h"
+#include "Frame/DataReport.h"
+#include "Frame/ObjectMap.h"
+#include "Frame/PlatformCore.h"
+#include "GroupSysBusiness/GroupOperationMsgCodec.h"
+#include "kw/basalt/Contact.h"
+#include "kw/basalt/KeyFmt.h"
+#include "kw/plinth/FmtString.h"
+#include "kw/plinth/KwBuffer.h"
+#include "kw/plinth/KwString.h"
+#include "kw/rbutil/MsgBoxService.h"
+#include "kw/trellis/ChatTips.h"
+#include "kw/trellis/YellowBar.h"
+
+TESSEL_OBJECT_ENTRY(CLSID_KwGroupSysBusinessMgr, CKwGroupSysBusinessMgr);
+
+namespace {
+
+using kw::ComPtr;
+
+constexpr WORD kCmdGroupPush = 0x2D;
+constexpr int kChatTypeGroup = 1;
+constexpr LPCWSTR kReportDisposeSystemMsg = u"0911CCE8-C68C-4D79-8328-8B3008FE4F5E";
+
+// The hosts of the bundle's own URL templates: the only hosts a pushed link may carry the client
+// key to.
+constexpr std::u16string_view kOwnHosts[] = {u"qun.tessel.invalid"};
+
+// The lower-case host of an http or https URL; empty for any other URL.
+std::u16string HostOf(std::u16string_view url) {
+  std::u16string lower(url);
+  for (char16_t& c : lower)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  std::u16string_view rest(lower);
+  if (rest.starts_with(u"http://"))
+    rest.remove_prefix(7);
+  else if (rest.starts_with(u"https://"))
+    rest.remove_prefix(8);
+  else
+    return {};
+  rest = rest.substr(0, rest.find_first_of(u"/?#\\"));
+  if (const size_t at = rest.rfind(u'@'); at != std::u16string_view::npos) rest.remove_prefix(at + 1);
+  rest = rest.substr(0, rest.find(u':'));
+  return std::u16string(rest);
+}
+
+bool IsOwnHost(std::u16string_view url) {
+  const std::u16string host = HostOf(url);
+  for (std::u16string_view own : kOwnHosts)
+    if (host == own) return true;
+  return false;
+}
+
+// The link of a bar item with its placeholders filled in. The client key goes only to our own
+// hosts: the template comes from the push, so anyone who can shape a push could otherwise collect it.
+CKwStringW FillUrl(LPCWSTR templ, DWORD groupUin) {
+  CKwStringW url(templ);
+  CKwStringW uinItem;
+  uinItem.Format(u"clientuin=%lu", Util::Contact::GetSelfUin());
+  url.Replace(u"$clientuin=$", uinItem.GetString());
+  CKwStringW keyItem;
+  if (IsOwnHost(url.View())) {
+    CFmtString fmt;
+    Util::URL::GetKeyFmt(fmt);
+    keyItem = fmt.DoFormat(u"clientkey=$KEY$");
+  }
+  url.Replace(u"$clientkey=$", keyItem.GetString());
+  CKwStringW groupItem;
+  groupItem.Format(u"groupuin=%lu", groupUin);
+  url.Replace(u"$groupuin=$", groupItem.GetString());
+  return url;
+}
+
+bool IsText(BSTR value, std::u16string_view expected) {
+  return std::u16string_view(value ? value : u"") == expected;
+}
+
+}  // namespace
+
+CKwGroupSysBusinessMgr::~CKwGroupSysBusinessMgr() {
+  // The holders detach their adapters; the stored records go with the map.
+  m_mapBars.clear();
+}
+
+HRESULT CKwGroupSysBusinessMgr::Connect() {
+  m_mapBars.clear();
+  m_sysReceiver->SetOnSysDataCome(&CKwGroupSysBusinessMgr::OnSysDataCome);
+  m_chatFrameExt->SetOnEvent(&CKwGroupSysBusinessMgr::OnChatFrameEvent);
+  m_trayExt->SetIsShowMsgBoxIconByGroup(&CKwGroupSysBusinessMgr::IsShowMsgBoxIconByGroup);
+  m_msgListExt->SetIsDisposeMsgByOther(&CKwGroupSysBusinessMgr::IsDisposeMsgByApp);
+  if (!m_bChatFrameExtRegistered)
+    m_bChatFrameExtRegistered =
+        RegisterPlatformSink(IChatFrameExt::iid, GUID_NULL, nullptr, m_chatFrameExt.GetInterface()) != FALSE;
+  return S_OK;
+}
+
+HRESULT CKwGroupSysBusinessMgr::Disconnect() {
+  m_mapBars.clear();
+  m_sysReceiver.ClearHandlers();
+  m_trayExt.ClearHandlers();
+  m_msgListExt.ClearHandlers();
+  m_chatFrameExt->SetOnEvent(nullptr);
+  UnregisterPlatformSink(IChatFrameExt::iid, m_chatFrameExt.GetInterface());
+  m_bChatFrameExtRegistered = false;
+  return S_OK;
+}
+
+HRESULT CKwGroupSysBusinessMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
+  if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
+  if (riid == IKwTrayMgrExt::iid) return m_trayExt.CopyTo(ppSink);
+  if (riid == IMsgListItemExt::iid) return m_msgListExt.CopyTo(ppSink);
+  return E_FAIL;
+}
+
+HRESULT CKwGroupSysBusinessMgr::CreateGroupOperationMsgCodec(ICmdCodec** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<CGroupOperationMsgCodec> codec = kw::MakeObject<CGroupOperationMsgCodec>();
+  if (!codec) return E_FAIL;
+  *out = codec.Detach();
+  return S_OK;
+}
+
+HRESULT CKwGroupSysBusinessMgr::OnSysDataCome(WORD command, IKwData* routeData, IKwBuffer* packet) {
+  using namespace GroupOperationKeys;
+  if (command != kCmdGroupPush) return E_FAIL;
+  if (!routeData) return E_INVALIDARG;
+  DWORD groupUin = 0;
+  routeData->GetDWord(u"dwMsgFromUin", &groupUin);
+
+  ComPtr<ICmdCodec> codec;
+  if (FAILED(CreateGroupOperationMsgCodec(codec.put())) || !codec) return E_FAIL;
+  ComPtr<IKwData> record;
+  if (FAILED(codec->DecodeBuffer(packet, record.put(), nullptr)) || !record) return E_FAIL;
+
+  WORD type = 0;
+  if (FAILED(record->GetWord(kType, &type)) || type != kTypeOperationBar) return E_FAIL;
+
+  ComPtr<IKwBuffer> xml;
+  if (FAILED(record->GetBuf(kContentXml, xml.put())) || !xml) return E_FAIL;
+  ComPtr<IKwData> content;
+  if (!Util::ChatSession::ParseYellowBarInCF(CKwBuffer(xml.get()), content.put()) || !content) return E_FAIL;
+
+  m_mapBars[groupUin] = content;
+  WriteGroupBar(groupUin, content.get());
+  return S_OK;
+}
+
+void CKwGroupSysBusinessMgr::WriteGroupBar(DWORD groupUin, IKwData* content) {
+  if (!content) return;
+  ComPtr<IKwArray> items;
+  if (FAILED(content->GetArray(u"arContent", items.put())) || !items) return;
+
+  CKwStringW text;
+  ComPtr<IKwArray> links;
+  ComPtr<IKwArray> urls;
+  if (!Util::Data::CreateKwArray(links.put()) || !Util::Data::CreateKwArray(urls.put())) return;
+
+  long count = 0;
+  items->GetCount(&count);
+  for (long i = 0; i < count; ++i) {
+    ComPtr<IKwData> item;
+    if (FAILED(items->GetData(i, item.put())) || !item) continue;
+    const CKwStringW itemText(Util::Data::GetKwDataStr(item.get(), u"strTxt1Text").c_str());
+    text += itemText;
+    DWORD isLink = 0;
+    if (FAILED(item->GetDWord(u"bTxt1Link", &isLink))) {
+      BOOL asBool = FALSE;
+      if (SUCCEEDED(item->GetBool(u"bTxt1Link", &asBool))) isLink = asBool ? 1 : 0;
+    }
+    if (isLink == 0) continue;
+    links->AppendStr(itemText.GetString());
+    const std::u16string urlTemplate = Util::Data::GetKwDataStr(item.get(), u"strTxt1Url");
+    urls->AppendStr(FillUrl(urlTemplate.c_str(), groupUin).GetString());
+  }
+
+  ComPtr<IKwData> bar;
+  if (!Util::Data::CreateKwData(bar.put()) || !bar) return;
+  bar->SetDWord(BlueBar::kIconIndexKey, BlueBar::kIconIndex);
+  bar->SetStr(BlueBar::kText, text.GetString());
+  bar->SetDWord(BlueBar::kCloseButton, 1);
+  bar->SetArray(BlueBar::kSubItems, links.get());
+  bar->SetArray(BlueBar::kSubLinks, urls.get());
+
+  const int barId = Util::ChatSession::WriteTipInChatSession(groupUin, kChatTypeGroup, bar.get());
+  content->SetInt(BlueBar::kBlueBarId, barId);
+}
+
+HRESULT CKwGroupSysBusinessMgr::GetGroupBar(DWORD groupUin, IKwData** content) {
+  if (!content) return E_POINTER;
+  *content = nullptr;
+  const auto it = m_mapBars.find(groupUin);
+  if (it == m_mapBars.end() || !it->second) return E_FAIL;
+  *content = ComPtr<IKwData>(it->second).Detach();
+  return S_OK;
+}
+
+void CKwGroupSysBusinessMgr::DropGroupBar(DWORD groupUin, long barId) {
+  const auto it = m_mapBars.find(groupUin);
+  if (it == m_mapBars.end() || !it->second) return;
+  ComPtr<IKwDataReadEx> reader;
+  if (FAILED(it->second->QueryInterface(IKwDataReadEx::iid, reader.put_void())) || !reader) return;
+  DWORD valueType = KW_DATA_TYPE_NONE;
+  if (FAILED(reader->GetValueType(BlueBar::kBlueBarId, &valueType)) || valueType != KW_DATA_TYPE_INT) return;
+  int storedId = 0;
+  if (FAILED(reader->GetInt(BlueBar::kBlueBarId, &storedId))) return;
+  if (storedId == barId) m_mapBars.erase(it);
+}
+
+HRESULT CKwGroupSysBusinessMgr::OnChatFrameEvent(DWORD frameId, DWORD eventType, IKwData* data) {
+  if (!data) return E_INVALIDARG;
+  if (eventType == BlueBar::kEventRewriteBar) {
+    const int frameType = BlueBar::ReadChatFrameType(data);
+    if (frameType == kChatTypeGroup) {
+      const auto it = m_mapBars.find(frameId);
+      if (it != m_mapBars.end() && it->second) {
+        // Hold the record: the write may reach code that changes the map.
+        ComPtr<IKwData> content = it->second;
+        WriteGroupBar(frameId, content.get());
+      }
+    }
+  } else if (eventType == BlueBar::kEventBarClosed) {
+    DropGroupBar(frameId, BlueBar::ReadBlueBarId(data));
+  }
+  return S_OK;
+}
+
+HRESULT CKwGroupSysBusinessMgr::IsShowMsgBoxIconByGroup(DWORD value, BOOL* show) {
+  if (!show) return E_INVALIDARG;
+  *show = value > 5 ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT CKwGroupSysBusinessMgr::IsDisposeMsgByApp(BSTR category, BSTR subType, BSTR key, DWORD count,
+                                                  BOOL* dispose) {
+  if (!dispose) return E_INVALIDARG;
+  *dispose = FALSE;
+  if (!IsText(category, u"system") || !IsText(subType, u"4") || !IsText(key, u"10000") || count <= 5) return S_OK;
+
+  OnReportLiteral(u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr", 298, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
+                  kReportDisposeSystemMsg);
+
+  ComPtr<IMsgBoxService> msgBox;
+  if (GetPlatformService(IMsgBoxService::iid, msgBox.put()) && msgBox) {
+    msgBox->ShowMsgBox(0);
+    *dispose = TRUE;
+  }
+  return S_OK;
+}

@@ -2,6 +2,7 @@
 
 #include "ChatFrame/Discuss/DiscussHelpers.h"
 #include "Frame/BundleString.h"
+#include "ChatFrame/Group/ChatFramePanel/SubLogicTable.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -18,14 +19,8 @@ namespace {
 
 using kw::ComPtr;
 
-// What a row of the sub-logic table does besides Init and SetLogic.
-enum class RowExtra { None, MsgLogicHelper, ToolbarCreate, SubLogicMode };
-
-struct SubLogicRow {
-  IID subCtrl;     // the interface the sub-control answers
-  GUID logicId;    // the object made for it with CreatePlatformObject(id, id)
-  RowExtra extra;
-};
+using ChatFramePanel::RowExtra;
+using ChatFramePanel::SubLogicRow;
 
 // Probed in this order: a control answering two of them gets the first one's logic.
 const SubLogicRow kSubLogics[] = {
@@ -37,28 +32,6 @@ const SubLogicRow kSubLogics[] = {
     {IAppChatFramePromptCtrl::iid, IAppGroupChatFramePromptCtrlLogic::iid, RowExtra::None},
     {IAppChatFrameSideBarCtrl::iid, "{9749CEB3-0BCB-4A04-94F0-9F5FFF2C69D2}"_guid, RowExtra::None},
 };
-
-// Every row's interface is an IAppChatFrameCtrl, so the answer of the row's query is held as one.
-const SubLogicRow* ProbeSubCtrl(IUnknown* subCtrl, ComPtr<IAppChatFrameCtrl>* ctrl) {
-  for (const SubLogicRow& row : kSubLogics) {
-    void* answered = nullptr;
-    if (SUCCEEDED(subCtrl->QueryInterface(row.subCtrl, &answered)) && answered) {
-      *ctrl = kw::Adopt(static_cast<IAppChatFrameCtrl*>(answered));
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-// The message area's helper object, which knows the window's chat-frame type; null when the host
-// cannot make it.
-ComPtr<IUnknown> MakeMsgLogicHelper(IUnknown* chatFrameType) {
-  ComPtr<IAppChatMsgLogicHelper> helper;
-  if (!CreatePlatformObject(IAppChatMsgLogicHelper::iid, IAppChatMsgLogicHelper::iid, helper.put()) || !helper)
-    return nullptr;
-  helper->SetChatFrameType(chatFrameType);
-  return helper;
-}
 
 // Width and height from two DWORD keys of the "platform" / "DiscussAIOCfg" record, 0 for a key it
 // does not hold; E_FAIL and size untouched without the record.
@@ -110,31 +83,11 @@ HRESULT CAppDiscussChatFramePanelLogic::InitChatFrameItems(IAppChatFrameItems* i
 }
 
 HRESULT CAppDiscussChatFramePanelLogic::AttachLogic(IUnknown* subCtrl) {
-  if (!subCtrl) return E_NOTIMPL;
-  ComPtr<IAppChatFrameCtrl> ctrl;
-  const SubLogicRow* row = ProbeSubCtrl(subCtrl, &ctrl);
-  if (!row) return E_NOTIMPL;
-
-  ComPtr<IUnknown> type;
-  GetChatFrameType(type.put());
-  ComPtr<IUnknown> made;
-  if (!CreatePlatformObject(row->logicId, row->logicId, made.put_void()) || !made) return E_FAIL;
-  auto logic = made.query<IAppChatFrameLogic>();
-  if (!logic) return E_FAIL;
-  logic->Init(type.get(), 0);
-
-  if (row->extra == RowExtra::MsgLogicHelper) {
-    ComPtr<IUnknown> helper = MakeMsgLogicHelper(type.get());
-    auto msgLogic = made.query<IAppChatMsgLogic>();
-    if (helper && msgLogic) msgLogic->SetMsgLogicHelper(helper.get());
-  } else if (row->extra == RowExtra::SubLogicMode) {
-    if (auto subLogic = made.query<IAppChatFrameSubLogicA>()) subLogic->SetMode(0);
-  }
-
-  const HRESULT hr = ctrl->SetLogic(made.get());
-  if (row->extra != RowExtra::ToolbarCreate) return hr;
-  if (auto toolbar = ctrl.query<IAppChatFrameToolbarCtrl>()) toolbar->CreateToolbar();
-  return S_OK;
+  return ChatFramePanel::AttachSubLogic(subCtrl, kSubLogics, [this] {
+    ComPtr<IUnknown> type;
+    GetChatFrameType(type.put());
+    return type;
+  });
 }
 
 HRESULT CAppDiscussChatFramePanelLogic::OnPanelCreated() { return E_NOTIMPL; }

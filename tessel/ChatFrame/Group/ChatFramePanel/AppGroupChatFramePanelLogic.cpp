@@ -1,6 +1,7 @@
 #include "ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelLogic.h"
 
 #include "Frame/DataReport.h"
+#include "ChatFrame/Group/ChatFramePanel/SubLogicTable.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "kw/basalt/Group.h"
@@ -19,14 +20,8 @@ using kw::ComPtr;
 
 constexpr DWORD kGroupEventInfoChanged = 3;
 
-// What a row of the sub-logic table does besides Init and SetLogic.
-enum class RowExtra { None, MsgLogicHelper, ToolbarCreate, SubLogicMode };
-
-struct SubLogicRow {
-  IID subCtrl;     // the interface the sub-control answers
-  GUID logicId;    // the object made for it with CreatePlatformObject(id, id)
-  RowExtra extra;
-};
+using ChatFramePanel::RowExtra;
+using ChatFramePanel::SubLogicRow;
 
 // Probed in this order: a control answering two of them gets the first one's logic.
 const SubLogicRow kSubLogics[] = {
@@ -38,29 +33,6 @@ const SubLogicRow kSubLogics[] = {
     {IAppChatFramePromptCtrl::iid, "{9066095E-5596-44F7-990A-936D99018EC9}"_guid, RowExtra::None},
     {IAppChatFrameSideBarCtrl::iid, "{DAA18A47-3553-4447-8834-5DC1705DF30A}"_guid, RowExtra::None},
 };
-
-// Every row's interface is an IAppChatFrameCtrl with nothing in between that the table needs, so
-// the answer of the row's query is held as the control interface.
-const SubLogicRow* ProbeSubCtrl(IUnknown* subCtrl, ComPtr<IAppChatFrameCtrl>* ctrl) {
-  for (const SubLogicRow& row : kSubLogics) {
-    void* answered = nullptr;
-    if (SUCCEEDED(subCtrl->QueryInterface(row.subCtrl, &answered)) && answered) {
-      *ctrl = kw::Adopt(static_cast<IAppChatFrameCtrl*>(answered));
-      return &row;
-    }
-  }
-  return nullptr;
-}
-
-// The message area's helper object, which knows the window's chat-frame type; null when the host
-// cannot make it.
-ComPtr<IUnknown> MakeMsgLogicHelper(IUnknown* chatFrameType) {
-  ComPtr<IAppChatMsgLogicHelper> helper;
-  if (!CreatePlatformObject(IAppChatMsgLogicHelper::iid, IAppChatMsgLogicHelper::iid, helper.put()) || !helper)
-    return nullptr;
-  helper->SetChatFrameType(chatFrameType);
-  return helper;
-}
 
 // The "platform" / "GroupAIOCfg" record; null when the configuration has none.
 ComPtr<IKwDataRead> ReadAioConfig() {
@@ -115,31 +87,11 @@ HRESULT CAppGroupChatFramePanelLogic::InitChatFrameItems(IAppChatFrameItems* ite
 }
 
 HRESULT CAppGroupChatFramePanelLogic::AttachLogic(IUnknown* subCtrl) {
-  if (!subCtrl) return E_NOTIMPL;
-  ComPtr<IAppChatFrameCtrl> ctrl;
-  const SubLogicRow* row = ProbeSubCtrl(subCtrl, &ctrl);
-  if (!row) return E_NOTIMPL;
-
-  ComPtr<IUnknown> type;
-  GetChatFrameType(type.put());
-  ComPtr<IUnknown> made;
-  if (!CreatePlatformObject(row->logicId, row->logicId, made.put_void()) || !made) return E_FAIL;
-  auto logic = made.query<IAppChatFrameLogic>();
-  if (!logic) return E_FAIL;
-  logic->Init(type.get(), 0);
-
-  if (row->extra == RowExtra::MsgLogicHelper) {
-    ComPtr<IUnknown> helper = MakeMsgLogicHelper(type.get());
-    auto msgLogic = made.query<IAppChatMsgLogic>();
-    if (helper && msgLogic) msgLogic->SetMsgLogicHelper(helper.get());
-  } else if (row->extra == RowExtra::SubLogicMode) {
-    if (auto subLogic = made.query<IAppChatFrameSubLogicA>()) subLogic->SetMode(0);
-  }
-
-  const HRESULT hr = ctrl->SetLogic(made.get());
-  if (row->extra != RowExtra::ToolbarCreate) return hr;
-  if (auto toolbar = ctrl.query<IAppChatFrameToolbarCtrl>()) toolbar->CreateToolbar();
-  return S_OK;
+  return ChatFramePanel::AttachSubLogic(subCtrl, kSubLogics, [this] {
+    ComPtr<IUnknown> type;
+    GetChatFrameType(type.put());
+    return type;
+  });
 }
 
 HRESULT CAppGroupChatFramePanelLogic::SetPanelMode(DWORD) { return E_NOTIMPL; }

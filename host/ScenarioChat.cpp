@@ -94,19 +94,7 @@ class ScenarioChatFrameExt : public kw::HostObject<IChatFrameExt> {
 // Calls every extension of a point that answers I, as the platform fires its events.
 template <class I, class Call>
 size_t Fire(REFIID point, Call call) {
-  kw::ComPtr<IKwExtPoint> p;
-  if (FAILED(Core()->GetExtPoint(point, p.put_void())) || !p) return 0;
-  kw::ComPtr<IKwExtensionList> list;
-  p->GetExtensionList(nullptr, list.put());
-  long count = 0;
-  if (list) list->GetCount(&count);
-  std::vector<kw::ComPtr<I>> targets;
-  for (long i = 0; i < count; ++i) {
-    kw::ComPtr<IKwExtension> item;
-    if (FAILED(list->GetItem(i, IKwExtension::iid, item.put_void()))) break;
-    kw::ComPtr<I> target;
-    if (item && SUCCEEDED(item->QueryExtension(I::iid, target.put_void())) && target) targets.push_back(target);
-  }
+  const auto targets = kw::CollectExtensionsOf<I>(Core().get(), point);
   for (const auto& target : targets) call(target.get());
   return targets.size();
 }

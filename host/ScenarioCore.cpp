@@ -80,25 +80,9 @@ kw::ComPtr<IKwData> Record(const ScenarioArgs& args, size_t i) {
 // call. Returns how many answered; prints nothing.
 template <class I, class Call>
 size_t ForEachExtension(REFIID point, Call call) {
-  kw::ComPtr<IKwExtPoint> p;
-  if (FAILED(Core()->GetExtPoint(point, p.put_void())) || !p) return 0;
-  kw::ComPtr<IKwExtensionList> list;
-  p->GetExtensionList(nullptr, list.put());
-  if (!list) return 0;
-  long count = 0;
-  list->GetCount(&count);
-  size_t answered = 0;
-  for (long i = 0; i < count; ++i) {
-    kw::ComPtr<IKwExtension> item;
-    if (FAILED(list->GetItem(i, IKwExtension::iid, item.put_void()))) break;
-    if (!item) continue;
-    kw::ComPtr<I> ext;
-    if (SUCCEEDED(item->QueryExtension(I::iid, ext.put_void())) && ext) {
-      ++answered;
-      call(ext.get());
-    }
-  }
-  return answered;
+  const auto exts = kw::CollectExtensionsOf<I>(Core().get(), point);
+  for (const auto& ext : exts) call(ext.get());
+  return exts.size();
 }
 
 const bool registered = [] {

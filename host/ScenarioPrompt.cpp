@@ -135,21 +135,7 @@ const bool registered = [] {
          const DWORD uin = args.Dword(1);
          kw::ComPtr<IKwData> data = kw::MakeRecord({{u"nChatFrameType", DWORD(ChatFrame::CFChatType_Group)}});
          size_t reached = 0;
-         kw::ComPtr<IKwExtPoint> point;
-         IKwCore* core = kw::GetHostCore();
-         kw::ComPtr<IKwExtensionList> list;
-         if (core && SUCCEEDED(core->GetExtPoint(IChatFrameExt::iid, point.put_void())) && point)
-           point->GetExtensionList(nullptr, list.put());
-         long count = 0;
-         if (list) list->GetCount(&count);
-         std::vector<kw::ComPtr<IChatFrameExt>> exts;
-         for (long i = 0; i < count; ++i) {
-           kw::ComPtr<IKwExtension> item;
-           kw::ComPtr<IChatFrameExt> ext;
-           if (SUCCEEDED(list->GetItem(i, IKwExtension::iid, item.put_void())) && item &&
-               SUCCEEDED(item->QueryExtension(IChatFrameExt::iid, ext.put_void())) && ext)
-             exts.push_back(ext);
-         }
+         const auto exts = kw::CollectExtensionsOf<IChatFrameExt>(kw::GetHostCore(), IChatFrameExt::iid);
          for (const auto& ext : exts) {
            ext->OnEvent(uin, kEventRewriteBar, data.get());
            ++reached;

@@ -17,25 +17,6 @@
 namespace host {
 namespace {
 
-// Every chat-frame event extension, collected before any is called.
-std::vector<kw::ComPtr<IChatFrameExt>> ChatFrameExts() {
-  std::vector<kw::ComPtr<IChatFrameExt>> out;
-  IKwCore* core = kw::GetHostCore();
-  kw::ComPtr<IKwExtPoint> point;
-  if (!core || FAILED(core->GetExtPoint(IChatFrameExt::iid, point.put_void())) || !point) return out;
-  kw::ComPtr<IKwExtensionList> list;
-  if (FAILED(point->GetExtensionList(nullptr, list.put())) || !list) return out;
-  long count = 0;
-  list->GetCount(&count);
-  for (long i = 0; i < count; ++i) {
-    kw::ComPtr<IKwExtension> item;
-    if (FAILED(list->GetItem(i, IKwExtension::iid, item.put_void())) || !item) continue;
-    kw::ComPtr<IChatFrameExt> ext;
-    if (SUCCEEDED(item->QueryExtension(IChatFrameExt::iid, ext.put_void())) && ext) out.push_back(ext);
-  }
-  return out;
-}
-
 [[maybe_unused]] const bool registered = [] {
   RegisterScenarioInterface("IKwTrayMgrExt", IKwTrayMgrExt::iid);
   RegisterScenarioInterface("IMsgListItemExt", IMsgListItemExt::iid);
@@ -45,7 +26,7 @@ std::vector<kw::ComPtr<IChatFrameExt>> ChatFrameExts() {
          const DWORD uin = args.Dword(0);
          const DWORD eventType = args.Dword(1);
          kw::ComPtr<IKwData> data = args.Has(2) ? args.Record(2) : nullptr;
-         const auto exts = ChatFrameExts();
+         const auto exts = kw::CollectExtensionsOf<IChatFrameExt>(kw::GetHostCore(), IChatFrameExt::iid);
          ctx.Print("OnEvent(" + std::to_string(uin) + ", " + std::to_string(eventType) + ", " +
                    (data ? kw::DumpKwData(data.get()) : std::string("null")) + "): " + std::to_string(exts.size()) +
                    (exts.size() == 1 ? " extension" : " extensions"));

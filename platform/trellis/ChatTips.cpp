@@ -30,24 +30,6 @@ std::string TipText(const kw::chat::ShownTip& tip) {
   return kw::chat::ChatTypeName(tip.chatType) + " " + std::to_string(tip.uin) + " #" + std::to_string(tip.id);
 }
 
-// Every chat-frame event extension, collected before any is called.
-std::vector<kw::ComPtr<IChatFrameExt>> ChatFrameExts() {
-  std::vector<kw::ComPtr<IChatFrameExt>> out;
-  IKwCore* core = kw::GetHostCore();
-  kw::ComPtr<IKwExtPoint> point;
-  if (!core || FAILED(core->GetExtPoint(IChatFrameExt::iid, point.put_void())) || !point) return out;
-  kw::ComPtr<IKwExtensionList> list;
-  if (FAILED(point->GetExtensionList(nullptr, list.put())) || !list) return out;
-  long count = 0;
-  list->GetCount(&count);
-  for (long i = 0; i < count; ++i) {
-    kw::ComPtr<IKwExtension> item;
-    if (FAILED(list->GetItem(i, IKwExtension::iid, item.put_void())) || !item) continue;
-    kw::ComPtr<IChatFrameExt> ext;
-    if (SUCCEEDED(item->QueryExtension(IChatFrameExt::iid, ext.put_void())) && ext) out.push_back(ext);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -80,7 +62,8 @@ bool CloseTip(int id) {
     kw::ComPtr<IKwData> data;
     if (!Util::Data::CreateKwData(data.put()) || !data) return true;
     data->SetInt(u"nBlueBarID", id);
-    for (const auto& ext : ChatFrameExts()) ext->OnEvent(tip.uin, kEventTipClosed, data.get());
+    for (const auto& ext : kw::CollectExtensionsOf<IChatFrameExt>(kw::GetHostCore(), IChatFrameExt::iid))
+      ext->OnEvent(tip.uin, kEventTipClosed, data.get());
     return true;
   }
   return false;

@@ -121,6 +121,27 @@ std::vector<ComPtr<I>> GetRegisteredSinks(REFIID point, REFGUID key) {
   }
   return out;
 }
+// The extensions of point that answer I, in list order, collected before any is called: the walk
+// the platform's own callers make (a failing item ends it, a null one is skipped). Empty without a
+// core, a point or a list.
+template <class I>
+std::vector<ComPtr<I>> CollectExtensionsOf(IKwCore* core, REFIID point) {
+  std::vector<ComPtr<I>> out;
+  ComPtr<IKwExtPoint> p;
+  if (!core || FAILED(core->GetExtPoint(point, p.put_void())) || !p) return out;
+  ComPtr<IKwExtensionList> list;
+  if (FAILED(p->GetExtensionList(nullptr, list.put())) || !list) return out;
+  long count = 0;
+  list->GetCount(&count);
+  for (long i = 0; i < count; ++i) {
+    ComPtr<IKwExtension> item;
+    if (FAILED(list->GetItem(i, IKwExtension::iid, item.put_void()))) break;
+    ComPtr<I> ext;
+    if (item && SUCCEEDED(item->QueryExtension(I::iid, ext.put_void())) && ext) out.push_back(ext);
+  }
+  return out;
+}
+
 // The module instance of a class that the core made for a service, component or static extension.
 ComPtr<IUnknown> GetModuleInstance(REFCLSID moduleClsid);
 

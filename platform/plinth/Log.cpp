@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
+#include "BoundedStore.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/Secrets.h"
 #include "kw/plinth/TextConvert.h"
@@ -13,23 +12,12 @@
 namespace kw {
 namespace {
 
-struct State {
-  std::mutex mutex;
-  std::deque<LogEntry> entries;
-  size_t capacity = LogStore::kDefaultCapacity;
-};
-
-State& S() {
-  static State state;
-  return state;
+detail::BoundedStore<LogEntry>& S() {
+  static detail::BoundedStore<LogEntry> store(LogStore::kDefaultCapacity);
+  return store;
 }
 
-const bool registered = (RegisterResetHook([] {
-                           std::lock_guard lock(S().mutex);
-                           S().entries.clear();
-                           S().capacity = LogStore::kDefaultCapacity;
-                         }),
-                         true);
+const bool registered = (RegisterResetHook([] { S().Reset(); }), true);
 
 bool Matches(const LogEntry& e, int level, std::u16string_view tag, std::u16string_view substring) {
   return (level < 0 || e.level == level) && (tag.empty() || e.tag.View() == tag) &&
@@ -56,57 +44,25 @@ void PrintToStderr(const LogEntry& e) {
 
 }  // namespace
 
-std::vector<LogEntry> LogStore::Entries() const {
-  std::lock_guard lock(S().mutex);
-  return {S().entries.begin(), S().entries.end()};
-}
-
-size_t LogStore::Size() const {
-  std::lock_guard lock(S().mutex);
-  return S().entries.size();
-}
-
-void LogStore::Clear() {
-  std::lock_guard lock(S().mutex);
-  S().entries.clear();
-}
-
-void LogStore::SetCapacity(size_t capacity) {
-  std::lock_guard lock(S().mutex);
-  S().capacity = capacity;
-  while (S().entries.size() > capacity) S().entries.pop_front();
-}
-
-size_t LogStore::Capacity() const {
-  std::lock_guard lock(S().mutex);
-  return S().capacity;
-}
+std::vector<LogEntry> LogStore::Entries() const { return S().Entries(); }
+size_t LogStore::Size() const { return S().Size(); }
+void LogStore::Clear() { S().Clear(); }
+void LogStore::SetCapacity(size_t capacity) { S().SetCapacity(capacity); }
+size_t LogStore::Capacity() const { return S().Capacity(); }
 
 std::optional<LogEntry> LogStore::Find(int level, std::u16string_view tag, std::u16string_view substring) const {
-  std::lock_guard lock(S().mutex);
-  for (const auto& e : S().entries) {
-    if (Matches(e, level, tag, substring)) return e;
-  }
-  return std::nullopt;
+  return S().FindFirst([&](const LogEntry& e) { return Matches(e, level, tag, substring); });
 }
 
 std::vector<LogEntry> LogStore::FindAll(int level, std::u16string_view tag, std::u16string_view substring) const {
-  std::lock_guard lock(S().mutex);
-  std::vector<LogEntry> out;
-  for (const auto& e : S().entries) {
-    if (Matches(e, level, tag, substring)) out.push_back(e);
-  }
-  return out;
+  return S().FindAll([&](const LogEntry& e) { return Matches(e, level, tag, substring); });
 }
 
 void LogStore::Append(LogEntry entry) {
   // Masked here, so that no path into the store can keep a secret.
   entry.text = CKwStringW(MaskSecrets(entry.text.View()));
   PrintToStderr(entry);
-  std::lock_guard lock(S().mutex);
-  if (S().capacity == 0) return;
-  while (S().entries.size() >= S().capacity) S().entries.pop_front();
-  S().entries.push_back(std::move(entry));
+  S().Append(std::move(entry));
 }
 
 LogStore& Logs() {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <ostream>
 #include <set>
 
+#include "BoundedStore.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/SysTime.h"
 #include "kw/plinth/TextConvert.h"
@@ -15,10 +15,10 @@
 namespace kw {
 namespace {
 
+// The records, and the transactions begun and not yet ended.
 struct State {
-  std::mutex mutex;
-  std::deque<PerfEntry> entries;
-  size_t capacity = PerfStore::kDefaultCapacity;
+  detail::BoundedStore<PerfEntry> records{PerfStore::kDefaultCapacity};
+  std::mutex mutex;  // guards the handles
   INT64 lastHandle = 0;
   std::set<INT64> open;
 };
@@ -29,9 +29,8 @@ State& S() {
 }
 
 const bool registered = (RegisterResetHook([] {
+                           S().records.Reset();
                            std::lock_guard lock(S().mutex);
-                           S().entries.clear();
-                           S().capacity = PerfStore::kDefaultCapacity;
                            S().lastHandle = 0;
                            S().open.clear();
                          }),
@@ -70,55 +69,23 @@ PerfEntry Make(PerfKind kind, LPCWSTR file, int line, int level, LPCWSTR functio
 
 }  // namespace
 
-std::vector<PerfEntry> PerfStore::Entries() const {
-  std::lock_guard lock(S().mutex);
-  return {S().entries.begin(), S().entries.end()};
-}
-
-size_t PerfStore::Size() const {
-  std::lock_guard lock(S().mutex);
-  return S().entries.size();
-}
-
-void PerfStore::Clear() {
-  std::lock_guard lock(S().mutex);
-  S().entries.clear();
-}
+std::vector<PerfEntry> PerfStore::Entries() const { return S().records.Entries(); }
+size_t PerfStore::Size() const { return S().records.Size(); }
+void PerfStore::Clear() { S().records.Clear(); }
+void PerfStore::SetCapacity(size_t capacity) { S().records.SetCapacity(capacity); }
+size_t PerfStore::Capacity() const { return S().records.Capacity(); }
 
 std::optional<PerfEntry> PerfStore::Find(std::u16string_view name) const {
-  std::lock_guard lock(S().mutex);
-  for (const auto& e : S().entries) {
-    if (e.name.View() == name) return e;
-  }
-  return std::nullopt;
+  return S().records.FindFirst([&](const PerfEntry& e) { return e.name.View() == name; });
 }
 
 std::vector<PerfEntry> PerfStore::FindAll(std::u16string_view name) const {
-  std::lock_guard lock(S().mutex);
-  std::vector<PerfEntry> out;
-  for (const auto& e : S().entries) {
-    if (e.name.View() == name) out.push_back(e);
-  }
-  return out;
-}
-
-void PerfStore::SetCapacity(size_t capacity) {
-  std::lock_guard lock(S().mutex);
-  S().capacity = capacity;
-  while (S().entries.size() > capacity) S().entries.pop_front();
-}
-
-size_t PerfStore::Capacity() const {
-  std::lock_guard lock(S().mutex);
-  return S().capacity;
+  return S().records.FindAll([&](const PerfEntry& e) { return e.name.View() == name; });
 }
 
 void PerfStore::Append(PerfEntry entry) {
   PrintToStderr(entry);
-  std::lock_guard lock(S().mutex);
-  if (S().capacity == 0) return;
-  while (S().entries.size() >= S().capacity) S().entries.pop_front();
-  S().entries.push_back(std::move(entry));
+  S().records.Append(std::move(entry));
 }
 
 PerfStore& Perfs() {

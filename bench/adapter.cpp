@@ -3,9 +3,9 @@
 // after the usual table.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include "RatioReporter.h"
+
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -120,40 +120,12 @@ void BM_PushDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PushDecode);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("detached adapter / direct virtual call", "BM_AdapterDetached", "BM_DirectVirtualCall");
-    Ratio("attached adapter / direct virtual call", "BM_AdapterAttached", "BM_DirectVirtualCall");
-    Ratio("push decode / fields read by hand", "BM_PushDecode", "BM_PushFieldsByHand");
-  }
-
- private:
-  void Ratio(const char* what, const std::string& a, const std::string& b) {
-    auto x = times_.find(a), y = times_.find(b);
-    if (x == times_.end() || y == times_.end() || y->second <= 0) return;
-    std::printf("ratio %-42s %8.2f\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  kw::ResetPlatform();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  kw::ResetPlatform();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
+    r.Ratio("detached adapter / direct virtual call", "BM_AdapterDetached", "BM_DirectVirtualCall");
+    r.Ratio("attached adapter / direct virtual call", "BM_AdapterAttached", "BM_DirectVirtualCall");
+    r.Ratio("push decode / fields read by hand", "BM_PushDecode", "BM_PushFieldsByHand");
+  });
 }

@@ -5,9 +5,9 @@
 // cost of the bare container work (a deque and a hash set) for the same URLs.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include "RatioReporter.h"
+
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -105,46 +105,13 @@ void BM_RawQueueCheckPop(benchmark::State& state) {
 }
 BENCHMARK(BM_RawQueueCheckPop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    PerUrl("center: per URL at 10000 / per URL at 1000", "BM_CenterQueueCheckComplete");
-    PerUrl("raw containers: per URL at 10000 / per URL at 1000", "BM_RawQueueCheckPop");
-    Ratio("center / raw containers, 1000 URLs", "BM_CenterQueueCheckComplete/1000", "BM_RawQueueCheckPop/1000");
-    Ratio("center / raw containers, 10000 URLs", "BM_CenterQueueCheckComplete/10000", "BM_RawQueueCheckPop/10000");
-  }
-
- private:
-  void PerUrl(const char* what, const std::string& name) {
-    auto small = times_.find(name + "/1000"), large = times_.find(name + "/10000");
-    if (small == times_.end() || large == times_.end() || small->second <= 0) return;
-    std::printf("ratio %-52s %8.2f\n", what, (large->second / 10000) / (small->second / 1000));
-  }
-  void Ratio(const char* what, const std::string& a, const std::string& b) {
-    auto x = times_.find(a), y = times_.find(b);
-    if (x == times_.end() || y == times_.end() || y->second <= 0) return;
-    std::printf("ratio %-52s %8.2f\n", what, x->second / y->second);
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  kw::ResetPlatform();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  kw::ResetPlatform();
-  return 0;
+  return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
+    r.PerItem("center: per URL at 10000 / per URL at 1000", "BM_CenterQueueCheckComplete", 1000, 10000);
+    r.PerItem("raw containers: per URL at 10000 / per URL at 1000", "BM_RawQueueCheckPop", 1000, 10000);
+    r.Ratio("center / raw containers, 1000 URLs", "BM_CenterQueueCheckComplete/1000", "BM_RawQueueCheckPop/1000");
+    r.Ratio("center / raw containers, 10000 URLs", "BM_CenterQueueCheckComplete/10000", "BM_RawQueueCheckPop/10000");
+  });
 }

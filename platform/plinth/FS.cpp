@@ -680,6 +680,49 @@ bool WriteFileBytes(std::u16string_view path, std::string_view bytes) {
   return ok;
 }
 
+FileWriter::~FileWriter() { Drop(); }
+
+void FileWriter::Drop() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (m_dir >= 0) {
+    ::unlinkat(m_dir, m_temp.c_str(), 0);
+    ::close(m_dir);
+  }
+  m_fd = m_dir = -1;
+}
+
+bool FileWriter::Open(std::u16string_view path) {
+  Drop();
+  m_failed = false;
+  Target t;
+  if (!Resolve(path, &t) || t.readOnly || !t.HasLeaf()) return false;
+  Fd dir = OpenParent(t, true);
+  if (!dir.ok()) return false;
+  Fd fd = CreateTempAt(dir.get(), &m_temp);
+  if (!fd.ok()) return false;
+  m_name = t.Leaf();
+  m_fd = fd.release();
+  m_dir = dir.release();
+  return true;
+}
+
+bool FileWriter::Write(std::string_view bytes) {
+  if (m_fd < 0 || m_failed) return false;
+  m_failed = !WriteAll(m_fd, bytes.data(), bytes.size());
+  return !m_failed;
+}
+
+bool FileWriter::Commit() {
+  if (m_fd < 0 || m_failed) return false;
+  StampNow(m_fd);
+  const bool closed = ::close(m_fd) == 0;
+  m_fd = -1;
+  if (!closed || !RenameAt(m_dir, m_temp, m_dir, m_name, true)) return false;  // Drop removes the temp
+  ::close(m_dir);
+  m_dir = -1;
+  return true;
+}
+
 std::string FileRoot() { return CurrentRoot(); }
 std::string ResourceRoot() { return CurrentResources(); }
 

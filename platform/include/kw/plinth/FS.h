@@ -150,6 +150,29 @@ bool ReadFileBytes(std::u16string_view path, std::string* bytes, size_t maxBytes
 // Replaces the file with bytes through a temporary file and a rename; creates missing folders.
 bool WriteFileBytes(std::u16string_view path, std::string_view bytes);
 
+// A file written in pieces: the bytes go to a temporary file beside path, which replaces path whole
+// on Commit. Dropped without a Commit, it leaves path as it was. Missing folders are created.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  bool Open(std::u16string_view path);
+  // false once any write failed (a full disk, say); later writes fail too.
+  bool Write(std::string_view bytes);
+  bool Commit();
+
+ private:
+  void Drop();
+  int m_dir = -1;
+  int m_fd = -1;
+  bool m_failed = false;
+  std::string m_temp;
+  std::string m_name;
+};
+
 // The private root in use (made on first call) and the resources folder.
 std::string FileRoot();
 std::string ResourceRoot();

@@ -42,7 +42,7 @@ uint64_t IdatAllowance(uint32_t width, uint32_t height, int bitDepth, int colour
   const uint64_t rowBytes = (uint64_t(width) * channels * bitDepth + 7) / 8;
   uint64_t raw = uint64_t(height) * (rowBytes + 1);
   if (interlaced) raw += uint64_t(height) * 7 + 7 * 8;
-  return raw + raw / 8 + (uint64_t{64} << 10);
+  return raw + raw / 8 + 4096;
 }
 
 // Walks the chunks before decoding: the sum of the IDAT lengths against the header's allowance.

@@ -56,8 +56,8 @@ BENCHMARK(BM_ImageCheck)->Unit(benchmark::kMillisecond);
 
 void BM_LibpngDecode(benchmark::State& state) {
   const std::string& path = NativePath();
-  std::vector<png_byte> out;
   for (auto _ : state) {
+    std::vector<png_byte> out;  // a decode makes its own pixels, as the check does
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

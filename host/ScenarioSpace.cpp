@@ -12,6 +12,7 @@
 //                                         record {c_strMsgLinkUrl, c_strMsgGroupUin}
 //   space-log TEXT                        the "GroupSpace" log lines so far that contain TEXT
 //   space-files                           the files of "UserDataImage:"
+//   http-hold URL, http-release URL       downloads of URL stay open until released
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "kw/core/HostCore.h"
 #include "kw/plinth/CoGuid.h"
 #include "kw/plinth/FS.h"
+#include "kw/plinth/HttpHold.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Log.h"
@@ -184,6 +186,16 @@ void U32(std::vector<BYTE>& p, DWORD v) {
                                SysFreeString(name);
                                name = nullptr;
                              }
+                           }});
+  RegisterScenarioCommand({"http-hold", "http-hold URL", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             kw::http::HoldingTransport::Install()->Hold(args.Text(0));
+                             ctx.Print("downloads of " + args.Text(0) + " stay open until released");
+                           }});
+
+  RegisterScenarioCommand({"http-release", "http-release URL", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const size_t n = kw::http::HoldingTransport::Install()->Release(args.Text(0));
+                             ctx.Print("released " + std::to_string(n) + (n == 1 ? " download of " : " downloads of ") +
+                                       args.Text(0));
                            }});
   return true;
 }();

@@ -63,7 +63,9 @@ TEST_F(DictTest, LookupString) {
     const auto [hr, text] = Lookup(c.id);
     EXPECT_EQ(hr, c.hr);
     EXPECT_EQ(text, c.text);
-    if (*c.log) EXPECT_TRUE(kw::Logs().Contains(c.log));
+    if (*c.log) {
+      EXPECT_TRUE(kw::Logs().Contains(c.log));
+    }
   }
 }
 
@@ -93,6 +95,24 @@ TEST_F(DictTest, MissingConfigurationServiceFails) {
   EXPECT_EQ(Lookup(5).first, E_FAIL);
   EXPECT_TRUE(kw::Logs().Contains(u"[EXCEPTION] [fatal exception]Load Dict fail or no data!"));
   EXPECT_FALSE(kw::Logs().Contains(u"Query CSC config"));
+}
+
+TEST_F(DictTest, BothClassesComeFromTheObjectMap) {
+  for (const CLSID& clsid : {CLSID_GroupSpaceI18NDictMgr, CLSID_GroupSpaceMsgMgr}) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(clsid, IClassFactory::iid, factory.put_void()), S_OK);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK);
+    EXPECT_TRUE(object.query<IPlatformComponent>());
+    EXPECT_TRUE(object.query<IDispatch>());
+    EXPECT_TRUE(object.query<IProvideClassInfo>());
+  }
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(DllGetClassObject(CLSID_GroupSpaceI18NDictMgr, IClassFactory::iid, factory.put_void()), S_OK);
+  ComPtr<IUnknown> dictObject;
+  factory->CreateInstance(nullptr, IUnknown::iid, dictObject.put_void());
+  EXPECT_TRUE(dictObject.query<IGroupSpaceI18NDictMgr>());
+  EXPECT_FALSE(dictObject.query<IPlatformComponentEx>()) << "the dictionary hands out no sinks";
 }
 
 // The dictionary as the space message reader reaches it: a platform service.

@@ -183,7 +183,9 @@ TEST_P(DownloadEndTest, PicturePathAfterTheDownloadEnds) {
   std::string expected = c.path;
   if (expected.find('*') != std::string::npos) expected.replace(expected.find('*'), 1, kFirstGuidName);
   EXPECT_NE(Printed()[0].find("image(\"" + expected + "\")"), std::string::npos) << Printed()[0];
-  if (expected.rfind("UserDataImage:", 0) == 0) EXPECT_TRUE(FS::IsFileExist(Util::Convert::Utf8ToWS(expected).GetString()));
+  if (expected.rfind("UserDataImage:", 0) == 0) {
+    EXPECT_TRUE(FS::IsFileExist(Util::Convert::Utf8ToWS(expected).GetString()));
+  }
 }
 
 auto Ok(std::string body, kw::http::Headers headers = {}) {

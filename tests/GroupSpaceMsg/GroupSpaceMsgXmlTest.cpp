@@ -31,7 +31,9 @@ TEST_P(GroupSpaceMsgXmlTest, TranslatesOrRefuses) {
   dict->texts[201] = u"uploaded photos to";
   CGroupSpaceMsgReader reader(kGroup, 1700000000, Bytes(c.xml).get());
   EXPECT_EQ(reader.IsValid(), c.valid ? TRUE : FALSE);
-  if (c.valid) EXPECT_EQ(kw::DumpMsgPack(reader.GetMsgPack()), c.pack);
+  if (c.valid) {
+    EXPECT_EQ(kw::DumpMsgPack(reader.GetMsgPack()), c.pack);
+  }
   if (*c.log) EXPECT_TRUE(kw::Logs().Contains(Util::Convert::Utf8ToWS(c.log).View())) << c.log;
 }
 
@@ -112,6 +114,15 @@ TEST_F(SpaceMsgTest, ColourText) {
     EXPECT_EQ(CGroupSpaceMsgReader::ParseColorText(CKwStringW(c.text), &color), c.ok);
     EXPECT_EQ(color, c.color);
   }
+}
+
+TEST_F(SpaceMsgTest, ShowingWithoutSavingStillDisplays) {
+  CGroupSpaceMsgReader reader(kGroup, 1700000000, Bytes(R"(<d><n t="h" u="10001"/></d>)").get());
+  ASSERT_TRUE(reader.ShowMsg2AIO(FALSE));
+  EXPECT_TRUE(kw::SavedMsgs().empty());
+  ASSERT_EQ(Printed().size(), 1u);
+  EXPECT_EQ(Printed()[0], R"({dwColor:5263440} text("Alice "))");
+  EXPECT_EQ(reader.GetSenderUin(), kAlice);
 }
 
 TEST_F(SpaceMsgTest, ReaderWithoutGroupOrXmlIsNotValid) {

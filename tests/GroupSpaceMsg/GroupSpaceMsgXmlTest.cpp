@@ -34,7 +34,9 @@ TEST_P(GroupSpaceMsgXmlTest, TranslatesOrRefuses) {
   if (c.valid) {
     EXPECT_EQ(kw::DumpMsgPack(reader.GetMsgPack()), c.pack);
   }
-  if (*c.log) EXPECT_TRUE(kw::Logs().Contains(Util::Convert::Utf8ToWS(c.log).View())) << c.log;
+  if (*c.log) {
+    EXPECT_TRUE(kw::Logs().Contains(Util::Convert::Utf8ToWS(c.log).View())) << c.log;
+  }
 }
 
 const XmlCase kCases[] = {

@@ -47,7 +47,7 @@ TEST_F(GroupDyncInfoReaderTest, NodesBecomeOneText) {
   } const cases[] = {
       {"Mixed", true, R"(<d><n t="t" s="Album"/><n t="b"/><n t="h" u="10001"/><n t="r" n="2"/></d>)", true,
        u"Album Alice \r\n\r\n"},
-      {"NotesExample", true,
+      {"PhotoAlbumUpdate", true,
        R"(<d><n t="h" u="10001"/><n t="o" i="201"/><n t="b"/><n t="t" s="Summer trip"/><n t="r"/><n t="t" s="3 new photos"/></d>)",
        true, u"Alice uploaded photos to Summer trip\r\n3 new photos"},
       {"BlankCounts", true, R"(<d><n t="b" n="0"/><n t="t" s="x"/><n t="b" n="3"/></d>)", true, u"x   "},

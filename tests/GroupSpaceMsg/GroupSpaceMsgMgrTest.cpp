@@ -102,7 +102,7 @@ TEST_F(GroupSpaceMsgMgrTest, OtherPushesAreSilent) {
   EXPECT_TRUE(refresh->Calls().empty());
 }
 
-// The message of the notes' first scenario: an uncached icon, a linked text, a line break and a
+// A message with an uncached icon, a linked text, a line break and a
 // picture the kit cannot tell apart.
 TEST_F(GroupSpaceMsgMgrTest, MessageWithIconPictureAndLinkReachesTheChatWindow) {
   const std::string xml =

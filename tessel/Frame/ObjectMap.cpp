@@ -81,7 +81,8 @@ HRESULT CObjectMap::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return e->pCF->QueryInterface(riid, ppv);
 }
 
-bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create) {
+bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create,
+                            PFN_INTERFACE_IDS interfaceIds, bool aggregatable) {
   for (auto& e : g_objectMap) {
     if (e.clsid != clsid) continue;
     if (std::u16string_view(e.className) != className) {
@@ -90,6 +91,8 @@ bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREAT
       return false;
     }
     e.pfnCreateInstance = create;
+    e.pfnInterfaceIds = interfaceIds;
+    e.aggregatable = aggregatable;
     return true;
   }
   Mismatches().push_back(kw::GuidToString(clsid) + " (" + Util::Convert::WSToUtf8(className) +

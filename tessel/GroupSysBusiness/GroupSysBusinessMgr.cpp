@@ -5,10 +5,12 @@
 
 #include "ChatFrame/Group/BlueBar.h"
 #include "Frame/DataReport.h"
+#include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "GroupSysBusiness/GroupOperationMsgCodec.h"
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/Group.h"
 #include "kw/basalt/KeyFmt.h"
 #include "kw/plinth/FmtString.h"
 #include "kw/plinth/KwBuffer.h"
@@ -48,6 +50,8 @@ std::u16string HostOf(std::u16string_view url) {
   rest = rest.substr(0, rest.find(u':'));
   return std::u16string(rest);
 }
+
+bool IsWebUrl(std::u16string_view url) { return !HostOf(url).empty(); }
 
 bool IsOwnHost(std::u16string_view url) {
   const std::u16string host = HostOf(url);
@@ -130,8 +134,20 @@ HRESULT CKwGroupSysBusinessMgr::OnSysDataCome(WORD command, IKwData* routeData, 
   using namespace GroupOperationKeys;
   if (command != kCmdGroupPush) return E_FAIL;
   if (!routeData) return E_INVALIDARG;
+  // The route names the group; a push that names none, or a group the account is not in, has no
+  // window to show its bar in and must not be kept under another group's number.
   DWORD groupUin = 0;
-  routeData->GetDWord(u"dwMsgFromUin", &groupUin);
+  if (FAILED(routeData->GetDWord(u"dwMsgFromUin", &groupUin))) {
+    KW_LOG_TEXT(u"CKwGroupSysBusinessMgr::OnSysDataCome", LogLevel::Info, LogTag::Tessel,
+                u"[GroupSysBusiness]push without dwMsgFromUin dropped");
+    return E_INVALIDARG;
+  }
+  ComPtr<IKwData> groupInfo;
+  if (!Util::Group::GetGroupBasicInfo(groupUin, groupInfo.put())) {
+    KW_LOG_FORMAT(u"CKwGroupSysBusinessMgr::OnSysDataCome", LogLevel::Info, LogTag::Tessel,
+                  u"[GroupSysBusiness]push for group %lu that is not the account's dropped", groupUin);
+    return E_FAIL;
+  }
 
   ComPtr<ICmdCodec> codec;
   if (FAILED(CreateGroupOperationMsgCodec(codec.put())) || !codec) return E_FAIL;
@@ -174,9 +190,12 @@ void CKwGroupSysBusinessMgr::WriteGroupBar(DWORD groupUin, IKwData* content) {
       if (SUCCEEDED(item->GetBool(u"bTxt1Link", &asBool))) isLink = asBool ? 1 : 0;
     }
     if (isLink == 0) continue;
-    links->AppendStr(itemText.GetString());
+    // The address comes from the push: anything but a web page stays plain text.
     const std::u16string urlTemplate = Util::Data::GetKwDataStr(item.get(), u"strTxt1Url");
-    urls->AppendStr(FillUrl(urlTemplate.c_str(), groupUin).GetString());
+    const CKwStringW url = FillUrl(urlTemplate.c_str(), groupUin);
+    if (!IsWebUrl(url.View())) continue;
+    links->AppendStr(itemText.GetString());
+    urls->AppendStr(url.GetString());
   }
 
   ComPtr<IKwData> bar;
@@ -201,6 +220,8 @@ HRESULT CKwGroupSysBusinessMgr::GetGroupBar(DWORD groupUin, IKwData** content) {
 }
 
 void CKwGroupSysBusinessMgr::DropGroupBar(DWORD groupUin, long barId) {
+  // -1 is no bar: a close that names none must not take the bar that was never shown.
+  if (barId == BlueBar::kNoBarId) return;
   const auto it = m_mapBars.find(groupUin);
   if (it == m_mapBars.end() || !it->second) return;
   ComPtr<IKwDataReadEx> reader;
@@ -225,7 +246,8 @@ HRESULT CKwGroupSysBusinessMgr::OnChatFrameEvent(DWORD frameId, DWORD eventType,
       }
     }
   } else if (eventType == BlueBar::kEventBarClosed) {
-    DropGroupBar(frameId, BlueBar::ReadBlueBarId(data));
+    int barId = BlueBar::kNoBarId;
+    if (BlueBar::FindBlueBarId(data, &barId)) DropGroupBar(frameId, barId);
   }
   return S_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "ChatFrame/Group/BlueBar.h"
 #include "Frame/DataReport.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
@@ -185,10 +186,7 @@ void CKwGroupSysBusinessMgr::WriteGroupBar(DWORD groupUin, IKwData* content) {
     const CKwStringW itemText(Util::Data::GetKwDataStr(item.get(), u"strTxt1Text").c_str());
     text += itemText;
     DWORD isLink = 0;
-    if (FAILED(item->GetDWord(u"bTxt1Link", &isLink))) {
-      BOOL asBool = FALSE;
-      if (SUCCEEDED(item->GetBool(u"bTxt1Link", &asBool))) isLink = asBool ? 1 : 0;
-    }
+    ReadKwFlag(item.get(), u"bTxt1Link", &isLink);
     if (isLink == 0) continue;
     // The address comes from the push: anything but a web page stays plain text.
     const std::u16string urlTemplate = Util::Data::GetKwDataStr(item.get(), u"strTxt1Url");

@@ -1,6 +1,7 @@
 #include "ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelCtrl.h"
 
 #include "Frame/CollectExtensions.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "kw/chatframe/ChatFrameExt.h"
@@ -13,7 +14,7 @@ namespace {
 
 using kw::ComPtr;
 
-// The window was activated or deactivated ({"bActivate": BOOL}).
+// The window was activated or deactivated ({"bActivate": a BOOL, DWORD or INT}).
 constexpr DWORD kEventActivate = 0x89;
 
 std::vector<ComPtr<IChatFrameExt>> CollectChatFrameExtExtensions(IUnknown* filter) {
@@ -36,9 +37,9 @@ HRESULT CAppGroupChatFramePanelCtrl::HandleEvent(DWORD eventId, IKwData* data) {
     return ForwardVia<IAppChatFrameEventHandler, 7>(
         [&](IAppChatFrameEventHandler* inner) { return inner->HandleEvent(eventId, data); });
   }
-  BOOL activate = TRUE;
-  if (data) data->GetBool(u"bActivate", &activate);
-  if (!activate) return S_OK;
+  DWORD activate = 1;
+  ReadKwFlag(data, u"bActivate", &activate);
+  if (activate == 0) return S_OK;
   // An extension may close the window; the control stays until every extension was told.
   ComPtr<IUnknown> keep(Identity());
   const DWORD groupUin = GetGroupUin();

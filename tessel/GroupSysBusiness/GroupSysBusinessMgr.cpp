@@ -30,6 +30,12 @@ constexpr WORD kCmdGroupPush = 0x2D;
 constexpr int kChatTypeGroup = 1;
 constexpr LPCWSTR kReportDisposeSystemMsg = u"0911CCE8-C68C-4D79-8328-8B3008FE4F5E";
 
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr";
+constexpr int kPerfLineDisposeReport = 298;
+
 // The hosts of the bundle's own URL templates: the only hosts a pushed link may carry the client
 // key to.
 constexpr std::u16string_view kOwnHosts[] = {u"qun.tessel.invalid"};
@@ -262,7 +268,7 @@ HRESULT CKwGroupSysBusinessMgr::IsDisposeMsgByApp(BSTR category, BSTR subType, B
   *dispose = FALSE;
   if (!IsText(category, u"system") || !IsText(subType, u"4") || !IsText(key, u"10000") || count <= 5) return S_OK;
 
-  OnReportLiteral(u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr", 298, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
+  OnReportLiteral(kPerfSource, kPerfLineDisposeReport, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
                   kReportDisposeSystemMsg);
 
   ComPtr<IMsgBoxService> msgBox;

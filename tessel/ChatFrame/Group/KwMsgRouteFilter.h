@@ -32,7 +32,11 @@ inline constexpr const char16_t* kMsgRoutes[] = {u"buddy", u"group", u"discuss",
 template <class T>
 class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
  public:
+  // Fixed source positions of the filter's perf records: the platform header's path text and the
+  // lines its records carry. Not __FILE__/__LINE__: readers of the records match on these.
   static constexpr const char16_t* kHeaderPath = u"Kernel/include/MsgRoute";
+  static constexpr int kLineDoMsgRoute = 80;
+  static constexpr int kLineOnMsgRoute = 28;
 
   // (route name, subtype, key, flag name, decided, route data): the handler sets *decided to a
   // non-zero value for a flag it decides.
@@ -67,7 +71,7 @@ class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
   HRESULT DoMsgRoute(LPCWSTR route, LPCWSTR subtype, LPCWSTR key, IKwData* routeData, IKwData* behaviour) {
     CKwStringW name;
     name.Format(u"*.DoMsgRoute<%s-%s-%s>", route, subtype, key);
-    CPerfRecordScope scope(kHeaderPath, 80, 1, FunctionText(u"DoMsgRoute"), name);
+    CPerfRecordScope scope(kHeaderPath, kLineDoMsgRoute, 1, FunctionText(u"DoMsgRoute"), name);
     if (!behaviour) return S_OK;
     for (const char16_t* flag : kMsgBehaviorFlags) {
       DWORD value = 0;
@@ -86,7 +90,7 @@ class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
     T* const owner = this->m_pOwner;
     const OnMsgRoute_Handler handler = m_pfnOnMsgRoute;
     if (!owner || !handler) return S_OK;
-    CPerfRecordScope scope(kHeaderPath, 28, 1, FunctionText(u"OnMsgRoute"),
+    CPerfRecordScope scope(kHeaderPath, kLineOnMsgRoute, 1, FunctionText(u"OnMsgRoute"),
                            CKwStringW(u"*.OnMsgRoute") + WrapInAngleBrackets(flagName));
     return (owner->*handler)(route, subtype, key, flagName, decided, routeData);
   }

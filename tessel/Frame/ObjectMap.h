@@ -54,7 +54,8 @@ class CObjectMap {
                          PFN_INTERFACE_IDS interfaceIds = nullptr, bool aggregatable = true);
   static const std::vector<std::string>& CreatorMismatches();
 
-  // Tests: a class served by DllGetClassObject beside the 60 rows (never registered).
+  // Test builds only (TESSEL_TEST_HOOKS): a class served by DllGetClassObject beside the 60 rows
+  // (never registered). The shipped module has neither.
   static void AddTestClass(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create);
   // Drops every test class and its factory (factories still referenced outside are kept alive).
   static void RemoveTestClasses();

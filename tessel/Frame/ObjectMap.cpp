@@ -13,7 +13,7 @@ namespace {
 // Constant-initialised, so creators plugged from other files' static initialisers find it ready.
 #define TESSEL_OBJECT_MAP_ROW(Class, clsid) ObjectMapEntry{clsid, u"" #Class},
 constinit ObjectMapEntry g_objectMap[] = {
-#include "Frame/ObjectMapRows.h"
+#include "Include/ObjectMapRows.h"
 };
 #undef TESSEL_OBJECT_MAP_ROW
 static_assert(std::size(g_objectMap) == CObjectMap::kClassCount);

@@ -54,7 +54,7 @@ struct ModuleClass {
 };
 #define TESSEL_OBJECT_MAP_ROW(Class, clsid) ModuleClass{#Class, clsid},
 constexpr ModuleClass kModuleClasses[] = {
-#include "Frame/ObjectMapRows.h"
+#include "Include/ObjectMapRows.h"
 };
 #undef TESSEL_OBJECT_MAP_ROW
 

@@ -146,6 +146,7 @@ class ScenarioContext {
   int Line() const { return line_; }
   // The module file loaded when `load` names none.
   const std::string& DefaultModulePath() const { return defaultModulePath_; }
+  void SetDefaultModulePath(std::string path) { defaultModulePath_ = std::move(path); }
 
   // Loads the module and calls DllMain(process attach); the module observers hear of it. False
   // with a reason when the file cannot be loaded; *attached tells whether DllMain accepted.

@@ -1,8 +1,9 @@
-// Scenario commands for the module's download file center, reached through the module's test hook
-// (Misc/DownloadCenterTestHook.h): the center is a helper inside components, so the host drives one
-// through that class, and hears its outcomes through host-side sinks.
+// Scenario commands for the module's download file center, reached through the test module's hook
+// class (Include/IDownloadCenterTestHook.h): the center is a helper inside components, so the host
+// drives one through that class, and hears its outcomes through host-side sinks.
 //
-//   dl-enable                       the module serves its test hook from its next load (before `load`)
+//   dl-enable                       the next `load` loads the test module (libtessel_testhooks.so
+//                                   beside the module file), which serves the hook class
 //   dl-fixtures DIR                 downloads are answered from a fixture folder (relative to the scenario)
 //   dl-center NAME FOLDER           a center over a path-key folder, held as NAME
 //   dl-close CENTER                 destroys the center (no callbacks)
@@ -26,7 +27,7 @@
 #include <string>
 
 #include "Include/IFileDownloadSink.h"
-#include "Misc/DownloadCenterTestHook.h"
+#include "Include/IDownloadCenterTestHook.h"
 #include "Scenario.h"
 #include "HostModule.h"
 #include "kw/com/ComObject.h"
@@ -155,8 +156,10 @@ const bool registered = [] {
   RegisterScenarioInterface("IDownloadCenterTestHook", IDownloadCenterTestHook::iid);
 
   RegisterScenarioCommand({"dl-enable", "dl-enable", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             setenv("TESSEL_TEST_HOOKS", "1", 1);
-                             ctx.Print("TESSEL_TEST_HOOKS=1: the module serves its download center test hook from its next load");
+                             const std::filesystem::path module = ctx.DefaultModulePath();
+                             ctx.SetDefaultModulePath(module.parent_path() / "libtessel_testhooks.so");
+                             ctx.Print("the next load loads the test module libtessel_testhooks.so, which serves the "
+                                       "download center test hook");
                            }});
 
   RegisterScenarioCommand({"dl-fixtures", "dl-fixtures DIR", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {

@@ -6,8 +6,8 @@
 // service id the manifest maps (core-map-service).
 #include <string>
 
-#include "DataReport/IGroupBtnReportCenter.h"
-#include "DataReport/IGroupToolbarReport.h"
+#include "Include/IGroupBtnReportCenter.h"
+#include "Include/IGroupToolbarReport.h"
 #include "Scenario.h"
 #include "kw/basalt/DataReportCodec.h"
 #include "kw/core/Core.h"

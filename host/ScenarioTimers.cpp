@@ -5,12 +5,14 @@
 //   test-receiver NAME [--decline]  adds a host-side receiver component to the manifest
 //
 // The test receiver reads a group push the way the module's receivers do (command 0x2D, the group
-// uin from the route's "dwMsgFromUin", the packet through the codec base with the group push
-// layout) and tells what it read; with --decline it answers E_FAIL ("not mine") to everything.
+// uin from the route's "dwMsgFromUin", the packet with the module's own push layout,
+// Include/GroupPushLayout.h) and tells what it read; with --decline it answers E_FAIL ("not mine")
+// to everything.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Include/GroupPushLayout.h"
 #include "Scenario.h"
 #include "ServerPush.h"
 #include "kw/com/ComObject.h"
@@ -25,35 +27,13 @@
 namespace host {
 namespace {
 
-constexpr WORD kGroupPushCommand = 0x2D;
-
 // What test receivers said during the current delivery, printed after each receiver's answer.
 std::vector<std::string>& ReceiverLog() {
   static std::vector<std::string> log;
   return log;
 }
 
-// The group web-to-client push layout, read with the platform's codec base.
-class GroupPushReader : public kw::HostObject<CCmdCodecBase> {
- protected:
-  void Decode() override {
-    DecodeNumber(u"CS_GROUP_dwGroupCode", KW_DATA_TYPE_DWORD);
-    DecodeNumber(u"CS_GROUP_cGroupType", KW_DATA_TYPE_BYTE);
-    DecodeNumber(u"CS_GROUP_dwMsgSeq", KW_DATA_TYPE_DWORD);
-    DecodeNumber(u"CS_GROUP_dwMsgTime", KW_DATA_TYPE_DWORD);
-    DecodeNumber(u"CS_GROUP_dwGroupInfoSeq", KW_DATA_TYPE_DWORD);
-    DecodeNumber(u"CS_GROUP_cVer", KW_DATA_TYPE_BYTE);
-    DecodeNumber(u"CS_GROUP_dwSendUin", KW_DATA_TYPE_DWORD);
-    if (IsBroken()) return;
-    if (GetDecodeNumberUnsigned(u"CS_GROUP_cVer") != 1) {
-      BrokenCodec(u"");
-      return;
-    }
-    DecodeNumber(u"CS_GROUP_wWebToClientLen", KW_DATA_TYPE_WORD);
-    DecodeNumber(u"GM_wType", KW_DATA_TYPE_WORD);
-    DecodeBufferToEnd(u"GM_bufXml");
-  }
-};
+class GroupPushReader : public CGroupPushReader<kw::HostObject<CCmdCodecBase>> {};
 
 std::string Hex4(DWORD v) {
   char text[16];

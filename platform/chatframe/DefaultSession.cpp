@@ -38,6 +38,7 @@ class CDefaultSession : public CDefaultComponent<IRbChatSession, IRbChatSessionS
     *flags = closed_ ? 1 : 0;
     return S_OK;
   }
+  HRESULT GetSessionFlagsSecond(DWORD* flags) override { return GetSessionFlags(flags); }
   HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
     Log("HandleEvent", Args(eventId, data));
     JournalEvent("session", eventId, data);

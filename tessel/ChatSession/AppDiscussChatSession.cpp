@@ -11,6 +11,12 @@ namespace {
 
 constexpr DWORD kDiscussEventEnded = 104;
 
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/ChatSession/Discuss/AppDiscussChatSession";
+constexpr int kPerfLineAttachReport = 60;
+
 }  // namespace
 
 CAppDiscussChatSession::CAppDiscussChatSession() : CVuDelegatingBase(IRbChatSession::iid) {
@@ -22,7 +28,7 @@ CAppDiscussChatSession::~CAppDiscussChatSession() {
 }
 
 HRESULT CAppDiscussChatSession::AttachChatView(IUnknown* view, DWORD param) {
-  OnReportLiteral(u"App/Tessel/ChatSession/Discuss/AppDiscussChatSession", 60, u"CAppDiscussChatSession::AttachChatView",
+  OnReportLiteral(kPerfSource, kPerfLineAttachReport, u"CAppDiscussChatSession::AttachChatView",
                   u"6B372FA6-F052-4736-AF79-DAFE634EABE8");
   // One registration however often a view is attached: a second one would deliver every
   // discussion event twice and outlive the single unregistration.

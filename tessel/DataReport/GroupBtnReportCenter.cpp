@@ -25,6 +25,12 @@ constexpr const char16_t* kReportIds[] = {
 
 constexpr const char16_t* kFunction = u"CGroupBtnReportCenter::AddClickDataCount";
 
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/DataReport/GroupBtnReportCenter";
+constexpr int kPerfLineClickReport = 86;
+
 }  // namespace
 
 CGroupBtnReportCenter::CGroupBtnReportCenter() { FillReportIds(); }
@@ -43,7 +49,7 @@ HRESULT CGroupBtnReportCenter::AddClickDataCount(int clickType) {
   if (row == m_mapReportIds.end()) return S_OK;
 
   CKwBSTR bsReport(row->second);
-  CallExtensions(u"App/Tessel/DataReport/GroupBtnReportCenter", 86, kFunction, u"OnReport(bsReport)",
+  CallExtensions(kPerfSource, kPerfLineClickReport, kFunction, u"OnReport(bsReport)",
                  CollectReportExtensions, nullptr, [&](IKwDataReportExt* extension) { extension->OnReport(bsReport); });
   return S_OK;
 }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "DataReport/IGroupBtnReportCenter.h"
+#include "Include/IGroupBtnReportCenter.h"
 #include "Frame/PlatformComponentStub.h"
 #include "kw/plinth/KwString.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "DataReport/IGroupToolbarReport.h"
+#include "Include/IGroupToolbarReport.h"
 #include "Frame/Module.h"
 #include "Frame/SinkAdapters.h"
 #include "kw/core/PlatformComponent.h"

@@ -13,7 +13,9 @@ namespace {
 // Constant-initialised and trivially destructible, so objects released during static
 // destruction still count correctly.
 constinit std::atomic<LONG> g_lockCount{0};
+#ifdef TESSEL_TEST_HOOKS
 constinit std::atomic<bool> g_failNextInit{false};
+#endif
 
 // Any address inside this module's image identifies the image.
 const char g_moduleAnchor = 0;
@@ -37,8 +39,10 @@ CTesselModule& CTesselModule::Get() {
 }
 
 HRESULT CTesselModule::Init(HINSTANCE) {
+#ifdef TESSEL_TEST_HOOKS
   // The lock here cannot fail to initialise; the seam keeps the refusing path testable.
   if (g_failNextInit.exchange(false)) return E_OUTOFMEMORY;
+#endif
   initialized_ = true;
   return S_OK;
 }
@@ -64,7 +68,9 @@ std::u16string CTesselModule::GetModuleFileName() const {
   return std::u16string(Util::Convert::Utf8ToWS(path).View());
 }
 
+#ifdef TESSEL_TEST_HOOKS
 void CTesselModule::FailNextInitForTest(bool fail) { g_failNextInit = fail; }
+#endif
 
 // Straight to the counter: objects may outlive the module object during static destruction.
 void CModuleLock::Lock() { ++g_lockCount; }

@@ -35,7 +35,8 @@ class CTesselModule {
   // The module file's full path (UTF-16), for the registration replacements "Module" and "Module_Raw".
   std::u16string GetModuleFileName() const;
 
-  // Test seam: the next Init fails as if the module's lock could not be initialised.
+  // Test seam: the next Init fails as if the module's lock could not be initialised. Only the test
+  // builds of the module have it (TESSEL_TEST_HOOKS); the shipped module has no such path.
   static void FailNextInitForTest(bool fail);
 
  private:

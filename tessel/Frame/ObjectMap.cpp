@@ -13,7 +13,7 @@ namespace {
 // Constant-initialised, so creators plugged from other files' static initialisers find it ready.
 #define TESSEL_OBJECT_MAP_ROW(Class, clsid) ObjectMapEntry{clsid, u"" #Class},
 constinit ObjectMapEntry g_objectMap[] = {
-#include "Frame/ObjectMapRows.h"
+#include "Include/ObjectMapRows.h"
 };
 #undef TESSEL_OBJECT_MAP_ROW
 static_assert(std::size(g_objectMap) == CObjectMap::kClassCount);
@@ -34,17 +34,24 @@ void DropFactory(ObjectMapEntry& e) {
   e.pCF = nullptr;
 }
 
-// The test classes, and the unload step that drops every factory. One object, so that the list
-// is still there when the unload step walks it.
+// The unload step that drops every factory, with the test classes of the test builds (one object,
+// so that the list is still there when the unload step walks it). The shipped module answers only
+// its 60 rows: the test classes exist only with TESSEL_TEST_HOOKS.
 struct FactoriesAtUnload {
+#ifdef TESSEL_TEST_HOOKS
   std::vector<std::unique_ptr<ObjectMapEntry>> testClasses;
+#endif
   ~FactoriesAtUnload() {
     for (auto& e : g_objectMap) DropFactory(e);
+#ifdef TESSEL_TEST_HOOKS
     CObjectMap::RemoveTestClasses();
+#endif
   }
 } g_factories;
 
+#ifdef TESSEL_TEST_HOOKS
 std::vector<std::unique_ptr<ObjectMapEntry>>& TestClasses() { return g_factories.testClasses; }
+#endif
 
 }  // namespace
 
@@ -55,16 +62,20 @@ std::span<ObjectMapEntry> CObjectMap::Entries() { return g_objectMap; }
 ObjectMapEntry* CObjectMap::Find(REFCLSID clsid) {
   for (auto& e : g_objectMap)
     if (e.clsid == clsid) return &e;
+#ifdef TESSEL_TEST_HOOKS
   for (auto& e : TestClasses())
     if (e->clsid == clsid) return e.get();
+#endif
   return nullptr;
 }
 
 ObjectMapEntry* CObjectMap::FindByName(std::u16string_view className) {
   for (auto& e : g_objectMap)
     if (className == e.className) return &e;
+#ifdef TESSEL_TEST_HOOKS
   for (auto& e : TestClasses())
     if (className == e->className) return e.get();
+#endif
   return nullptr;
 }
 
@@ -81,7 +92,8 @@ HRESULT CObjectMap::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return e->pCF->QueryInterface(riid, ppv);
 }
 
-bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create) {
+bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create,
+                            PFN_INTERFACE_IDS interfaceIds, bool aggregatable) {
   for (auto& e : g_objectMap) {
     if (e.clsid != clsid) continue;
     if (std::u16string_view(e.className) != className) {
@@ -90,6 +102,8 @@ bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREAT
       return false;
     }
     e.pfnCreateInstance = create;
+    e.pfnInterfaceIds = interfaceIds;
+    e.aggregatable = aggregatable;
     return true;
   }
   Mismatches().push_back(kw::GuidToString(clsid) + " (" + Util::Convert::WSToUtf8(className) +
@@ -99,6 +113,7 @@ bool CObjectMap::SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREAT
 
 const std::vector<std::string>& CObjectMap::CreatorMismatches() { return Mismatches(); }
 
+#ifdef TESSEL_TEST_HOOKS
 void CObjectMap::AddTestClass(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create) {
   std::lock_guard<std::mutex> guard(g_factoryLock);
   for (auto& e : TestClasses()) {
@@ -123,3 +138,4 @@ void CObjectMap::RemoveTestClasses() {
   }
   TestClasses().clear();
 }
+#endif

@@ -15,6 +15,8 @@
 #include "Frame/Module.h"
 
 using PFN_CREATE_INSTANCE = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
+// The interfaces a class answers by its interface list (with their ancestors).
+using PFN_INTERFACE_IDS = std::vector<IID> (*)();
 
 class CClassFactory;
 
@@ -23,6 +25,8 @@ struct ObjectMapEntry {
   const char16_t* className;
   PFN_CREATE_INSTANCE pfnCreateInstance = nullptr;  // null until the class is built
   CClassFactory* pCF = nullptr;                     // created on the first request, kept until unload
+  PFN_INTERFACE_IDS pfnInterfaceIds = nullptr;      // set with the creator
+  bool aggregatable = true;                         // whether an outer object may hold it
 
   // The shared registration routine: runs the class's compiled script.
   HRESULT UpdateRegistry(bool bRegister) const;
@@ -46,15 +50,17 @@ class CObjectMap {
 
   // Fills a row's creator (TESSEL_OBJECT_ENTRY). A CLSID that has no row, or a row of another
   // class, is recorded in CreatorMismatches() and plugs nothing.
-  static bool SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create);
+  static bool SetCreator(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create,
+                         PFN_INTERFACE_IDS interfaceIds = nullptr, bool aggregatable = true);
   static const std::vector<std::string>& CreatorMismatches();
 
-  // Tests: a class served by DllGetClassObject beside the 60 rows (never registered).
+  // Test builds only (TESSEL_TEST_HOOKS): a class served by DllGetClassObject beside the 60 rows
+  // (never registered). The shipped module has neither.
   static void AddTestClass(REFCLSID clsid, const char16_t* className, PFN_CREATE_INSTANCE create);
   // Drops every test class and its factory (factories still referenced outside are kept alive).
   static void RemoveTestClasses();
 };
 
-#define TESSEL_OBJECT_ENTRY(clsid, Class)                          \
-  [[maybe_unused]] static const bool kw_objectEntry_##Class =      \
-      ::CObjectMap::SetCreator((clsid), u"" #Class, &::kw::CreateInstance<Class>)
+#define TESSEL_OBJECT_ENTRY(clsid, Class)                                                          \
+  [[maybe_unused]] static const bool kw_objectEntry_##Class = ::CObjectMap::SetCreator(            \
+      (clsid), u"" #Class, &::kw::CreateInstance<Class>, &Class::InterfaceIds, Class::kAggregatable)

@@ -7,6 +7,11 @@
 
 namespace {
 
+// Fixed source position of the markup helper's perf records: the platform header's path text and
+// line. Not __FILE__/__LINE__: readers of the records match on these.
+constexpr LPCWSTR kPerfSource = u"Vu/Include/UtilVu";
+constexpr int kPerfLineInitByDuml = 173;
+
 // The argument as given, or the core's default text when it is empty (filled kept alive by the
 // caller for the call).
 BSTR FilledMarkupArg(BSTR markupArg, CKwBSTR& filled) {
@@ -48,7 +53,7 @@ HRESULT CreateVuElementByDumlEx(LPCWSTR path, IVuElement** out, IVuElement* pare
 namespace Util::Vu {
 
 HRESULT InitVuElementByDumlEx(LPCWSTR path, IVuElement* element, IVuElement* parent, BSTR markupArg, int flags) {
-  CPerfRecordScope scope(u"Vu/Include/UtilVu", 173, 1, u"Util::Vu::InitVuElementByDumlEx",
+  CPerfRecordScope scope(kPerfSource, kPerfLineInitByDuml, 1, u"Util::Vu::InitVuElementByDumlEx",
                          CKwStringW(u"*.InitVuElementByDumlEx") + WrapInAngleBrackets(path));
   CKwBSTR filled;
   return RawInitVuElementByDuml(path, element, parent, FilledMarkupArg(markupArg, filled), flags);

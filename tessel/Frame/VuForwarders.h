@@ -111,7 +111,6 @@ KW_VU_VIA_LAYER(IVuEventSource)
 KW_VU_VIA_LAYER(IAppChatView)
 KW_VU_VIA_LAYER(IAppChatFrameEventHandler)
 KW_VU_VIA_LAYER(IAppChatFrame)
-// Its slot 10 is IRbChatSession's slot 13 under the same name: the primary forwarder serves both.
 KW_VU_VIA_LAYER(IRbChatSessionSecond)
 
 }  // namespace VuDelegation

@@ -5,10 +5,13 @@
 
 #include "ChatFrame/Group/BlueBar.h"
 #include "Frame/DataReport.h"
+#include "Frame/KwDataFlags.h"
+#include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "GroupSysBusiness/GroupOperationMsgCodec.h"
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/Group.h"
 #include "kw/basalt/KeyFmt.h"
 #include "kw/plinth/FmtString.h"
 #include "kw/plinth/KwBuffer.h"
@@ -26,6 +29,12 @@ using kw::ComPtr;
 constexpr WORD kCmdGroupPush = 0x2D;
 constexpr int kChatTypeGroup = 1;
 constexpr LPCWSTR kReportDisposeSystemMsg = u"0911CCE8-C68C-4D79-8328-8B3008FE4F5E";
+
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr";
+constexpr int kPerfLineDisposeReport = 298;
 
 // The hosts of the bundle's own URL templates: the only hosts a pushed link may carry the client
 // key to.
@@ -48,6 +57,8 @@ std::u16string HostOf(std::u16string_view url) {
   rest = rest.substr(0, rest.find(u':'));
   return std::u16string(rest);
 }
+
+bool IsWebUrl(std::u16string_view url) { return !HostOf(url).empty(); }
 
 bool IsOwnHost(std::u16string_view url) {
   const std::u16string host = HostOf(url);
@@ -130,8 +141,20 @@ HRESULT CKwGroupSysBusinessMgr::OnSysDataCome(WORD command, IKwData* routeData, 
   using namespace GroupOperationKeys;
   if (command != kCmdGroupPush) return E_FAIL;
   if (!routeData) return E_INVALIDARG;
+  // The route names the group; a push that names none, or a group the account is not in, has no
+  // window to show its bar in and must not be kept under another group's number.
   DWORD groupUin = 0;
-  routeData->GetDWord(u"dwMsgFromUin", &groupUin);
+  if (FAILED(routeData->GetDWord(u"dwMsgFromUin", &groupUin))) {
+    KW_LOG_TEXT(u"CKwGroupSysBusinessMgr::OnSysDataCome", LogLevel::Info, LogTag::Tessel,
+                u"[GroupSysBusiness]push without dwMsgFromUin dropped");
+    return E_INVALIDARG;
+  }
+  ComPtr<IKwData> groupInfo;
+  if (!Util::Group::GetGroupBasicInfo(groupUin, groupInfo.put())) {
+    KW_LOG_FORMAT(u"CKwGroupSysBusinessMgr::OnSysDataCome", LogLevel::Info, LogTag::Tessel,
+                  u"[GroupSysBusiness]push for group %lu that is not the account's dropped", groupUin);
+    return E_FAIL;
+  }
 
   ComPtr<ICmdCodec> codec;
   if (FAILED(CreateGroupOperationMsgCodec(codec.put())) || !codec) return E_FAIL;
@@ -169,14 +192,14 @@ void CKwGroupSysBusinessMgr::WriteGroupBar(DWORD groupUin, IKwData* content) {
     const CKwStringW itemText(Util::Data::GetKwDataStr(item.get(), u"strTxt1Text").c_str());
     text += itemText;
     DWORD isLink = 0;
-    if (FAILED(item->GetDWord(u"bTxt1Link", &isLink))) {
-      BOOL asBool = FALSE;
-      if (SUCCEEDED(item->GetBool(u"bTxt1Link", &asBool))) isLink = asBool ? 1 : 0;
-    }
+    ReadKwFlag(item.get(), u"bTxt1Link", &isLink);
     if (isLink == 0) continue;
-    links->AppendStr(itemText.GetString());
+    // The address comes from the push: anything but a web page stays plain text.
     const std::u16string urlTemplate = Util::Data::GetKwDataStr(item.get(), u"strTxt1Url");
-    urls->AppendStr(FillUrl(urlTemplate.c_str(), groupUin).GetString());
+    const CKwStringW url = FillUrl(urlTemplate.c_str(), groupUin);
+    if (!IsWebUrl(url.View())) continue;
+    links->AppendStr(itemText.GetString());
+    urls->AppendStr(url.GetString());
   }
 
   ComPtr<IKwData> bar;
@@ -201,6 +224,8 @@ HRESULT CKwGroupSysBusinessMgr::GetGroupBar(DWORD groupUin, IKwData** content) {
 }
 
 void CKwGroupSysBusinessMgr::DropGroupBar(DWORD groupUin, long barId) {
+  // -1 is no bar: a close that names none must not take the bar that was never shown.
+  if (barId == BlueBar::kNoBarId) return;
   const auto it = m_mapBars.find(groupUin);
   if (it == m_mapBars.end() || !it->second) return;
   ComPtr<IKwDataReadEx> reader;
@@ -225,7 +250,8 @@ HRESULT CKwGroupSysBusinessMgr::OnChatFrameEvent(DWORD frameId, DWORD eventType,
       }
     }
   } else if (eventType == BlueBar::kEventBarClosed) {
-    DropGroupBar(frameId, BlueBar::ReadBlueBarId(data));
+    int barId = BlueBar::kNoBarId;
+    if (BlueBar::FindBlueBarId(data, &barId)) DropGroupBar(frameId, barId);
   }
   return S_OK;
 }
@@ -242,7 +268,7 @@ HRESULT CKwGroupSysBusinessMgr::IsDisposeMsgByApp(BSTR category, BSTR subType, B
   *dispose = FALSE;
   if (!IsText(category, u"system") || !IsText(subType, u"4") || !IsText(key, u"10000") || count <= 5) return S_OK;
 
-  OnReportLiteral(u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr", 298, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
+  OnReportLiteral(kPerfSource, kPerfLineDisposeReport, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
                   kReportDisposeSystemMsg);
 
   ComPtr<IMsgBoxService> msgBox;

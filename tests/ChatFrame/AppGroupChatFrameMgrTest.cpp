@@ -344,8 +344,9 @@ void RunRouteRow(const RouteRow& row) {
 TEST(ChatRouteFilter, BehaviourRulesForEachCase) {
   const DWORD online = kw::kStatusOnline;
   const DWORD quiet = kw::kStatusDoNotDisturb;
-  const char* kAll = "{bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1, bMsgBehavior_AddTray:1}";
-  const char* kTipTray = "{bMsgBehavior_ShowTip:1, bMsgBehavior_AddTray:1}";
+  // A flag that was absent is written as a 32-bit number.
+  const char* kAll = "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_Dispose:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}";
+  const char* kTipTray = "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}";
   const RouteRow rows[] = {
       {"group, receive type 1, no session", "group", "5001", online, {}, "{}", kAll, {"group 5001"}},
       {"group, session open", "group", "5001", online, {{1, 5001}}, "{}", kTipTray, {}},
@@ -353,14 +354,20 @@ TEST(ChatRouteFilter, BehaviourRulesForEachCase) {
       {"group, own status 70", "group", "5001", quiet, {}, "{}", "{}", {}},
       {"group, own status 70, session open", "group", "5001", quiet, {{1, 5001}}, "{}", "{}", {}},
       {"group, dispose already set", "group", "5001", online, {}, "{bMsgBehavior_Dispose:1}",
-       "{bMsgBehavior_Dispose:1, bMsgBehavior_ShowTip:1, bMsgBehavior_AddTray:1}", {}},
+       "{bMsgBehavior_Dispose:1, bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}", {}},
       {"group, every flag already set", "group", "5001", online, {},
        "{bMsgBehavior_PlaySound:1, bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1, bMsgBehavior_AddTray:1}",
        "{bMsgBehavior_PlaySound:1, bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1, bMsgBehavior_AddTray:1}", {}},
       {"group, a flag set as a number", "group", "5001", online, {}, "{bMsgBehavior_ShowTip:DWORD(1)}",
-       "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_Dispose:1, bMsgBehavior_AddTray:1}", {"group 5001"}},
+       "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_Dispose:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}", {"group 5001"}},
+      {"group, a flag set as an INT", "group", "5001", online, {}, "{bMsgBehavior_Dispose:INT(1)}",
+       "{bMsgBehavior_Dispose:INT(1), bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}", {}},
+      // A flag the host gave as 0 comes back 1 in the kind the host used.
       {"group, a flag 0 as it arrives", "group", "5001", online, {}, "{bMsgBehavior_AddTray:0}",
-       "{bMsgBehavior_AddTray:1, bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1}", {"group 5001"}},
+       "{bMsgBehavior_AddTray:1, bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_Dispose:DWORD(1)}", {"group 5001"}},
+      {"group, flags 0 as a DWORD and an INT", "group", "5001", online, {},
+       "{bMsgBehavior_ShowTip:DWORD(0), bMsgBehavior_AddTray:INT(0)}",
+       "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_AddTray:INT(1), bMsgBehavior_Dispose:DWORD(1)}", {"group 5001"}},
       {"group, another group's session open", "group", "5001", online, {{1, 5003}}, "{}", kAll, {"group 5001"}},
       {"group, the discussion of the same number open", "group", "5001", online, {{3, 5001}}, "{}", kAll,
        {"group 5001"}},
@@ -464,8 +471,8 @@ TEST_F(ChatTest, TheMessageGoesOnToTheNextFilterOnceWhateverWasDecided) {
   data = kw::MakeRecord({{u"key", u"5001"}, {u"subtype", u"text"}});
   EXPECT_EQ(Center()->RouteData(u"group", data.get(), state.get()), S_FALSE);
   EXPECT_EQ(next->seen, std::vector<std::string>{
-                            "group {key:\"5001\", subtype:\"text\"} {bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1, "
-                            "bMsgBehavior_AddTray:1}"});
+                            "group {key:\"5001\", subtype:\"text\"} {bMsgBehavior_ShowTip:DWORD(1), "
+                            "bMsgBehavior_Dispose:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}"});
   EXPECT_EQ(JournalCount("route.end"), 0u) << "the next filter kept the message";
 }
 
@@ -489,7 +496,7 @@ TEST_F(ChatTest, RouteCallsWithoutRecordsOrCenter) {
   fakes::MapMissingService(IDataRouteCenter::iid);
   auto fresh = kw::MakeRecord({});
   EXPECT_EQ(filter->OnRouteData(group, data.get(), fresh.get()), E_FAIL);
-  EXPECT_EQ(kw::DumpKwData(fresh.get()), "{bMsgBehavior_ShowTip:1, bMsgBehavior_AddTray:1}")
+  EXPECT_EQ(kw::DumpKwData(fresh.get()), "{bMsgBehavior_ShowTip:DWORD(1), bMsgBehavior_AddTray:DWORD(1)}")
       << "decided before the center was asked for";
   SysFreeString(group);
 }

@@ -107,6 +107,11 @@ TEST_F(PanelCtrlTest, ActivationTellsTheExtensionsAndOtherEventsReachTheHostCont
       {"activation", 0x89, "{bActivate:1}", focus, {}},
       {"a record without the flag counts as activation", 0x89, "{dwOther:0}", focus, {}},
       {"deactivation", 0x89, "{bActivate:0}", {}, {}},
+      // The host may give the flag as a number of another kind.
+      {"deactivation as a DWORD", 0x89, "{bActivate:DWORD(0)}", {}, {}},
+      {"deactivation as an INT", 0x89, "{bActivate:INT(0)}", {}, {}},
+      {"activation as a DWORD", 0x89, "{bActivate:DWORD(1)}", focus, {}},
+      {"activation as an INT", 0x89, "{bActivate:INT(-1)}", focus, {}},
       {"another event", 101, "{strText:\"x\"}", {}, {"PanelCtrl.HandleEvent(101, {strText:\"x\"})"}},
       {"another event without a record", 4, nullptr, {}, {"PanelCtrl.HandleEvent(4, null)"}},
   };

@@ -281,10 +281,11 @@ TEST_F(ProfileTest, ASignIconClickOpensTheExtensionPageThenReports) {
     std::u16string url;
     std::string opened;  // empty: nothing opened and nothing reported
     std::string report;
+    int line = 0;  // the fixed line of the report's perf record
   };
   const Case cases[] = {
-      {"a group", kGroup, u"https://ext.example/sign?a=1", "https://ext.example/sign?a=1", "5A50286D-1F58-450f-8790-6FDA17389CC7"},
-      {"a campus group", kCampusGroup, u"http://ext.example/c", "http://ext.example/c", "7F2FFBDC-0CE0-418c-B105-F67BCCA27ADC"},
+      {"a group", kGroup, u"https://ext.example/sign?a=1", "https://ext.example/sign?a=1", "5A50286D-1F58-450f-8790-6FDA17389CC7", 201},
+      {"a campus group", kCampusGroup, u"http://ext.example/c", "http://ext.example/c", "7F2FFBDC-0CE0-418c-B105-F67BCCA27ADC", 199},
       {"an empty page", kGroup, u"", "", ""},
       {"a page that is no web page", kGroup, u"file:///etc/passwd", "", ""},
       {"a script", kGroup, u"javascript:alert(1)", "", ""},
@@ -316,6 +317,9 @@ TEST_F(ProfileTest, ASignIconClickOpensTheExtensionPageThenReports) {
                 "*.ExtPt-CallExten<OnReport(L\"" + c.report + "\")>.Begin");
       EXPECT_EQ(perfs[0].level, 2);
       EXPECT_EQ(perfs[0].function, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon");
+      // The module's path text, as every report names its source, never the build tree's path.
+      EXPECT_EQ(Util::Convert::WSToUtf8(perfs[0].file.View()), "App/Tessel/ChatFrame/Group/Profile/AppGroupProfileCtrlLogic");
+      EXPECT_EQ(perfs[0].line, c.line);
     }
     kw::GetHostCore()->UnregisterSink(IKwDataReportExt::iid, ext.get());
   }

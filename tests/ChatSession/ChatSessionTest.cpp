@@ -155,10 +155,10 @@ TEST_F(SessionTest, TheSessionsAnswerTheirInterfacesAndForwardTheRest) {
   EXPECT_EQ(JournalCount("discuss.create"), 0u);
 
   DWORD flags = 9;
-  ASSERT_EQ(group.query<IRbChatSessionSecond>()->GetSessionFlags(&flags), S_OK);
+  ASSERT_EQ(group.query<IRbChatSessionSecond>()->GetSessionFlagsSecond(&flags), S_OK);
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(group->CloseSession(TRUE), S_OK);
-  ASSERT_EQ(group.query<IRbChatSessionSecond>()->GetSessionFlags(&flags), S_OK);
+  ASSERT_EQ(group.query<IRbChatSessionSecond>()->GetSessionFlagsSecond(&flags), S_OK);
   EXPECT_EQ(flags, 1u);
 }
 

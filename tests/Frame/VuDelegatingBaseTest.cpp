@@ -237,16 +237,76 @@ TEST_F(VuDelegatingBaseTest, SecondaryForwardingLeavesTheInnersCountAsItWas) {
                                       "Session.HandleEventEx(null, 3, 4)"}));
   EXPECT_EQ(kw::JournalLines("chatframe.event"), std::vector<std::string>{"session 105 {dwDisUin:777}"});
 
-  // Slot 10 of the second interface is the session's slot 13: one forwarder serves both.
+  // Slot 10 of the second interface goes to the inner's own second interface.
   ComPtr<IRbChatSessionSecond> second;
   ASSERT_EQ(session->QueryInterface(second.put()), S_OK);
   DWORD flags = 9;
-  EXPECT_EQ(second->GetSessionFlags(&flags), S_OK);
+  EXPECT_EQ(second->GetSessionFlagsSecond(&flags), S_OK);
   EXPECT_EQ(flags, 0u);
   EXPECT_EQ(session->CloseSession(TRUE), S_OK);
-  EXPECT_EQ(second->GetSessionFlags(&flags), S_OK);
+  EXPECT_EQ(second->GetSessionFlagsSecond(&flags), S_OK);
   EXPECT_EQ(flags, 1u);
   EXPECT_EQ(RefCountOf(inner), before);
+}
+
+// An inner session whose two flag slots answer differently, with or without the second interface.
+#define KW_TEST_NOT_CALLED(D, slot, name, params, args) \
+  HRESULT name params override { return E_NOTIMPL; }
+class CFakeInnerSession : public kw::HostObject<IRbChatSession> {
+ public:
+  KW_FOR_EACH_METHOD(IAppChatFrameComponent, KW_TEST_NOT_CALLED, _)
+  HRESULT Init(IUnknown*, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetChatFrameType(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT AttachChatView(IUnknown*, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetChatView(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT CloseSession(BOOL) override { return E_NOTIMPL; }
+  HRESULT ConfirmCanClose(BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetSessionFlags(DWORD* flags) override {
+    *flags = 0x10;
+    return S_OK;
+  }
+};
+class CFakeInnerSessionWithSecond : public kw::HostObject<IRbChatSession, IRbChatSessionSecond> {
+ public:
+  KW_FOR_EACH_METHOD(IAppChatFrameComponent, KW_TEST_NOT_CALLED, _)
+  KW_FOR_EACH_METHOD(IRbChatSession, KW_TEST_NOT_CALLED, _)
+  HRESULT GetSessionFlagsSecond(DWORD* flags) override {
+    *flags = 0x20;
+    return S_OK;
+  }
+};
+#undef KW_TEST_NOT_CALLED
+
+TEST_F(VuDelegatingBaseTest, SessionSecondSlotTenReachesTheInnersSecondInterface) {
+  struct Row {
+    const char* what;
+    kw::ObjectFactory make;
+    HRESULT primaryResult, secondResult;
+    DWORD primaryFlags, secondFlags;
+  };
+  const Row rows[] = {
+      {"the inner answers the second interface",
+       [](REFIID riid, void** out) { return kw::MakeObject<CFakeInnerSessionWithSecond>()->QueryInterface(riid, out); },
+       E_NOTIMPL, S_OK, 9, 0x20},
+      {"the inner does not answer it",
+       [](REFIID riid, void** out) { return kw::MakeObject<CFakeInnerSession>()->QueryInterface(riid, out); }, S_OK,
+       E_FAIL, 0x10, 9},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    kw::MapObject(IRbChatSession::iid, row.make);
+    auto session = kw::MakeObject<CTestSession>();
+    ASSERT_NE(session->GetInner(), nullptr);
+    const ULONG before = RefCountOf(session->GetInner());
+    ComPtr<IRbChatSessionSecond> second;
+    ASSERT_EQ(session->QueryInterface(second.put()), S_OK);
+    DWORD primary = 9, viaSecond = 9;
+    EXPECT_EQ(session->GetSessionFlags(&primary), row.primaryResult);
+    EXPECT_EQ(second->GetSessionFlagsSecond(&viaSecond), row.secondResult);
+    EXPECT_EQ(primary, row.primaryFlags);
+    EXPECT_EQ(viaSecond, row.secondFlags);
+    EXPECT_EQ(RefCountOf(session->GetInner()), before);
+  }
 }
 
 TEST_F(VuDelegatingBaseTest, SecondaryTheInnerDoesNotAnswerFails) {

@@ -9,6 +9,7 @@
 #include "kw/core/DataReportExt.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/plinth/Log.h"
 #include "kw/plinth/Perf.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/trellis/ChatFrames.h"
@@ -118,7 +119,7 @@ TEST_F(GroupSysBusinessMgrTest, UrlPlaceholders) {
       {"http://evil.invalid/?$clientkey=$", "http://evil.invalid/?"},
       {"http://qun.tessel.invalid@evil.invalid/?$clientkey=$", "http://qun.tessel.invalid@evil.invalid/?"},
       {"http://qun.tessel.invalid.evil.invalid/?$clientkey=$", "http://qun.tessel.invalid.evil.invalid/?"},
-      {"$clientuin=$", "clientuin=10001"},
+      {"http://x.invalid/?$clientuin=$", "http://x.invalid/?clientuin=10001"},
   };
   ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
   for (const Row& row : rows) {
@@ -137,6 +138,67 @@ TEST_F(GroupSysBusinessMgrTest, UrlPlaceholders) {
     ASSERT_FALSE(tips.empty());
     EXPECT_EQ(Strings(tips.back().bar.get(), u"parrSubLinks"), std::vector<std::string>{row.expected}) << row.url;
   }
+}
+
+TEST_F(GroupSysBusinessMgrTest, OnlyWebAddressesStayLinks) {
+  struct Row {
+    const char* url;
+    bool link;
+  };
+  const Row rows[] = {
+      {"https://qun.tessel.invalid/a", true},
+      {"HTTP://example.com/b?$groupuin=$", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com/c", false},
+      {"http:///no-host", false},
+      {"qun.tessel.invalid/d", false},
+      {"", false},
+  };
+  ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
+  for (const Row& row : rows) {
+    const std::string xml = "<YellowBar><Item text=\"see \"/><Item text=\"here\" link=\"1\" url=\"" +
+                            std::string(row.url) + "\"/></YellowBar>";
+    ASSERT_EQ(Push(Packet::Bar(xml)), S_OK) << row.url;
+    const auto tips = kw::chat::ShownTips();
+    ASSERT_FALSE(tips.empty());
+    IKwData* bar = tips.back().bar.get();
+    EXPECT_EQ(Str(bar, u"strText"), "see here") << "the text stays: " << row.url;
+    EXPECT_EQ(Strings(bar, u"parrSubItems").size(), row.link ? 1u : 0u) << row.url;
+    EXPECT_EQ(Strings(bar, u"parrSubLinks").size(), row.link ? 1u : 0u) << row.url;
+  }
+}
+
+TEST_F(GroupSysBusinessMgrTest, PushWithoutOneOfTheAccountsGroupsIsDropped) {
+  struct Row {
+    const char* name;
+    ComPtr<IKwData> route;
+    HRESULT expected;
+    const char16_t* log;
+  };
+  ComPtr<IKwData> noUin;
+  Util::Data::CreateKwData(noUin.put());
+  noUin->SetStr(u"strOther", u"x");
+  ComPtr<IKwData> uinAsText;
+  Util::Data::CreateKwData(uinAsText.put());
+  uinAsText->SetStr(u"dwMsgFromUin", u"5001");
+  const Row rows[] = {
+      {"no group in the route", noUin, E_INVALIDARG, u"push without dwMsgFromUin dropped"},
+      {"the group as text", uinAsText, E_INVALIDARG, u"push without dwMsgFromUin dropped"},
+      {"a group of nobody here", RouteData(9999), E_FAIL, u"push for group 9999 that is not the account's dropped"},
+      {"group 0", RouteData(0), E_FAIL, u"push for group 0 that is not the account's dropped"},
+  };
+  for (const Row& row : rows) {
+    kw::Logs().Clear();
+    EXPECT_EQ(Receiver()->OnSysDataCome(0x2D, row.route.get(), Packet::Bar(kThreeItems).Buffer().get()), row.expected)
+        << row.name;
+    EXPECT_TRUE(kw::Logs().Find(-1, u"Tessel", row.log).has_value()) << row.name;
+    for (DWORD group : {0u, 9999u, kGroup}) {
+      ComPtr<IKwData> content;
+      EXPECT_EQ(mgr->GetGroupBar(group, content.put()), E_FAIL) << row.name << " " << group;
+    }
+  }
+  EXPECT_TRUE(kw::chat::ShownTips().empty());
 }
 
 TEST_F(GroupSysBusinessMgrTest, DroppedPushes) {
@@ -255,6 +317,25 @@ TEST_F(GroupSysBusinessMgrTest, WindowOpeningShowsStoredBarAgain) {
   }
   EXPECT_EQ(ext->OnEvent(kGroup, 15, nullptr), E_INVALIDARG);
   EXPECT_EQ(StoredBarId(mgr, kGroup), kw::chat::ShownTips().at(0).id) << "the stored record carries the new id";
+}
+
+TEST_F(GroupSysBusinessMgrTest, CloseWithoutBarIdKeepsABarNotShownYet) {
+  // No window: the bar is kept with the id of no bar.
+  ASSERT_EQ(Push(Packet::Bar(kThreeItems)), S_OK);
+  ASSERT_EQ(StoredBarId(mgr, kGroup), -1);
+  ComPtr<IChatFrameExt> ext = kw::GetRegisteredSinks<IChatFrameExt>(IChatFrameExt::iid, GUID_NULL).at(0);
+  EXPECT_EQ(ext->OnEvent(kGroup, 18, Data({}).get()), S_OK);
+  EXPECT_EQ(StoredBarId(mgr, kGroup), -1) << "a close that names no bar";
+  EXPECT_EQ(ext->OnEvent(kGroup, 18, Data({{u"nBlueBarID", -1}}).get()), S_OK);
+  EXPECT_EQ(StoredBarId(mgr, kGroup), -1) << "-1 is no bar";
+
+  // The window opens and shows it; closing that bar forgets it.
+  ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
+  ASSERT_EQ(ext->OnEvent(kGroup, 15, Data({{u"nChatFrameType", 1}}).get()), S_OK);
+  const int shown = StoredBarId(mgr, kGroup);
+  ASSERT_NE(shown, -1);
+  EXPECT_EQ(ext->OnEvent(kGroup, 18, Data({{u"nBlueBarID", shown}}).get()), S_OK);
+  EXPECT_EQ(StoredBarId(mgr, kGroup), -100) << "forgotten";
 }
 
 TEST_F(GroupSysBusinessMgrTest, DropNeedsSignedIdOfSameValue) {

@@ -49,6 +49,19 @@ TEST(ModuleLoad, ExportsExactlyTheFiveEntryPoints) {
   EXPECT_TRUE(others.empty()) << *others.begin();
 }
 
+// The shipped module carries no test seam; the test module built from the same objects does, so
+// the names looked for are the right ones.
+TEST(ModuleLoad, TheShippedModuleHasNoTestHook) {
+  const char* hookNames[] = {"TestHook", "FailNextInitForTest", "AddTestClass", "RemoveTestClasses"};
+  const std::string shipped = Capture(std::string("nm -C '") + TESSEL_MODULE_PATH + "'");
+  const std::string testModule = Capture(std::string("nm -C '") + TESSEL_TESTHOOKS_MODULE_PATH + "'");
+  ASSERT_FALSE(shipped.empty()) << "nm gave nothing";
+  for (const char* name : hookNames) {
+    EXPECT_EQ(shipped.find(name), std::string::npos) << name;
+    EXPECT_NE(testModule.find(name), std::string::npos) << name;
+  }
+}
+
 class LoadedModule : public ::testing::Test {
  protected:
   void SetUp() override {

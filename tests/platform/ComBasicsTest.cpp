@@ -72,6 +72,30 @@ TEST(ComObject, AnswersListedInterfacesAndAncestorsWithOneIdentity) {
   EXPECT_EQ(kw::LiveHostObjectCount(), before);
 }
 
+// A plain object made by the factory form has one IUnknown: the one CreateInstance hands out is
+// the one every interface answers.
+TEST(ComObject, FactoryMadeObjectHasOneIdentity) {
+  const long before = kw::LiveHostObjectCount();
+  {
+    kw::ComPtr<IUnknown> made;
+    ASSERT_EQ(kw::CreateInstance<Both>(nullptr, IID_IUnknown, made.put_void()), S_OK);
+    for (const IID& iid : Both::InterfaceIds()) {
+      kw::ComPtr<IUnknown> itf, back;
+      ASSERT_EQ(made->QueryInterface(iid, itf.put_void()), S_OK) << kw::GuidToString(iid);
+      ASSERT_EQ(itf->QueryInterface(IID_IUnknown, back.put_void()), S_OK);
+      EXPECT_EQ(back.get(), made.get()) << kw::GuidToString(iid);
+    }
+    EXPECT_EQ(Both::InterfaceIds().size(), 4u) << "ITestA, IUnknown, ITestB, IDispatch";
+  }
+  EXPECT_EQ(kw::LiveHostObjectCount(), before);
+}
+
+class Solitary : public kw::HostObject<ITestA> {
+ public:
+  static constexpr bool kAggregatable = false;
+  int A() override { return 3; }
+};
+
 // An outer object that aggregates Both and exposes ITestA through it.
 class Outer : public kw::HostObject<IClassFactory> {
  public:
@@ -98,6 +122,12 @@ TEST(ComObject, AggregatedInnerDelegatesToOuter) {
     kw::ComPtr<ITestA> viaFactory;
     EXPECT_EQ(kw::CreateInstance<Both>(outer->Identity(), ITestA::iid, viaFactory.put_void()), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(viaFactory, nullptr);
+    kw::ComPtr<IUnknown> solitary;
+    EXPECT_EQ(kw::CreateInstance<Solitary>(outer->Identity(), IID_IUnknown, solitary.put_void()),
+              CLASS_E_NOAGGREGATION)
+        << "a class that cannot be aggregated says so";
+    EXPECT_EQ(solitary, nullptr);
+    EXPECT_EQ(kw::CreateInstance<Solitary>(nullptr, IID_IUnknown, solitary.put_void()), S_OK);
   }
   EXPECT_EQ(kw::LiveHostObjectCount(), before);
 }

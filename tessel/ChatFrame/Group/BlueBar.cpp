@@ -11,13 +11,25 @@ HRESULT MakeTextList(const std::vector<CKwStringW>& texts, kw::ComPtr<IKwArray>*
   return S_OK;
 }
 
-int ReadNumber(IKwDataRead* data, LPCWSTR key) {
-  if (!data) return -1;
+bool FindNumber(IKwDataRead* data, LPCWSTR key, int* out) {
+  if (!data) return false;
   int value = -1;
-  if (SUCCEEDED(data->GetInt(key, &value))) return value;
+  if (SUCCEEDED(data->GetInt(key, &value))) {
+    *out = value;
+    return true;
+  }
   DWORD unsignedValue = 0;
-  if (SUCCEEDED(data->GetDWord(key, &unsignedValue))) return static_cast<int>(unsignedValue);
-  return -1;
+  if (SUCCEEDED(data->GetDWord(key, &unsignedValue))) {
+    *out = static_cast<int>(unsignedValue);
+    return true;
+  }
+  return false;
+}
+
+int ReadNumber(IKwDataRead* data, LPCWSTR key) {
+  int value = -1;
+  FindNumber(data, key, &value);
+  return value;
 }
 
 }  // namespace
@@ -58,5 +70,6 @@ HRESULT MakeBlueBarTipRecord(LPCWSTR text, const std::vector<CKwStringW>& links,
 
 int ReadChatFrameType(IKwDataRead* data) { return ReadNumber(data, kChatFrameType); }
 int ReadBlueBarId(IKwDataRead* data) { return ReadNumber(data, kBlueBarId); }
+bool FindBlueBarId(IKwDataRead* data, int* id) { return id && FindNumber(data, kBlueBarId, id); }
 
 }  // namespace BlueBar

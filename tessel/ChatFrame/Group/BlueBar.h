@@ -24,6 +24,8 @@ inline constexpr DWORD kEventRewriteBar = 15;     // host to IChatFrameExt, data
 inline constexpr DWORD kEventBarClosed = 18;      // host to IChatFrameExt, data {nBlueBarID}
 
 inline constexpr DWORD kIconIndex = 2;
+// The id of a bar that was not shown (WriteTipInChatSession without a window), and of none.
+inline constexpr int kNoBarId = -1;
 inline constexpr DWORD kLifetimeMs = 5000;
 
 // Record keys, shared with the host and the group system business.
@@ -50,5 +52,7 @@ HRESULT MakeBlueBarTipRecord(LPCWSTR text, const std::vector<CKwStringW>& links,
 // when the data or the field is missing.
 int ReadChatFrameType(IKwDataRead* data);
 int ReadBlueBarId(IKwDataRead* data);
+// TRUE with *id when the data holds "nBlueBarID" (an int or a DWORD); *id untouched otherwise.
+bool FindBlueBarId(IKwDataRead* data, int* id);
 
 }  // namespace BlueBar

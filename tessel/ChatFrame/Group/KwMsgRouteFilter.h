@@ -1,6 +1,7 @@
 // CKwMsgRouteFilter<T>: the data-route filter through which an owner decides how an incoming
 // message behaves. For the message routes it asks the owner's handler about each behaviour flag
-// that is still undecided and writes 1 under the flags the handler decides; every route is then
+// that is still undecided and writes 1 under the flags the handler decides, in the kind the host
+// gave the flag (a DWORD when it was absent); every route is then
 // handed on to the next filter through the route center, whatever was decided.
 //
 // It has the adapter layout (SinkAdapter.h) with one handler, held in a CSinkHolder; detached, it
@@ -9,6 +10,7 @@
 
 #include <typeinfo>
 
+#include "Frame/KwDataFlags.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/SinkAdapter.h"
@@ -30,7 +32,11 @@ inline constexpr const char16_t* kMsgRoutes[] = {u"buddy", u"group", u"discuss",
 template <class T>
 class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
  public:
+  // Fixed source positions of the filter's perf records: the platform header's path text and the
+  // lines its records carry. Not __FILE__/__LINE__: readers of the records match on these.
   static constexpr const char16_t* kHeaderPath = u"Kernel/include/MsgRoute";
+  static constexpr int kLineDoMsgRoute = 80;
+  static constexpr int kLineOnMsgRoute = 28;
 
   // (route name, subtype, key, flag name, decided, route data): the handler sets *decided to a
   // non-zero value for a flag it decides.
@@ -65,13 +71,15 @@ class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
   HRESULT DoMsgRoute(LPCWSTR route, LPCWSTR subtype, LPCWSTR key, IKwData* routeData, IKwData* behaviour) {
     CKwStringW name;
     name.Format(u"*.DoMsgRoute<%s-%s-%s>", route, subtype, key);
-    CPerfRecordScope scope(kHeaderPath, 80, 1, FunctionText(u"DoMsgRoute"), name);
+    CPerfRecordScope scope(kHeaderPath, kLineDoMsgRoute, 1, FunctionText(u"DoMsgRoute"), name);
     if (!behaviour) return S_OK;
     for (const char16_t* flag : kMsgBehaviorFlags) {
-      if (FlagValue(behaviour, flag) != 0) continue;
+      DWORD value = 0;
+      const KwFlagKind kind = ReadKwFlag(behaviour, flag, &value);
+      if (value != 0) continue;
       BOOL decided = FALSE;
       OnMsgRoute(route, subtype, key, flag, &decided, routeData);
-      if (decided) behaviour->SetBool(flag, TRUE);
+      if (decided) WriteKwFlag(behaviour, flag, kind, 1);
     }
     return S_OK;
   }
@@ -82,21 +90,12 @@ class CKwMsgRouteFilter : public CSinkAdapterBase<IKwDataRouteFilter, T> {
     T* const owner = this->m_pOwner;
     const OnMsgRoute_Handler handler = m_pfnOnMsgRoute;
     if (!owner || !handler) return S_OK;
-    CPerfRecordScope scope(kHeaderPath, 28, 1, FunctionText(u"OnMsgRoute"),
+    CPerfRecordScope scope(kHeaderPath, kLineOnMsgRoute, 1, FunctionText(u"OnMsgRoute"),
                            CKwStringW(u"*.OnMsgRoute") + WrapInAngleBrackets(flagName));
     return (owner->*handler)(route, subtype, key, flagName, decided, routeData);
   }
 
  private:
-  // A flag is a 32-bit BOOL by its key; a host that stored it as a DWORD is read too.
-  static DWORD FlagValue(IKwData* behaviour, LPCWSTR flag) {
-    BOOL set = FALSE;
-    if (SUCCEEDED(behaviour->GetBool(flag, &set))) return static_cast<DWORD>(set);
-    DWORD value = 0;
-    behaviour->GetDWord(flag, &value);
-    return value;
-  }
-
   static CKwStringW FunctionText(const char16_t* method) {
     return SinkAdapterDetail::FunctionText("CKwMsgRouteFilter", typeid(T), method);
   }

@@ -7,13 +7,18 @@
 // interface deriving from them; with no type library they answer TYPE_E_LIBNOTREGISTERED.
 //
 // Aggregation: an object created with an outer IUnknown delegates its interfaces' IUnknown methods
-// to the outer and lives by a separate non-delegating IUnknown (InnerUnknown()).
+// to the outer and lives by a separate non-delegating IUnknown (InnerUnknown()). Only then is the
+// non-delegating IUnknown handed out; a plain object has one IUnknown, whichever way it is asked.
+// A class that cannot live inside an outer object says so with
+//   static constexpr bool kAggregatable = false;
+// and CreateInstance answers CLASS_E_NOAGGREGATION for it.
 #pragma once
 
 #include <atomic>
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "kw/com/ComPtr.h"
 #include "kw/com/Unknown.h"
@@ -47,6 +52,16 @@ constexpr bool InterfaceMatches(REFIID riid) {
   }
 }
 
+template <class I>
+void AppendInterfaceIds(std::vector<IID>& out) {
+  if constexpr (!std::is_void_v<I>) {
+    bool known = false;
+    for (const IID& iid : out) known = known || iid == I::iid;
+    if (!known) out.push_back(I::iid);
+    AppendInterfaceIds<typename I::base_interface>(out);
+  }
+}
+
 template <class First, class... Rest>
 struct FirstOf {
   using type = First;
@@ -60,6 +75,15 @@ class ComObject : public Itfs... {
   using Primary = typename detail::FirstOf<Itfs...>::type;
 
  public:
+  static constexpr bool kAggregatable = true;
+
+  // Every interface the list answers: each listed interface and its ancestors, IUnknown included.
+  static std::vector<IID> InterfaceIds() {
+    std::vector<IID> ids;
+    (detail::AppendInterfaceIds<Itfs>(ids), ...);
+    return ids;
+  }
+
   ComObject() { LockPolicy::Lock(); }
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
@@ -147,16 +171,8 @@ class ComObject : public Itfs... {
 
   struct Inner : IUnknown {
     explicit Inner(ComObject* s) : self(s) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-      if (!ppv) return E_POINTER;
-      *ppv = nullptr;
-      if (riid == IUnknown::iid) {
-        *ppv = static_cast<IUnknown*>(this);
-        AddRef();
-        return S_OK;
-      }
-      return self->InternalQueryInterface(riid, ppv);
-    }
+    // IUnknown is this non-delegating one only inside an outer object (InternalQueryInterface).
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return self->InternalQueryInterface(riid, ppv); }
     ULONG AddRef() override { return self->InternalAddRef(); }
     ULONG Release() override { return self->InternalRelease(); }
     ComObject* self;
@@ -186,7 +202,7 @@ template <class T>
 HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (outer && riid != IUnknown::iid) return CLASS_E_NOAGGREGATION;
+  if (outer && (!T::kAggregatable || riid != IUnknown::iid)) return CLASS_E_NOAGGREGATION;
   T* raw = new (std::nothrow) T();
   if (!raw) return E_OUTOFMEMORY;
   raw->SetOuterUnknown(outer);

@@ -1,6 +1,7 @@
 #include "ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelCtrl.h"
 
 #include "Frame/CollectExtensions.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "kw/chatframe/ChatFrameExt.h"
@@ -13,8 +14,14 @@ namespace {
 
 using kw::ComPtr;
 
-// The window was activated or deactivated ({"bActivate": BOOL}).
+// The window was activated or deactivated ({"bActivate": a BOOL, DWORD or INT}).
 constexpr DWORD kEventActivate = 0x89;
+
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelCtrl";
+constexpr int kPerfLineFocusCall = 48;
 
 std::vector<ComPtr<IChatFrameExt>> CollectChatFrameExtExtensions(IUnknown* filter) {
   return CollectExtensions<IChatFrameExt>(IChatFrameExt::iid, filter);
@@ -36,14 +43,13 @@ HRESULT CAppGroupChatFramePanelCtrl::HandleEvent(DWORD eventId, IKwData* data) {
     return ForwardVia<IAppChatFrameEventHandler, 7>(
         [&](IAppChatFrameEventHandler* inner) { return inner->HandleEvent(eventId, data); });
   }
-  BOOL activate = TRUE;
-  if (data) data->GetBool(u"bActivate", &activate);
-  if (!activate) return S_OK;
+  DWORD activate = 1;
+  ReadKwFlag(data, u"bActivate", &activate);
+  if (activate == 0) return S_OK;
   // An extension may close the window; the control stays until every extension was told.
   ComPtr<IUnknown> keep(Identity());
   const DWORD groupUin = GetGroupUin();
-  CallExtensions(u"App/Tessel/ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelCtrl", 48,
-                 u"CAppGroupChatFramePanelCtrl::HandleEvent", u"OnEvent(GetId(), ChatFrame::CF_GetFocus, 0)",
+  CallExtensions(kPerfSource, kPerfLineFocusCall, u"CAppGroupChatFramePanelCtrl::HandleEvent", u"OnEvent(GetId(), ChatFrame::CF_GetFocus, 0)",
                  CollectChatFrameExtExtensions, nullptr,
                  [&](IChatFrameExt* extension) { extension->OnEvent(groupUin, ChatFrame::CF_GetFocus, nullptr); });
   return S_OK;

@@ -20,6 +20,12 @@ using kw::ComPtr;
 
 constexpr DWORD kGroupEventInfoChanged = 3;
 
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelLogic";
+constexpr int kPerfLineWindowReport = 51;
+
 using ChatFramePanel::RowExtra;
 using ChatFramePanel::SubLogicRow;
 
@@ -80,8 +86,7 @@ HRESULT CAppGroupChatFramePanelLogic::InitChatFrameItems(IAppChatFrameItems* ite
   items->SetSmallIcon(CKwBSTR(head.GetSysHeadIcon16FileByLevel()));
   items->SetLargeIcon(CKwBSTR(head.GetSysHeadIcon32File()));
   if (uin != 0) {
-    OnReportLiteral(u"App/Tessel/ChatFrame/Group/ChatFramePanel/AppGroupChatFramePanelLogic", 51,
-                    u"CAppGroupChatFramePanelLogic::InitChatFrameItems", u"035C3ED9-DA58-4F2B-A3F0-4EA22D30C4EB");
+    OnReportLiteral(kPerfSource, kPerfLineWindowReport, u"CAppGroupChatFramePanelLogic::InitChatFrameItems", u"035C3ED9-DA58-4F2B-A3F0-4EA22D30C4EB");
   }
   return hr;
 }

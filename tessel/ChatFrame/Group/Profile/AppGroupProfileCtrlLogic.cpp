@@ -31,6 +31,13 @@ constexpr DWORD kGroupEventInfoChanged = 3;
 constexpr const char16_t* kReportCampusSignClick = u"7F2FFBDC-0CE0-418c-B105-F67BCCA27ADC";
 constexpr const char16_t* kReportGroupSignClick = u"5A50286D-1F58-450f-8790-6FDA17389CC7";
 
+// Fixed source positions of this file's perf records: the module's path text and line that the
+// records carry whatever line the call sits at here. Not __FILE__/__LINE__: readers of the records
+// match on these.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/ChatFrame/Group/Profile/AppGroupProfileCtrlLogic";
+constexpr int kPerfLineCampusSignReport = 199;
+constexpr int kPerfLineGroupSignReport = 201;
+
 // An image of the group chat window's markup, as the image interface.
 HRESULT CreateImage(const char16_t* name, kw::ComPtr<IVuImage>& out) {
   const CKwStringW path = PathKeyPlatformDuml() + name;
@@ -196,9 +203,11 @@ HRESULT CAppGroupProfileCtrlLogic::OnClickProfileSignIcon(DWORD, IUnknown*, IKwD
   if (url.empty() || !IsWebUrl(url)) return 0;
   Util::URL::OpenUrlInIM(url.c_str(), 7, u"");
   if (Util::Group::IsCampusGroup(GetGroupUin())) {
-    OnReportLiteral(u"" __FILE__, __LINE__, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon", kReportCampusSignClick);
+    OnReportLiteral(kPerfSource, kPerfLineCampusSignReport, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon",
+                    kReportCampusSignClick);
   } else {
-    OnReportLiteral(u"" __FILE__, __LINE__, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon", kReportGroupSignClick);
+    OnReportLiteral(kPerfSource, kPerfLineGroupSignReport, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon",
+                    kReportGroupSignClick);
   }
   return 0;
 }

@@ -1,8 +1,7 @@
-#include "Misc/DownloadCenterTestHook.h"
-
-#include <cstdlib>
-#include <cstring>
+// The download-center test class of the test module, served from the moment the module loads.
 #include <memory>
+
+#include "Include/IDownloadCenterTestHook.h"
 
 #include "Frame/Module.h"
 #include "Frame/ObjectMap.h"
@@ -77,19 +76,10 @@ class CDownloadCenterTestHook : public CModuleObject<IDownloadCenterTestHook> {
   std::unique_ptr<CDownloadFileCenter> m_center;
 };
 
-bool HooksWanted() {
-  const char* value = std::getenv("TESSEL_TEST_HOOKS");
-  return value && *value && std::strcmp(value, "0") != 0;
-}
-
 [[maybe_unused]] const bool g_hookServed = [] {
-  if (HooksWanted()) RegisterDownloadCenterTestHook();
+  CObjectMap::AddTestClass(CLSID_DownloadCenterTestHook, u"CDownloadCenterTestHook",
+                           &kw::CreateInstance<CDownloadCenterTestHook>);
   return true;
 }();
 
 }  // namespace
-
-void RegisterDownloadCenterTestHook() {
-  CObjectMap::AddTestClass(CLSID_DownloadCenterTestHook, u"CDownloadCenterTestHook",
-                           &kw::CreateInstance<CDownloadCenterTestHook>);
-}

@@ -1,7 +1,8 @@
 // A test hook that lets the host drive one CDownloadFileCenter through the module's entry points:
 // the center is a helper embedded in components, so no class of the object map reaches it on its
-// own. The class is served by DllGetClassObject beside the object map (never registered) and only
-// when the environment variable TESSEL_TEST_HOOKS is set (and not "0") while the module loads.
+// own. Only the test module (libtessel_testhooks.so: the module's objects with its test seams and
+// this class) serves it, from DllGetClassObject beside the object map; it is never registered and
+// the shipped libtessel.so does not have it.
 //
 //   factory = DllGetClassObject(CLSID_DownloadCenterTestHook, IClassFactory)
 //   factory->CreateInstance(null, IDownloadCenterTestHook, &hook)
@@ -33,6 +34,3 @@ struct IDownloadCenterTestHook : IUnknown {
   virtual HRESULT GetCacheFilePath(BSTR url, BSTR* path) = 0;
   virtual HRESULT CleanExpiredFiles(DWORD days, LONG* deleted) = 0;
 };
-
-// Serves the class from now on (the load-time check calls it; unit tests may too).
-void RegisterDownloadCenterTestHook();

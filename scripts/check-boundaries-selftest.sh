@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# check-boundaries.sh against a small tree: a clean one passes, each kind of crossing fails and is
+# named.
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+tree="$(mktemp -d)"
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/tessel/Frame" "$tree/tessel/Include" "$tree/host" "$tree/platform/include/kw/plinth" "$tree/platform/core"
+touch "$tree/platform/include/kw/plinth/KwData.h" "$tree/platform/include/kw/plinth/Journal.h" \
+  "$tree/platform/core/CoreState.h" "$tree/tessel/Frame/Module.h" "$tree/tessel/Include/IThing.h" "$tree/host/Local.h"
+printf '#include "Frame/Module.h"\n#include "kw/plinth/KwData.h"\n#include <vector>\n' > "$tree/tessel/Frame/Module.cpp"
+printf '#include "Local.h"\n#include "Include/IThing.h"\n#include "kw/plinth/Journal.h"\n' > "$tree/host/Main.cpp"
+
+fail=0
+expect() {  # expect PASS|FAIL TEXT
+  out="$(bash "$here/check-boundaries.sh" "$tree")"
+  rc=$?
+  if [[ "$1" == PASS && $rc -ne 0 ]] || [[ "$1" == FAIL && ( $rc -eq 0 || "$out" != *"$2"* ) ]]; then
+    echo "expected $1 ${2:-}, got rc=$rc: $out"
+    fail=1
+  fi
+}
+
+expect PASS
+printf '#include "kw/plinth/Journal.h"\n' > "$tree/tessel/Frame/Bad.cpp"
+expect FAIL "tessel/Frame/Bad.cpp:1: kw/plinth/Journal.h (the stand-in's control side)"
+printf '#include "core/CoreState.h"\n' > "$tree/tessel/Frame/Bad.cpp"
+expect FAIL "tessel/Frame/Bad.cpp:1: core/CoreState.h"
+rm "$tree/tessel/Frame/Bad.cpp"
+printf '#include "Frame/Module.h"\n' > "$tree/host/Bad.cpp"
+expect FAIL "host/Bad.cpp:1: Frame/Module.h"
+exit "$fail"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The include boundaries between the module, the stand-in platform and the host:
+#   tessel/  includes its own headers and the platform's interfaces (kw/...), never the stand-in's
+#            control side (the headers below, through which hosts and tests drive the stand-in) nor
+#            a stand-in library's own headers;
+#   host/    includes its own headers, the platform (kw/...) and the module's public contracts
+#            (tessel/Include: interfaces, CLSIDs, object-map rows, packet layouts), never other
+#            module headers.
+# Prints each crossing as FILE:LINE: INCLUDE and fails when there is one.
+# usage: check-boundaries.sh [SOURCE-DIR]
+set -u
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root" || exit 2
+
+# The stand-in's control side: used by the host and the tests, never by the module.
+control=(
+  kw/core/HostCore.h
+  kw/plinth/Platform.h
+  kw/plinth/Journal.h
+  kw/plinth/KwDataText.h
+  kw/plinth/KwDataBuild.h
+  kw/plinth/HttpTransports.h
+  kw/basalt/World.h
+  kw/chatframe/ChatFrameHost.h
+  kw/trellis/ChatFrames.h
+  kw/vu/VuHost.h
+  kw/vu/VuElementImpl.h
+  kw/services/UserStores.h
+)
+
+failed=0
+report() {
+  echo "$1: $2"
+  failed=1
+}
+
+# FILE LINE INCLUDE for every quoted include under the folder.
+includes() {
+  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$1" |
+    sed -E 's/^([^:]+):([0-9]+):[^"]*"([^"]+)".*/\1 \2 \3/'
+}
+
+while read -r file line inc; do
+  for c in "${control[@]}"; do
+    [[ "$inc" == "$c" ]] && report "$file:$line" "$inc (the stand-in's control side)"
+  done
+  case "$inc" in
+    kw/*) [[ -f "platform/include/$inc" ]] || report "$file:$line" "$inc (not a platform interface)" ;;
+    *) [[ -f "tessel/$inc" ]] || report "$file:$line" "$inc (not a module header)" ;;
+  esac
+done < <(includes tessel)
+
+while read -r file line inc; do
+  case "$inc" in
+    kw/* | Include/*) ;;
+    *) [[ -f "host/$inc" ]] || report "$file:$line" "$inc (a module-internal or unknown header)" ;;
+  esac
+done < <(includes host)
+
+exit "$failed"

@@ -297,36 +297,45 @@ std::optional<std::string> ScenarioArgs::Option(std::string_view name) const {
 // ---- objects ----------------------------------------------------------------------------------
 
 void ScenarioObjects::Set(const std::string& name, kw::ComPtr<IUnknown> object, const IID& iid) {
-  for (auto& h : held_) {
-    if (h.name == name) {
-      h.object = std::move(object);
-      h.iid = iid;
-      return;
-    }
+  if (auto it = byName_.find(name); it != byName_.end()) {
+    // The old object goes after the slot holds the new one, in case its release calls back.
+    kw::ComPtr<IUnknown> old = std::move(it->second->object);
+    it->second->object = std::move(object);
+    it->second->iid = iid;
+    return;
   }
+  notMade_.erase(name);
   held_.push_back(Held{name, std::move(object), iid});
+  byName_.emplace(name, std::prev(held_.end()));
+}
+
+void ScenarioObjects::NoteNotMade(const std::string& name, std::string why) {
+  if (!byName_.count(name)) notMade_[name] = std::move(why);
+}
+
+std::string ScenarioObjects::MissingText(const std::string& name) const {
+  auto it = notMade_.find(name);
+  if (it != notMade_.end()) return "no object named '" + name + "': " + it->second + ", so it holds nothing";
+  return "no object named '" + name + "'";
 }
 
 IUnknown* ScenarioObjects::Raw(const std::string& name) const {
-  for (const auto& h : held_)
-    if (h.name == name) return h.object.get();
-  throw ScenarioError("no object named '" + name + "'");
+  auto it = byName_.find(name);
+  if (it == byName_.end()) throw ScenarioError(MissingText(name));
+  return it->second->object.get();
 }
 
-bool ScenarioObjects::Contains(const std::string& name) const {
-  return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
-}
+bool ScenarioObjects::Contains(const std::string& name) const { return byName_.count(name) != 0; }
 
 bool ScenarioObjects::Release(const std::string& name) {
-  for (auto it = held_.begin(); it != held_.end(); ++it) {
-    if (it->name != name) continue;
-    // Out of the list before the release runs, in case the object calls back into the host.
-    kw::ComPtr<IUnknown> object = std::move(it->object);
-    held_.erase(it);
-    object.reset();
-    return true;
-  }
-  return false;
+  auto it = byName_.find(name);
+  if (it == byName_.end()) return false;
+  // Out of the list before the release runs, in case the object calls back into the host.
+  kw::ComPtr<IUnknown> object = std::move(it->second->object);
+  held_.erase(it->second);
+  byName_.erase(it);
+  object.reset();
+  return true;
 }
 
 void ScenarioObjects::ReleaseAll() {
@@ -342,8 +351,10 @@ std::vector<std::string> ScenarioObjects::Names() const {
 // ---- context ----------------------------------------------------------------------------------
 
 void ScenarioContext::Print(std::string_view text) {
+  const size_t from = transcript_.size();
   transcript_ += text;
   if (text.empty() || text.back() != '\n') transcript_ += '\n';
+  if (echo_) echo_(std::string_view(transcript_).substr(from));
 }
 
 std::filesystem::path ScenarioContext::Resolve(std::string_view path) const {
@@ -515,7 +526,7 @@ std::vector<ScenarioLine> ParseScenario(std::string_view text, std::string_view 
 }
 
 ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName, const std::filesystem::path& folder,
-                               const std::string& defaultModulePath) {
+                               const std::string& defaultModulePath, const TranscriptEcho& echo) {
   ScenarioResult result;
   std::vector<ScenarioLine> lines;
   try {
@@ -527,6 +538,7 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
 
   kw::ResetPlatform();
   ScenarioContext ctx(folder, defaultModulePath);
+  ctx.SetEcho(echo);
   size_t journalSeen = 0;
   auto printJournal = [&] {
     const auto& journal = kw::JournalLines();
@@ -555,7 +567,8 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
   return result;
 }
 
-ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath) {
+ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath,
+                               const TranscriptEcho& echo) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     ScenarioResult r;
@@ -564,7 +577,7 @@ ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::str
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return RunScenarioText(text.str(), file.filename().string(), file.parent_path(), defaultModulePath);
+  return RunScenarioText(text.str(), file.filename().string(), file.parent_path(), defaultModulePath, echo);
 }
 
 }  // namespace host

@@ -22,12 +22,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kw/com/ComPtr.h"
@@ -113,6 +115,11 @@ class ScenarioObjects {
   // The pointer as held (the interface it was asked for), no reference added.
   IUnknown* Raw(const std::string& name) const;
   bool Contains(const std::string& name) const;
+  // Tells that a command meant to make the object `name` and did not (`why`: "'factory' on line 3
+  // got 0x80040111 ..."), so that a later use of the name says so.
+  void NoteNotMade(const std::string& name, std::string why);
+  // "no object named 'x'", with why it was not made when that is known.
+  std::string MissingText(const std::string& name) const;
   // Releases one object; false when the name is unknown.
   bool Release(const std::string& name);
   // Releases everything, last held first.
@@ -125,7 +132,9 @@ class ScenarioObjects {
     kw::ComPtr<IUnknown> object;
     IID iid;
   };
-  std::vector<Held> held_;
+  std::list<Held> held_;  // in the order first held
+  std::unordered_map<std::string, std::list<Held>::iterator> byName_;
+  std::unordered_map<std::string, std::string> notMade_;
 };
 
 class ScenarioContext {
@@ -156,6 +165,8 @@ class ScenarioContext {
   // For the runner.
   void SetLine(int line) { line_ = line; }
   std::string& Transcript() { return transcript_; }
+  // Called with each piece of transcript as soon as it is printed.
+  void SetEcho(std::function<void(std::string_view)> echo) { echo_ = std::move(echo); }
 
  private:
   std::filesystem::path folder_;
@@ -163,6 +174,7 @@ class ScenarioContext {
   std::unique_ptr<HostModule> module_;
   ScenarioObjects objects_;
   std::string transcript_;
+  std::function<void(std::string_view)> echo_;
   int line_ = 0;
 };
 
@@ -222,9 +234,13 @@ struct ScenarioResult {
   std::string error;       // "NAME:LINE: message"
 };
 
+// Called with the transcript as it is made, a line or a few at a time.
+using TranscriptEcho = std::function<void(std::string_view)>;
+
 // Plays a scenario text; paths in it are relative to folder.
 ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName, const std::filesystem::path& folder,
-                               const std::string& defaultModulePath);
-ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath);
+                               const std::string& defaultModulePath, const TranscriptEcho& echo = {});
+ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath,
+                               const TranscriptEcho& echo = {});
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "HostModule.h"
+#include "ServerPush.h"
 #include "kw/core/PlatformComponent.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
@@ -24,6 +25,11 @@ std::string Lower(std::string_view s) {
 std::map<std::string, ScenarioCommand>& Commands() {
   static std::map<std::string, ScenarioCommand> commands;
   return commands;
+}
+
+std::map<std::string, ScenarioCommandHelp>& Helps() {
+  static std::map<std::string, ScenarioCommandHelp> helps;
+  return helps;
 }
 
 std::vector<std::string>& Conflicts() {
@@ -146,6 +152,93 @@ std::vector<ScenarioToken> Tokenize(std::string_view line, std::string* code) {
 
 std::string CountText(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
 
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  std::istringstream in{std::string(text)};
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+// Checks one value against a kind; throws the ScenarioError the argument readers throw.
+void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, const std::string& what) {
+  const std::string& t = args.Text(i);
+  auto bad = [&](const std::string& why) { throw ScenarioError(what + ": '" + t + "' " + why); };
+  if (kind == "any") return;
+  if (kind == "number") {
+    args.Integer(i);
+  } else if (kind == "bool") {
+    args.Bool(i);
+  } else if (kind == "guid") {
+    args.Guid(i);
+  } else if (kind == "class") {
+    args.ClassId(i);
+  } else if (kind == "iid") {
+    args.InterfaceId(i);
+  } else if (kind == "record") {
+    args.Record(i);
+  } else if (kind == "record-or-null") {
+    if (t != "null") args.Record(i);
+  } else if (kind == "hex") {
+    std::vector<BYTE> bytes;
+    if (!ParseHexBytes(t, &bytes)) bad("is not hexadecimal bytes (whole pairs of digits, such as 2D 0001)");
+  } else if (kind == "route") {
+    const auto& routes = ScenarioRouteNames();
+    if (std::find(routes.begin(), routes.end(), t) == routes.end()) {
+      std::string list;
+      for (const auto& r : routes) list += (list.empty() ? "" : ", ") + r;
+      bad("is not a route name (" + list + "; tessel-host help names)");
+    }
+  } else if (kind == "chat") {
+    args.Choice(i, {"group", "discuss"});
+  } else if (kind.rfind("one-of:", 0) == 0) {
+    std::vector<std::string> words;
+    std::string list = kind.substr(7);
+    for (size_t p = 0; p <= list.size();) {
+      const size_t comma = std::min(list.find(',', p), list.size());
+      words.push_back(list.substr(p, comma - p));
+      p = comma + 1;
+    }
+    args.Choice(i, words);
+  }
+}
+
+void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
+  std::vector<std::string> kinds;
+  std::map<std::string, std::string> optionKinds;
+  for (const std::string& w : Words(help.args)) {
+    if (w.rfind("--", 0) == 0) {
+      const size_t eq = w.find('=');
+      if (eq != std::string::npos) optionKinds[w.substr(0, eq)] = w.substr(eq + 1);
+    } else {
+      kinds.push_back(w);
+    }
+  }
+  if (!kinds.empty()) {
+    std::string& last = kinds.back();
+    const bool repeats = last.size() > 3 && last.compare(last.size() - 3, 3, "...") == 0;
+    if (repeats) last.resize(last.size() - 3);
+    for (size_t i = 0; i < args.Count(); ++i) {
+      if (i >= kinds.size() && !repeats) break;
+      CheckKind(kinds[std::min(i, kinds.size() - 1)], args, i, "argument " + std::to_string(i + 1) + " of '" + args.Command() + "'");
+    }
+  }
+  for (const auto& [option, kind] : optionKinds) {
+    auto value = args.Option(option);
+    if (!value) continue;
+    // The option's value is checked as an argument of its own.
+    ScenarioArgs one(args.Command(), {ScenarioToken{*value, false}}, {}, "");
+    try {
+      CheckKind(kind, one, 0, "option " + option + " of '" + args.Command() + "'");
+    } catch (const ScenarioError& e) {
+      std::string text = e.what();
+      const std::string prefix = "argument 1 of '" + args.Command() + "'";
+      if (text.rfind(prefix, 0) == 0) text = "option " + option + " of '" + args.Command() + "'" + text.substr(prefix.size());
+      throw ScenarioError(text);
+    }
+  }
+}
+
 ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int number) {
   if (tokens.front().quoted) throw ScenarioError("a line starts with a command name");
   const std::string name = tokens.front().text;
@@ -192,6 +285,7 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
   out.number = number;
   out.command = cmd;
   out.args = ScenarioArgs(name, std::move(positional), std::move(options), std::move(code));
+  if (const ScenarioCommandHelp* help = FindScenarioCommandHelp(name)) CheckKinds(*help, out.args);
   return out;
 }
 
@@ -426,6 +520,34 @@ std::vector<const ScenarioCommand*> ScenarioCommands() {
 }
 
 const std::vector<std::string>& ScenarioCommandConflicts() { return Conflicts(); }
+
+bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help) {
+  Helps()[name] = std::move(help);
+  return true;
+}
+
+const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name) {
+  auto it = Helps().find(std::string(name));
+  return it == Helps().end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>& ScenarioRouteNames() {
+  // The client's message routes, and the route a clicked link is handed on.
+  static const std::vector<std::string> routes = {"buddy", "group", "discuss", "system", "mobile", "strLinkRouteName"};
+  return routes;
+}
+
+std::vector<std::string> ModuleClassNames() {
+  std::vector<std::string> out;
+  for (const auto& c : kModuleClasses) out.push_back(c.name);
+  return out;
+}
+
+std::vector<std::string> ScenarioInterfaceNames() {
+  std::vector<std::string> out;
+  for (const auto& [n, id] : Interfaces()) out.push_back(n);
+  return out;
+}
 
 bool RegisterScenarioInterface(std::string name, const IID& iid) {
   for (auto& [n, id] : Interfaces()) {

@@ -197,6 +197,39 @@ struct ScenarioCommand {
   std::function<void(ScenarioContext&, const ScenarioArgs&)> run;
 };
 
+// What `tessel-host help` tells about a command, and the kinds its arguments are checked against
+// when the file is read (before anything runs). Optional: a command without it is listed with its
+// usage alone and its arguments are checked when it runs.
+//
+// `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
+// it. "--NAME=KIND" gives an option's value a kind. Kinds: any, number, bool, guid, class, iid,
+// record, record-or-null, hex (pairs of hex digits), route (a known route name), chat (group or
+// discuss), one-of:A,B,...
+struct ScenarioCommandHelp {
+  std::string summary;  // one line
+  std::string args;     // "name class iid", "number record-or-null hex..."
+  std::string details;  // more lines: options, what is printed
+  std::string example;  // a scenario line
+};
+bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help);
+const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name);
+
+// The route names data can be routed on (`chat-route`).
+const std::vector<std::string>& ScenarioRouteNames();
+// The object-map classes, in map order.
+std::vector<std::string> ModuleClassNames();
+// Every interface name commands accept, in registration order.
+std::vector<std::string> ScenarioInterfaceNames();
+
+// From the next scenario on, downloads go over the network (libcurl) instead of to the fixture
+// folder; a scenario's own `dl-fixtures` or `dl-http` still chooses for itself.
+void SetRealHttpDefault(bool real);
+
+// The texts of `tessel-host help`, `help names` and `help COMMAND` (nullopt: no such command).
+std::string ScenarioHelpOverview();
+std::string ScenarioHelpNames();
+std::optional<std::string> ScenarioHelpFor(std::string_view name);
+
 // Registers a command; returns true so that it can initialise a static. A second command with the
 // same name is a programming error and is reported by ScenarioCommandConflicts().
 bool RegisterScenarioCommand(ScenarioCommand command);

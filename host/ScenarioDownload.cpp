@@ -44,6 +44,11 @@ namespace {
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
+bool& RealHttpDefault() {
+  static bool real = false;
+  return real;
+}
+
 // The log lines printed so far; the store is emptied by every platform reset.
 size_t& LogsSeen() {
   static size_t seen = 0;
@@ -157,6 +162,21 @@ const bool registered = [] {
   RegisterScenarioCommand({"dl-enable", "dl-enable", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
                              setenv("TESSEL_TEST_HOOKS", "1", 1);
                              ctx.Print("TESSEL_TEST_HOOKS=1: the module serves its download center test hook from its next load");
+                           }});
+
+  kw::RegisterResetHook([] {
+    if (RealHttpDefault()) kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
+  });
+
+  RegisterScenarioCommand({"dl-http", "dl-http real|fixtures", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             if (args.Choice(0, {"real", "fixtures"}) == 0) {
+                               kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
+                               ctx.Print("downloads go over the network");
+                             } else {
+                               kw::http::SetTransport(
+                                   std::make_shared<kw::http::FixtureTransport>(kw::http::DefaultFixtureFolder()));
+                               ctx.Print("downloads answered from the default fixture folder");
+                             }
                            }});
 
   RegisterScenarioCommand({"dl-fixtures", "dl-fixtures DIR", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
@@ -296,4 +316,7 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+void SetRealHttpDefault(bool real) { RealHttpDefault() = real; }
+
 }  // namespace host

@@ -42,6 +42,9 @@ void RunRegistration(ScenarioContext& ctx, const ScenarioArgs& args, bool bRegis
   const HRESULT hr = bRegister ? m.RegisterServer() : m.UnregisterServer();
   kw::RemoveInjectedResources();
   ctx.Print(std::string(bRegister ? "DllRegisterServer" : "DllUnregisterServer") + " -> " + FormatHresult(hr));
+  if (FAILED(hr) && !args.HasOption("--appid-script"))
+    ctx.Print(std::string("the module carries no AppID registration script: give it one with ") +
+              (bRegister ? "register" : "unregister") + " --appid-script FILE");
 }
 
 const bool registered = [] {

@@ -26,8 +26,10 @@ kw::ComPtr<I> Service() {
   const HRESULT hr = core->QueryService(I::iid, service.put_void());
   if (FAILED(hr) || !service)
     throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr) +
-                        ": no service is mapped for " + DescribeInterface(I::iid) + " (map one first with core-map-service " +
-                        DescribeInterface(I::iid) + " CLASS)");
+                        (hr == E_NOINTERFACE ? ": no service is mapped for " + DescribeInterface(I::iid) +
+                                                   " (map one first with core-map-service " + DescribeInterface(I::iid) +
+                                                   " CLASS)"
+                                             : std::string()));
   return service;
 }
 

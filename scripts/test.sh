@@ -46,6 +46,8 @@ else
   total=1
 fi
 skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$ctest_log" || true)
+# Why tests skipped (an outside test set that is not there), once per reason.
+grep -h "^outside test set '" "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
 passed=$((total - failed - skipped))
 
 # Fuzz targets: clang with libFuzzer, each run for a bounded number of inputs.

@@ -147,6 +147,9 @@ TEST(ScenarioRun, ErrorsSayWhatToDoNext) {
        "t.scn:3: no object named 'f': 'factory' failed on line 2 (0x80040111 CLASS_E_CLASSNOTAVAILABLE), so it holds "
        "nothing"},
       {"load\nrelease nothing\n", "t.scn:2: no object named 'nothing'"},
+      {"load\ncore-service s IGroupToolbarReport\nrelease s\n",
+       "t.scn:3: no object named 's': 'core-service' failed on line 2 (0x80004002 E_NOINTERFACE; no service is mapped "
+       "for it: map one first with core-map-service), so it holds nothing"},
       {"load\nreport-click 3\n",
        "t.scn:2: QueryService(IGroupBtnReportCenter) -> 0x80004002 E_NOINTERFACE: no service is mapped for "
        "IGroupBtnReportCenter (map one first with core-map-service IGroupBtnReportCenter CLASS)"},

@@ -24,9 +24,9 @@ constexpr bool kHostSanitized = false;
 constexpr bool kHostSanitized = false;
 #endif
 
-// The sanitizer runtime a 64-bit ELF file names among its needed libraries, or "". Loading such a
-// module into a host without that runtime ends in the runtime's own abort, so the host asks first.
-std::string SanitizerRuntimeNeeded(const std::string& path) {
+}  // namespace
+
+std::string HostModule::SanitizerRuntimeNeeded(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
   const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -55,8 +55,6 @@ std::string SanitizerRuntimeNeeded(const std::string& path) {
   }
   return "";
 }
-
-}  // namespace
 
 HostModule::~HostModule() { Unload(); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Diff.h"
+#include "HostModule.h"
 #include "Scenario.h"
 
 namespace {
@@ -202,6 +203,19 @@ TEST(ScenarioHelp, ExamplesParse) {
     SCOPED_TRACE(h->example);
     EXPECT_NO_THROW(host::ParseScenario(h->example, "help"));
   }
+}
+
+// A release host asks the module file for a sanitizer runtime before loading it.
+TEST(HostModule, TellsASanitizerBuiltModule) {
+  // The module is built as these tests are.
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_MODULE_PATH).rfind("libasan.so", 0), 0u);
+#else
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_MODULE_PATH), "");
+#endif
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded("/bin/sh"), "");
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded("/nonexistent/libtessel.so"), "");
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_SOURCE_DIR "/README.md"), "");
 }
 
 TEST(ScenarioDiff, ShowsChangedLinesWithContext) {

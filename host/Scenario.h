@@ -15,6 +15,12 @@
 //       }});
 //   }
 //
+// A command may also describe itself for `tessel-host help` and name the kinds of its arguments,
+// which the parser then checks before anything runs (DescribeScenarioCommand below):
+//
+//   const bool described = host::DescribeScenarioCommand(
+//       "advance", {"Moves the clock MS milliseconds.", "number", "", "advance 1000"});
+//
 // A handler reports a problem that stops the scenario by throwing ScenarioError; results of the
 // module (failure codes included) are printed, not thrown. After each command the runner prints
 // the journal lines the command added, each as "journal: <line>".

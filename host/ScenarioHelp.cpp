@@ -4,6 +4,10 @@
 #include <sstream>
 
 #include "Scenario.h"
+#include "kw/rbutil/GroupObjects.h"
+#include "kw/services/CommonServerConfig.h"
+#include "kw/services/KwUserDataStore.h"
+#include "kw/services/KwUserStorage.h"
 
 namespace host {
 namespace {
@@ -269,6 +273,11 @@ const bool described = [] {
         "GROUP is the group number, or its code with --code.", "world-members 5001"}},
   };
   for (const auto& [name, help] : rows) DescribeScenarioCommand(name, help);
+  // The platform's own services, so that core-service can name them.
+  RegisterScenarioInterface("ICommonServerConfig", ICommonServerConfig::iid);
+  RegisterScenarioInterface("IKwGroupListService", IKwGroupListService::iid);
+  RegisterScenarioInterface("IKwUserDataStore", IKwUserDataStore::iid);
+  RegisterScenarioInterface("IKwUserStorage", IKwUserStorage::iid);
   return true;
 }();
 
@@ -332,7 +341,14 @@ std::string ScenarioHelpNames() {
   std::ostringstream out;
   out << "Interfaces (wherever a command wants an IID; services are named by their interface too,\n"
          "as in core-map-service and core-service):\n"
-      << Join(ScenarioInterfaceNames(), 100) << "Routes (chat-route):\n"
+      << Join(ScenarioInterfaceNames(), 100)
+      << "Services the platform maps from the start (core-service NAME ID reaches them):\n"
+      << Join({"IDataRouteCenter", "IDataReport", "ICommonServerConfig", "IKwGroupListService", "IKwUserDataStore",
+               "IKwUserStorage"},
+              100)
+      << "A module class becomes a service with core-map-service ID CLASS; the report commands want\n"
+         "IGroupBtnReportCenter and IGroupToolbarReport mapped that way.\n"
+      << "Routes (chat-route):\n"
       << Join(ScenarioRouteNames(), 100) << "Chats: group UIN (a campus group too), discuss UIN\n"
       << "Classes of the object map (wherever a command wants a CLSID):\n"
       << Join(ModuleClassNames(), 100)

@@ -200,6 +200,8 @@ void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, cons
       p = comma + 1;
     }
     args.Choice(i, words);
+  } else {
+    throw ScenarioError("the help of '" + args.Command() + "' names an unknown argument kind '" + kind + "'");
   }
 }
 
@@ -226,7 +228,8 @@ void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
   for (const auto& [option, kind] : optionKinds) {
     auto value = args.Option(option);
     if (!value) continue;
-    // The option's value is checked as an argument of its own.
+    // The option's value is checked as an argument of its own; the readers' errors then name it
+    // "argument 1", which is put right.
     ScenarioArgs one(args.Command(), {ScenarioToken{*value, false}}, {}, "");
     try {
       CheckKind(kind, one, 0, "option " + option + " of '" + args.Command() + "'");
@@ -524,6 +527,14 @@ const std::vector<std::string>& ScenarioCommandConflicts() { return Conflicts();
 bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help) {
   Helps()[name] = std::move(help);
   return true;
+}
+
+bool IsScenarioArgKind(std::string_view kind) {
+  if (kind.size() > 3 && kind.substr(kind.size() - 3) == "...") kind.remove_suffix(3);
+  static const std::vector<std::string_view> kinds = {"any",    "number",         "bool", "guid",  "class", "iid",
+                                                      "record", "record-or-null", "hex",  "route", "chat"};
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ||
+         (kind.rfind("one-of:", 0) == 0 && kind.size() > 7);
 }
 
 const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name) {

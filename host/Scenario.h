@@ -219,6 +219,8 @@ struct ScenarioCommandHelp {
 };
 bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help);
 const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name);
+// Whether a word of ScenarioCommandHelp::args (without its "--NAME=") is a kind the parser knows.
+bool IsScenarioArgKind(std::string_view kind);
 
 // The route names data can be routed on (`chat-route`).
 const std::vector<std::string>& ScenarioRouteNames();

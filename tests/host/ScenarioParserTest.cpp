@@ -2,6 +2,8 @@
 // helpers; the diff `check` prints; a scenario played in-process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +195,32 @@ TEST(ScenarioHelp, NamesEveryKindOfNameAndEveryCommand) {
   EXPECT_NE(push->find("wWebToClientLen 2"), std::string::npos);
   EXPECT_NE(push->find("example: push 0x2D"), std::string::npos);
   EXPECT_FALSE(host::ScenarioHelpFor("frobnicate"));
+}
+
+// Every kind a command's help names is one the parser checks, and belongs to an argument or option
+// the command has.
+TEST(ScenarioHelp, KindsAreKnown) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
+    if (!h) continue;
+    SCOPED_TRACE(c->name);
+    std::istringstream words(h->args);
+    size_t positional = 0;
+    for (std::string w; words >> w;) {
+      if (w.rfind("--", 0) == 0) {
+        const size_t eq = w.find('=');
+        ASSERT_NE(eq, std::string::npos) << w;
+        EXPECT_TRUE(std::any_of(c->options.begin(), c->options.end(),
+                                [&](const host::ScenarioOption& o) { return o.name == w.substr(0, eq) && o.takesValue; }))
+            << w;
+        w = w.substr(eq + 1);
+      } else {
+        ++positional;
+      }
+      EXPECT_TRUE(host::IsScenarioArgKind(w)) << w;
+    }
+    EXPECT_LE(positional, c->maxArgs);
+  }
 }
 
 // Every example in the help reads as a scenario line.

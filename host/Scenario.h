@@ -121,8 +121,8 @@ class ScenarioObjects {
   // The pointer as held (the interface it was asked for), no reference added.
   IUnknown* Raw(const std::string& name) const;
   bool Contains(const std::string& name) const;
-  // Tells that a command meant to make the object `name` and did not (`why`: "'factory' on line 3
-  // got 0x80040111 ..."), so that a later use of the name says so.
+  // Tells that a command meant to make the object `name` and did not (`why`: "'factory' failed on
+  // line 3 (0x80040111 ...)"), so that a later use of the name says so.
   void NoteNotMade(const std::string& name, std::string why);
   // "no object named 'x'", with why it was not made when that is known.
   std::string MissingText(const std::string& name) const;

@@ -1,15 +1,74 @@
 #include "HostModule.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace host {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostSanitized = true;
+#else
+constexpr bool kHostSanitized = false;
+#endif
+#else
+constexpr bool kHostSanitized = false;
+#endif
+
+}  // namespace
+
+std::string HostModule::SanitizerRuntimeNeeded(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto fits = [&](uint64_t at, uint64_t size) { return at <= file.size() && size <= file.size() - at; };
+  Elf64_Ehdr eh;
+  if (!fits(0, sizeof eh)) return "";
+  std::memcpy(&eh, file.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return "";
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr))) return "";
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  if (eh.e_shnum) std::memcpy(sections.data(), file.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
+  for (const Elf64_Shdr& sh : sections) {
+    if (sh.sh_type != SHT_DYNAMIC || sh.sh_link >= sections.size() || !fits(sh.sh_offset, sh.sh_size)) continue;
+    const Elf64_Shdr& strtab = sections[sh.sh_link];
+    if (!fits(strtab.sh_offset, strtab.sh_size)) continue;
+    for (uint64_t at = 0; at + sizeof(Elf64_Dyn) <= sh.sh_size; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn dyn;
+      std::memcpy(&dyn, file.data() + sh.sh_offset + at, sizeof dyn);
+      if (dyn.d_tag == DT_NULL) break;
+      if (dyn.d_tag != DT_NEEDED || dyn.d_un.d_val >= strtab.sh_size) continue;
+      const char* name = file.data() + strtab.sh_offset + dyn.d_un.d_val;
+      const std::string needed(name, strnlen(name, strtab.sh_size - dyn.d_un.d_val));
+      if (needed.rfind("libasan.", 0) == 0 || needed.rfind("libubsan.", 0) == 0 || needed.rfind("libtsan.", 0) == 0)
+        return needed;
+    }
+  }
+  return "";
+}
 
 HostModule::~HostModule() { Unload(); }
 
 bool HostModule::Load(const std::string& path, std::string* error) {
   Unload();
+  if (!kHostSanitized) {
+    if (const std::string runtime = SanitizerRuntimeNeeded(path); !runtime.empty()) {
+      if (error)
+        *error = "the module " + path + " was built with sanitizers (it needs " + runtime +
+                 ") and cannot be loaded into this host, which was built without them: use the host of the same "
+                 "build (build/asan/host/tessel-host) or a module of a release build (build/release)";
+      return false;
+    }
+  }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     if (error) *error = std::string("cannot load module: ") + dlerror();

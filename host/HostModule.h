@@ -40,6 +40,11 @@ class HostModule {
   HRESULT UnregisterServer() const { return unregisterServer_(); }
   PfnGetClassObject GetClassObjectEntry() const { return getClassObject_; }
 
+  // The sanitizer runtime (libasan.so.N, ...) a 64-bit ELF file names among its needed libraries,
+  // or "". Loading such a module into a host without that runtime ends in the runtime's own abort,
+  // so a host built without sanitizers asks first and refuses with a reason.
+  static std::string SanitizerRuntimeNeeded(const std::string& path);
+
   // The module file tessel-host loads by default: $TESSEL_MODULE when set, else the built one.
   static std::string DefaultPath(const std::string& builtPath);
 

@@ -30,7 +30,7 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 
 std::string ObjectName(ScenarioContext& ctx, const ScenarioArgs& args, size_t i) {
   const std::string& name = args.Text(i);
-  if (!ctx.Objects().Contains(name)) throw ScenarioError("no object named '" + name + "'");
+  if (!ctx.Objects().Contains(name)) throw ScenarioError(ctx.Objects().MissingText(name));
   return name;
 }
 
@@ -42,6 +42,9 @@ void RunRegistration(ScenarioContext& ctx, const ScenarioArgs& args, bool bRegis
   const HRESULT hr = bRegister ? m.RegisterServer() : m.UnregisterServer();
   kw::RemoveInjectedResources();
   ctx.Print(std::string(bRegister ? "DllRegisterServer" : "DllUnregisterServer") + " -> " + FormatHresult(hr));
+  if (FAILED(hr) && !args.HasOption("--appid-script"))
+    ctx.Print(std::string("the module carries no AppID registration script: give it one with ") +
+              (bRegister ? "register" : "unregister") + " --appid-script FILE");
 }
 
 const bool registered = [] {
@@ -74,7 +77,12 @@ const bool registered = [] {
                              const HRESULT hr = ctx.Module().GetClassObject(clsid, iid, p.put_void());
                              ctx.Print("DllGetClassObject(" + DescribeClass(clsid) + ", " + DescribeInterface(iid) +
                                        ") -> " + FormatHresult(hr));
-                             if (SUCCEEDED(hr) && p) ctx.Objects().Set(args.Text(0), p, iid);
+                             if (SUCCEEDED(hr) && p)
+                               ctx.Objects().Set(args.Text(0), p, iid);
+                             else
+                               ctx.Objects().NoteNotMade(args.Text(0), "'factory' failed on line " +
+                                                                           std::to_string(ctx.Line()) + " (" +
+                                                                           FormatHresult(hr) + ")");
                            }});
 
   RegisterScenarioCommand({"create", "create NAME FACTORY [IID]", 2, 3, {},
@@ -84,7 +92,12 @@ const bool registered = [] {
                              kw::ComPtr<IUnknown> p;
                              const HRESULT hr = factory->CreateInstance(nullptr, iid, p.put_void());
                              ctx.Print("CreateInstance(null, " + DescribeInterface(iid) + ") -> " + FormatHresult(hr));
-                             if (SUCCEEDED(hr) && p) ctx.Objects().Set(args.Text(0), p, iid);
+                             if (SUCCEEDED(hr) && p)
+                               ctx.Objects().Set(args.Text(0), p, iid);
+                             else
+                               ctx.Objects().NoteNotMade(args.Text(0), "'create' failed on line " +
+                                                                           std::to_string(ctx.Line()) + " (" +
+                                                                           FormatHresult(hr) + ")");
                            }});
 
   RegisterScenarioCommand({"lock-server", "lock-server FACTORY TRUE|FALSE", 2, 2, {},
@@ -121,7 +134,7 @@ const bool registered = [] {
 
   RegisterScenarioCommand({"release", "release NAME", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              if (!ctx.Objects().Release(args.Text(0)))
-                               throw ScenarioError("no object named '" + args.Text(0) + "'");
+                               throw ScenarioError(ctx.Objects().MissingText(args.Text(0)));
                            }});
 
   RegisterScenarioCommand({"same", "same NAME NAME", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "HostModule.h"
+#include "ServerPush.h"
 #include "kw/core/PlatformComponent.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
@@ -24,6 +25,11 @@ std::string Lower(std::string_view s) {
 std::map<std::string, ScenarioCommand>& Commands() {
   static std::map<std::string, ScenarioCommand> commands;
   return commands;
+}
+
+std::map<std::string, ScenarioCommandHelp>& Helps() {
+  static std::map<std::string, ScenarioCommandHelp> helps;
+  return helps;
 }
 
 std::vector<std::string>& Conflicts() {
@@ -146,6 +152,96 @@ std::vector<ScenarioToken> Tokenize(std::string_view line, std::string* code) {
 
 std::string CountText(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
 
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  std::istringstream in{std::string(text)};
+  while (in >> word) out.push_back(word);
+  return out;
+}
+
+// Checks one value against a kind; throws the ScenarioError the argument readers throw.
+void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, const std::string& what) {
+  const std::string& t = args.Text(i);
+  auto bad = [&](const std::string& why) { throw ScenarioError(what + ": '" + t + "' " + why); };
+  if (kind == "any") return;
+  if (kind == "number") {
+    args.Integer(i);
+  } else if (kind == "bool") {
+    args.Bool(i);
+  } else if (kind == "guid") {
+    args.Guid(i);
+  } else if (kind == "class") {
+    args.ClassId(i);
+  } else if (kind == "iid") {
+    args.InterfaceId(i);
+  } else if (kind == "record") {
+    args.Record(i);
+  } else if (kind == "record-or-null") {
+    if (t != "null") args.Record(i);
+  } else if (kind == "hex") {
+    std::vector<BYTE> bytes;
+    if (!ParseHexBytes(t, &bytes)) bad("is not hexadecimal bytes (whole pairs of digits, such as 2D 0001)");
+  } else if (kind == "route") {
+    const auto& routes = ScenarioRouteNames();
+    if (std::find(routes.begin(), routes.end(), t) == routes.end()) {
+      std::string list;
+      for (const auto& r : routes) list += (list.empty() ? "" : ", ") + r;
+      bad("is not a route name (" + list + "; tessel-host help names)");
+    }
+  } else if (kind == "chat") {
+    args.Choice(i, {"group", "discuss"});
+  } else if (kind.rfind("one-of:", 0) == 0) {
+    std::vector<std::string> words;
+    std::string list = kind.substr(7);
+    for (size_t p = 0; p <= list.size();) {
+      const size_t comma = std::min(list.find(',', p), list.size());
+      words.push_back(list.substr(p, comma - p));
+      p = comma + 1;
+    }
+    args.Choice(i, words);
+  } else {
+    throw ScenarioError("the help of '" + args.Command() + "' names an unknown argument kind '" + kind + "'");
+  }
+}
+
+void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
+  std::vector<std::string> kinds;
+  std::map<std::string, std::string> optionKinds;
+  for (const std::string& w : Words(help.args)) {
+    if (w.rfind("--", 0) == 0) {
+      const size_t eq = w.find('=');
+      if (eq != std::string::npos) optionKinds[w.substr(0, eq)] = w.substr(eq + 1);
+    } else {
+      kinds.push_back(w);
+    }
+  }
+  if (!kinds.empty()) {
+    std::string& last = kinds.back();
+    const bool repeats = last.size() > 3 && last.compare(last.size() - 3, 3, "...") == 0;
+    if (repeats) last.resize(last.size() - 3);
+    for (size_t i = 0; i < args.Count(); ++i) {
+      if (i >= kinds.size() && !repeats) break;
+      CheckKind(kinds[std::min(i, kinds.size() - 1)], args, i, "argument " + std::to_string(i + 1) + " of '" + args.Command() + "'");
+    }
+  }
+  for (const auto& [option, kind] : optionKinds) {
+    auto value = args.Option(option);
+    if (!value) continue;
+    // The option's value is checked as an argument of its own; the readers' errors then name it
+    // "argument 1", which is put right.
+    ScenarioArgs one(args.Command(), {ScenarioToken{*value, false}}, {}, "");
+    try {
+      CheckKind(kind, one, 0, "option " + option + " of '" + args.Command() + "'");
+    } catch (const ScenarioError& e) {
+      std::string text = e.what();
+      const std::string prefix = "argument 1 of '" + args.Command() + "'";
+      if (text.rfind(prefix, 0) == 0) text = "option " + option + " of '" + args.Command() + "'" + text.substr(prefix.size());
+      throw ScenarioError(text);
+    }
+  }
+}
+
 ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int number) {
   if (tokens.front().quoted) throw ScenarioError("a line starts with a command name");
   const std::string name = tokens.front().text;
@@ -192,6 +288,7 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
   out.number = number;
   out.command = cmd;
   out.args = ScenarioArgs(name, std::move(positional), std::move(options), std::move(code));
+  if (const ScenarioCommandHelp* help = FindScenarioCommandHelp(name)) CheckKinds(*help, out.args);
   return out;
 }
 
@@ -297,36 +394,45 @@ std::optional<std::string> ScenarioArgs::Option(std::string_view name) const {
 // ---- objects ----------------------------------------------------------------------------------
 
 void ScenarioObjects::Set(const std::string& name, kw::ComPtr<IUnknown> object, const IID& iid) {
-  for (auto& h : held_) {
-    if (h.name == name) {
-      h.object = std::move(object);
-      h.iid = iid;
-      return;
-    }
+  if (auto it = byName_.find(name); it != byName_.end()) {
+    // The old object goes after the slot holds the new one, in case its release calls back.
+    kw::ComPtr<IUnknown> old = std::move(it->second->object);
+    it->second->object = std::move(object);
+    it->second->iid = iid;
+    return;
   }
+  notMade_.erase(name);
   held_.push_back(Held{name, std::move(object), iid});
+  byName_.emplace(name, std::prev(held_.end()));
+}
+
+void ScenarioObjects::NoteNotMade(const std::string& name, std::string why) {
+  if (!byName_.count(name)) notMade_[name] = std::move(why);
+}
+
+std::string ScenarioObjects::MissingText(const std::string& name) const {
+  auto it = notMade_.find(name);
+  if (it != notMade_.end()) return "no object named '" + name + "': " + it->second + ", so it holds nothing";
+  return "no object named '" + name + "'";
 }
 
 IUnknown* ScenarioObjects::Raw(const std::string& name) const {
-  for (const auto& h : held_)
-    if (h.name == name) return h.object.get();
-  throw ScenarioError("no object named '" + name + "'");
+  auto it = byName_.find(name);
+  if (it == byName_.end()) throw ScenarioError(MissingText(name));
+  return it->second->object.get();
 }
 
-bool ScenarioObjects::Contains(const std::string& name) const {
-  return std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.name == name; });
-}
+bool ScenarioObjects::Contains(const std::string& name) const { return byName_.count(name) != 0; }
 
 bool ScenarioObjects::Release(const std::string& name) {
-  for (auto it = held_.begin(); it != held_.end(); ++it) {
-    if (it->name != name) continue;
-    // Out of the list before the release runs, in case the object calls back into the host.
-    kw::ComPtr<IUnknown> object = std::move(it->object);
-    held_.erase(it);
-    object.reset();
-    return true;
-  }
-  return false;
+  auto it = byName_.find(name);
+  if (it == byName_.end()) return false;
+  // Out of the list before the release runs, in case the object calls back into the host.
+  kw::ComPtr<IUnknown> object = std::move(it->second->object);
+  held_.erase(it->second);
+  byName_.erase(it);
+  object.reset();
+  return true;
 }
 
 void ScenarioObjects::ReleaseAll() {
@@ -342,8 +448,10 @@ std::vector<std::string> ScenarioObjects::Names() const {
 // ---- context ----------------------------------------------------------------------------------
 
 void ScenarioContext::Print(std::string_view text) {
+  const size_t from = transcript_.size();
   transcript_ += text;
   if (text.empty() || text.back() != '\n') transcript_ += '\n';
+  if (echo_) echo_(std::string_view(transcript_).substr(from));
 }
 
 std::filesystem::path ScenarioContext::Resolve(std::string_view path) const {
@@ -415,6 +523,42 @@ std::vector<const ScenarioCommand*> ScenarioCommands() {
 }
 
 const std::vector<std::string>& ScenarioCommandConflicts() { return Conflicts(); }
+
+bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help) {
+  Helps()[name] = std::move(help);
+  return true;
+}
+
+bool IsScenarioArgKind(std::string_view kind) {
+  if (kind.size() > 3 && kind.substr(kind.size() - 3) == "...") kind.remove_suffix(3);
+  static const std::vector<std::string_view> kinds = {"any",    "number",         "bool", "guid",  "class", "iid",
+                                                      "record", "record-or-null", "hex",  "route", "chat"};
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ||
+         (kind.rfind("one-of:", 0) == 0 && kind.size() > 7);
+}
+
+const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name) {
+  auto it = Helps().find(std::string(name));
+  return it == Helps().end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>& ScenarioRouteNames() {
+  // The client's message routes, and the route a clicked link is handed on.
+  static const std::vector<std::string> routes = {"buddy", "group", "discuss", "system", "mobile", "strLinkRouteName"};
+  return routes;
+}
+
+std::vector<std::string> ModuleClassNames() {
+  std::vector<std::string> out;
+  for (const auto& c : kModuleClasses) out.push_back(c.name);
+  return out;
+}
+
+std::vector<std::string> ScenarioInterfaceNames() {
+  std::vector<std::string> out;
+  for (const auto& [n, id] : Interfaces()) out.push_back(n);
+  return out;
+}
 
 bool RegisterScenarioInterface(std::string name, const IID& iid) {
   for (auto& [n, id] : Interfaces()) {
@@ -515,7 +659,7 @@ std::vector<ScenarioLine> ParseScenario(std::string_view text, std::string_view 
 }
 
 ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName, const std::filesystem::path& folder,
-                               const std::string& defaultModulePath) {
+                               const std::string& defaultModulePath, const TranscriptEcho& echo) {
   ScenarioResult result;
   std::vector<ScenarioLine> lines;
   try {
@@ -527,6 +671,7 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
 
   kw::ResetPlatform();
   ScenarioContext ctx(folder, defaultModulePath);
+  ctx.SetEcho(echo);
   size_t journalSeen = 0;
   auto printJournal = [&] {
     const auto& journal = kw::JournalLines();
@@ -555,7 +700,8 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
   return result;
 }
 
-ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath) {
+ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath,
+                               const TranscriptEcho& echo) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     ScenarioResult r;
@@ -564,7 +710,7 @@ ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::str
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return RunScenarioText(text.str(), file.filename().string(), file.parent_path(), defaultModulePath);
+  return RunScenarioText(text.str(), file.filename().string(), file.parent_path(), defaultModulePath, echo);
 }
 
 }  // namespace host

@@ -15,6 +15,12 @@
 //       }});
 //   }
 //
+// A command may also describe itself for `tessel-host help` and name the kinds of its arguments,
+// which the parser then checks before anything runs (DescribeScenarioCommand below):
+//
+//   const bool described = host::DescribeScenarioCommand(
+//       "advance", {"Moves the clock MS milliseconds.", "number", "", "advance 1000"});
+//
 // A handler reports a problem that stops the scenario by throwing ScenarioError; results of the
 // module (failure codes included) are printed, not thrown. After each command the runner prints
 // the journal lines the command added, each as "journal: <line>".
@@ -22,12 +28,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kw/com/ComPtr.h"
@@ -113,6 +121,11 @@ class ScenarioObjects {
   // The pointer as held (the interface it was asked for), no reference added.
   IUnknown* Raw(const std::string& name) const;
   bool Contains(const std::string& name) const;
+  // Tells that a command meant to make the object `name` and did not (`why`: "'factory' failed on
+  // line 3 (0x80040111 ...)"), so that a later use of the name says so.
+  void NoteNotMade(const std::string& name, std::string why);
+  // "no object named 'x'", with why it was not made when that is known.
+  std::string MissingText(const std::string& name) const;
   // Releases one object; false when the name is unknown.
   bool Release(const std::string& name);
   // Releases everything, last held first.
@@ -125,7 +138,9 @@ class ScenarioObjects {
     kw::ComPtr<IUnknown> object;
     IID iid;
   };
-  std::vector<Held> held_;
+  std::list<Held> held_;  // in the order first held
+  std::unordered_map<std::string, std::list<Held>::iterator> byName_;
+  std::unordered_map<std::string, std::string> notMade_;
 };
 
 class ScenarioContext {
@@ -157,6 +172,8 @@ class ScenarioContext {
   // For the runner.
   void SetLine(int line) { line_ = line; }
   std::string& Transcript() { return transcript_; }
+  // Called with each piece of transcript as soon as it is printed.
+  void SetEcho(std::function<void(std::string_view)> echo) { echo_ = std::move(echo); }
 
  private:
   std::filesystem::path folder_;
@@ -164,6 +181,7 @@ class ScenarioContext {
   std::unique_ptr<HostModule> module_;
   ScenarioObjects objects_;
   std::string transcript_;
+  std::function<void(std::string_view)> echo_;
   int line_ = 0;
 };
 
@@ -185,6 +203,41 @@ struct ScenarioCommand {
   std::vector<ScenarioOption> options;
   std::function<void(ScenarioContext&, const ScenarioArgs&)> run;
 };
+
+// What `tessel-host help` tells about a command, and the kinds its arguments are checked against
+// when the file is read (before anything runs). Optional: a command without it is listed with its
+// usage alone and its arguments are checked when it runs.
+//
+// `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
+// it. "--NAME=KIND" gives an option's value a kind. Kinds: any, number, bool, guid, class, iid,
+// record, record-or-null, hex (pairs of hex digits), route (a known route name), chat (group or
+// discuss), one-of:A,B,...
+struct ScenarioCommandHelp {
+  std::string summary;  // one line
+  std::string args;     // "name class iid", "number record-or-null hex..."
+  std::string details;  // more lines: options, what is printed
+  std::string example;  // a scenario line
+};
+bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help);
+const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name);
+// Whether a word of ScenarioCommandHelp::args (without its "--NAME=") is a kind the parser knows.
+bool IsScenarioArgKind(std::string_view kind);
+
+// The route names data can be routed on (`chat-route`).
+const std::vector<std::string>& ScenarioRouteNames();
+// The object-map classes, in map order.
+std::vector<std::string> ModuleClassNames();
+// Every interface name commands accept, in registration order.
+std::vector<std::string> ScenarioInterfaceNames();
+
+// From the next scenario on, downloads go over the network (libcurl) instead of to the fixture
+// folder; a scenario's own `dl-fixtures` or `dl-http` still chooses for itself.
+void SetRealHttpDefault(bool real);
+
+// The texts of `tessel-host help`, `help names` and `help COMMAND` (nullopt: no such command).
+std::string ScenarioHelpOverview();
+std::string ScenarioHelpNames();
+std::optional<std::string> ScenarioHelpFor(std::string_view name);
 
 // Registers a command; returns true so that it can initialise a static. A second command with the
 // same name is a programming error and is reported by ScenarioCommandConflicts().
@@ -223,9 +276,13 @@ struct ScenarioResult {
   std::string error;       // "NAME:LINE: message"
 };
 
+// Called with the transcript as it is made, a line or a few at a time.
+using TranscriptEcho = std::function<void(std::string_view)>;
+
 // Plays a scenario text; paths in it are relative to folder.
 ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName, const std::filesystem::path& folder,
-                               const std::string& defaultModulePath);
-ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath);
+                               const std::string& defaultModulePath, const TranscriptEcho& echo = {});
+ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath,
+                               const TranscriptEcho& echo = {});
 
 }  // namespace host

@@ -152,7 +152,12 @@ const bool registered = [] {
                              const HRESULT hr = Core()->CreateObject(id, iid, p.put_void());
                              ctx.Print("CreateObject(" + kw::GuidToString(id) + ", " + DescribeInterface(iid) + ") -> " +
                                        FormatHresult(hr));
-                             if (SUCCEEDED(hr) && p) ctx.Objects().Set(args.Text(0), p, iid);
+                             if (SUCCEEDED(hr) && p)
+                               ctx.Objects().Set(args.Text(0), p, iid);
+                             else
+                               ctx.Objects().NoteNotMade(args.Text(0), "'core-create' failed on line " +
+                                                                           std::to_string(ctx.Line()) + " (" +
+                                                                           FormatHresult(hr) + ")");
                            }});
 
   RegisterScenarioCommand({"core-service", "core-service NAME ID", 2, 2, {},
@@ -161,7 +166,13 @@ const bool registered = [] {
                              kw::ComPtr<IUnknown> p;
                              const HRESULT hr = Core()->QueryService(id, p.put_void());
                              ctx.Print("QueryService(" + DescribeInterface(id) + ") -> " + FormatHresult(hr));
-                             if (SUCCEEDED(hr) && p) ctx.Objects().Set(args.Text(0), p, IUnknown::iid);
+                             if (SUCCEEDED(hr) && p)
+                               ctx.Objects().Set(args.Text(0), p, IUnknown::iid);
+                             else
+                               ctx.Objects().NoteNotMade(args.Text(0), "'core-service' failed on line " +
+                                                                           std::to_string(ctx.Line()) + " (" +
+                                                                           FormatHresult(hr) +
+                                                                           (hr == E_NOINTERFACE ? "; no service is mapped for it: map one first with core-map-service)" : ")"));
                            }});
 
   RegisterScenarioCommand({"core-report-ext", "core-report-ext NAME", 1, 1, {},

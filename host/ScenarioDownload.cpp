@@ -45,6 +45,11 @@ namespace {
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
+bool& RealHttpDefault() {
+  static bool real = false;
+  return real;
+}
+
 // The log lines printed so far; the store is emptied by every platform reset.
 size_t& LogsSeen() {
   static size_t seen = 0;
@@ -160,6 +165,21 @@ const bool registered = [] {
                              ctx.SetDefaultModulePath(module.parent_path() / "libtessel_testhooks.so");
                              ctx.Print("the next load loads the test module libtessel_testhooks.so, which serves the "
                                        "download center test hook");
+                           }});
+
+  kw::RegisterResetHook([] {
+    if (RealHttpDefault()) kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
+  });
+
+  RegisterScenarioCommand({"dl-http", "dl-http real|fixtures", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             if (args.Choice(0, {"real", "fixtures"}) == 0) {
+                               kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
+                               ctx.Print("downloads go over the network");
+                             } else {
+                               kw::http::SetTransport(
+                                   std::make_shared<kw::http::FixtureTransport>(kw::http::DefaultFixtureFolder()));
+                               ctx.Print("downloads answered from the default fixture folder");
+                             }
                            }});
 
   RegisterScenarioCommand({"dl-fixtures", "dl-fixtures DIR", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
@@ -299,4 +319,7 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+void SetRealHttpDefault(bool real) { RealHttpDefault() = real; }
+
 }  // namespace host

@@ -1,6 +1,8 @@
 // Scenario command for the UI framework's markup: build the element a markup path names, as a new
 // tree held by the scenario or under an element of one (paths as in ScenarioVu.cpp), so that the
 // vu-* commands can then listen to it, click it, close it and print it.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Scenario.h"
@@ -21,14 +23,35 @@ std::string NameOf(IVuElement* e) {
   return text;
 }
 
+// A markup path whose file has no path key ("platformduml:") names a file beside the scenario, as
+// every file name of a scenario does: the host reads it and builds from its text.
+bool IsBesideTheScenario(const std::string& path) {
+  const size_t bar = path.rfind('|');
+  if (bar == std::string::npos) return false;
+  const std::string file = path.substr(0, bar);
+  const size_t colon = file.find(':');
+  return colon == std::string::npos || file.find_first_of("/\\") < colon;
+}
+
+HRESULT BuildBeside(ScenarioContext& ctx, const std::string& path, IVuElement* parent, IVuElement** out) {
+  const size_t bar = path.rfind('|');
+  std::ifstream in(ctx.Resolve(path.substr(0, bar)), std::ios::binary);
+  if (!in) return kw::vu::VU_E_MARKUP_FILE_NOT_FOUND;
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return kw::vu::CreateFromMarkupText(xml, Util::Convert::Utf8ToWS(path.substr(bar + 1)).View(), parent, out);
+}
+
 const bool registered = RegisterScenarioCommand(
     {"vu-markup", "vu-markup MARKUP-PATH [PARENT-PATH]", 1, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
        kw::ComPtr<IVuElement> parent;
        if (args.Has(1)) parent = ResolveElementPath(ctx, args.Text(1));
-       const CKwStringW path = Util::Convert::Utf8ToWS(args.Text(0));
        kw::ComPtr<IVuElement> e;
-       const HRESULT hr = Util::Vu::RawCreateVuElementByDuml(path, e.put(), parent.get(), nullptr, 0);
+       const HRESULT hr = IsBesideTheScenario(args.Text(0))
+                              ? BuildBeside(ctx, args.Text(0), parent.get(), e.put())
+                              : Util::Vu::RawCreateVuElementByDuml(Util::Convert::Utf8ToWS(args.Text(0)), e.put(),
+                                                                  parent.get(), nullptr, 0);
        std::string line = "markup " + args.Text(0) + " -> " + FormatHresult(hr);
+       if (FAILED(hr) && !kw::vu::LastMarkupRefusal().empty()) line += ": " + kw::vu::LastMarkupRefusal();
        if (e) {
          // A new tree is held under its element's own name.
          if (!parent) ctx.Objects().Set(NameOf(e.get()), e, IVuElement::iid);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
+#include "HostModule.h"
 #include "Scenario.h"
 #include "ScenarioChatCalls.h"
 #include "kw/chatframe/ChatFrameHost.h"
@@ -62,8 +65,18 @@ std::vector<ComPtr<IVuElement>> SubControlsOf(const kw::chat::OpenChat& chat) {
   return core->Children();
 }
 
-// What kind of logic a sub-control holds.
-std::string DescribeSubLogic(IVuElement* subCtrl) {
+// Whose code an object runs: an object whose table of methods lies in the module's image is one
+// of the module's classes, anything else the host's.
+std::string Origin(ScenarioContext& ctx, IUnknown* object) {
+  HostModule* module = ctx.LoadedModule();
+  Dl_info info{};
+  void* table = *reinterpret_cast<void**>(object);
+  if (module && dladdr(table, &info) && info.dli_fbase == module->Instance()) return "module class";
+  return "host default";
+}
+
+// What kind of logic a sub-control holds, and whether the module or the host made it.
+std::string DescribeSubLogic(ScenarioContext& ctx, IVuElement* subCtrl) {
   ComPtr<IAppChatFrameCtrl> ctrl;
   ComPtr<IUnknown> logic;
   if (FAILED(subCtrl->QueryInterface(IAppChatFrameCtrl::iid, ctrl.put_void())) || !ctrl ||
@@ -97,7 +110,7 @@ std::string DescribeSubLogic(IVuElement* subCtrl) {
       SUCCEEDED(chatFrameType->QueryInterface(IRbChatFrameTypeEx::iid, typeEx.put_void())) && typeEx &&
       SUCCEEDED(typeEx->GetUin(&uin)))
     type = "type(" + std::to_string(uin) + ")";
-  return kind + " for " + type;
+  return kind + " for " + type + " (" + Origin(ctx, logic.get()) + ")";
 }
 
 std::string SizeText(HRESULT hr, const SIZE& size) {
@@ -157,7 +170,7 @@ const bool registered = [] {
            hr = logic->GetSidebarDefaultSize(&size);
            ctx.Print("side bar size: " + SizeText(hr, size));
            for (const auto& subCtrl : SubControlsOf(chat))
-             ctx.Print("  " + NameOf(subCtrl.get()) + ": " + DescribeSubLogic(subCtrl.get()));
+             ctx.Print("  " + NameOf(subCtrl.get()) + ": " + DescribeSubLogic(ctx, subCtrl.get()));
          });
        }});
 

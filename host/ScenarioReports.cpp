@@ -25,7 +25,11 @@ kw::ComPtr<I> Service() {
   kw::ComPtr<I> service;
   const HRESULT hr = core->QueryService(I::iid, service.put_void());
   if (FAILED(hr) || !service)
-    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr));
+    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr) +
+                        (hr == E_NOINTERFACE ? ": no service is mapped for " + DescribeInterface(I::iid) +
+                                                   " (map one first with core-map-service " + DescribeInterface(I::iid) +
+                                                   " CLASS)"
+                                             : std::string()));
   return service;
 }
 

@@ -1,8 +1,9 @@
 // tessel-host: loads the module like the client does and plays scenario files against it.
-//   tessel-host run FILE      plays FILE and prints its transcript
+//   tessel-host run FILE      plays FILE and prints its transcript as it is made
 //   tessel-host check FILE    plays FILE and compares the transcript with FILE's NAME.expected
-//   tessel-host help          lists the scenario commands
-// --module PATH (before the command) or $TESSEL_MODULE names the module file to load.
+//   tessel-host help [names|COMMAND]   the commands, the names a scenario may use, one command
+// --module PATH (before the command) or $TESSEL_MODULE names the module file to load; --http real
+// sends downloads over the network instead of answering them from the fixture folder.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,16 +16,29 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: tessel-host [--module PATH] run|check FILE\n"
-               "       tessel-host help\n";
+int Usage(const std::string& why) {
+  std::cerr << "tessel-host: " << why << "\n"
+            << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
+               "       tessel-host help [names|COMMAND]     (tessel-host --help: the same as help)\n";
   return 2;
 }
 
-int Help() {
-  std::cout << "Scenario commands:\n";
-  for (const host::ScenarioCommand* c : host::ScenarioCommands()) std::cout << "  " << c->usage << "\n";
-  return 0;
+int Help(int argc, char** argv, int i) {
+  if (i + 1 >= argc) {
+    std::cout << host::ScenarioHelpOverview();
+    return 0;
+  }
+  const std::string topic = argv[i + 1];
+  if (topic == "names") {
+    std::cout << host::ScenarioHelpNames();
+    return 0;
+  }
+  if (auto text = host::ScenarioHelpFor(topic)) {
+    std::cout << *text;
+    return 0;
+  }
+  std::cerr << "tessel-host: no command '" << topic << "' (tessel-host help lists the commands)\n";
+  return 2;
 }
 
 }  // namespace
@@ -32,21 +46,36 @@ int Help() {
 int main(int argc, char** argv) {
   std::string modulePath = host::HostModule::DefaultPath(TESSEL_MODULE_PATH);
   int i = 1;
-  if (i + 1 < argc && std::strcmp(argv[i], "--module") == 0) {
-    modulePath = argv[i + 1];
+  while (i < argc && std::strncmp(argv[i], "--", 2) == 0) {
+    const std::string opt = argv[i];
+    if (opt == "--help") return Help(argc, argv, i);
+    if (i + 1 >= argc) return Usage("option " + opt + " needs a value");
+    const std::string value = argv[i + 1];
+    if (opt == "--module") {
+      modulePath = value;
+    } else if (opt == "--http") {
+      if (value != "real" && value != "fixtures") return Usage("--http takes real or fixtures, not '" + value + "'");
+      host::SetRealHttpDefault(value == "real");
+    } else {
+      return Usage("unknown option " + opt);
+    }
     i += 2;
   }
-  if (i >= argc) return Usage();
+  if (i >= argc) return Usage("no command given");
   const std::string mode = argv[i];
-  if (mode == "help") return Help();
-  if ((mode != "run" && mode != "check") || i + 2 != argc) return Usage();
+  if (mode == "help") return Help(argc, argv, i);
+  if (mode != "run" && mode != "check") return Usage("unknown command '" + mode + "'");
+  if (i + 2 != argc) return Usage("'" + mode + "' takes one scenario file");
   for (const std::string& name : host::ScenarioCommandConflicts())
     std::cerr << "tessel-host: the command '" << name << "' is registered twice\n";
 
   const std::filesystem::path file = argv[i + 1];
-  const host::ScenarioResult result = host::RunScenarioFile(file, modulePath);
   if (mode == "run") {
-    std::cout << result.transcript;
+    // Each line goes out as soon as it is made, so a long or broken run shows how far it came.
+    const host::ScenarioResult result = host::RunScenarioFile(file, modulePath, [](std::string_view text) {
+      std::cout << text;
+      std::cout.flush();
+    });
     if (!result.ran) {
       std::cerr << "tessel-host: " << result.error << "\n";
       return 2;
@@ -54,6 +83,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  const host::ScenarioResult result = host::RunScenarioFile(file, modulePath);
   if (!result.ran) {
     std::cout << result.transcript;
     std::cerr << "tessel-host: " << result.error << "\n";
@@ -63,7 +93,8 @@ int main(int argc, char** argv) {
   expectedFile.replace_extension(".expected");
   std::ifstream in(expectedFile, std::ios::binary);
   if (!in) {
-    std::cerr << "tessel-host: cannot read " << expectedFile.string() << "\n";
+    std::cerr << "tessel-host: cannot read " << expectedFile.string()
+              << " (play the scenario with run, read the transcript and save it there)\n";
     return 2;
   }
   std::ostringstream expected;

@@ -37,6 +37,17 @@ const bool registered = [] {
   return true;
 }();
 
+// Why the build under way failed, when a bound or the document's form refused it.
+std::string& Why() {
+  static std::string why;
+  return why;
+}
+
+HRESULT Refuse(HRESULT hr, std::string why) {
+  if (Why().empty()) Why() = std::move(why);
+  return hr;
+}
+
 HRESULT Record(bool init, LPCWSTR path, BSTR argument, int flags, HRESULT hr) {
   Calls().push_back({init, std::u16string(CKwStringW::ViewOf(path)), std::u16string(kw::BstrView(argument)), flags, hr});
   return hr;
@@ -52,9 +63,11 @@ struct Document {
 HRESULT Parse(std::string_view text, Document* doc) {
   const pugi::xml_parse_result parsed =
       doc->xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed) return VU_E_MARKUP_INVALID;
+  if (!parsed)
+    return Refuse(VU_E_MARKUP_INVALID, std::string("not well-formed XML at offset ") + std::to_string(parsed.offset) +
+                                           ": " + parsed.description());
   doc->root = doc->xml.document_element();
-  if (!doc->root || std::strcmp(doc->root.name(), "duml") != 0) return VU_E_MARKUP_INVALID;
+  if (!doc->root || std::strcmp(doc->root.name(), "duml") != 0) return Refuse(VU_E_MARKUP_INVALID, "the root is not <duml>");
   return S_OK;
 }
 
@@ -190,7 +203,7 @@ HRESULT ApplyAttribute(IVuElement* e, const pugi::xml_attribute& a) {
     if (!ParseBool(value, &flag)) return VU_E_MARKUP_INVALID;
     return (e->*setter)(flag);
   }
-  return VU_E_MARKUP_INVALID;
+  return Refuse(VU_E_MARKUP_INVALID, "unknown attribute " + std::string(key));
 }
 
 HRESULT KindOf(const pugi::xml_node& node, CLSID* kind) {
@@ -225,7 +238,10 @@ class Builder {
  public:
   // A new element for node under parent (null: a root), with its children.
   HRESULT Build(const pugi::xml_node& node, IVuElement* parent, int depth, ComPtr<IVuElement>* out) {
-    if (depth >= kMaxDepth || ++elements_ > kMaxElements) return VU_E_MARKUP_INVALID;
+    if (depth >= kMaxDepth)
+      return Refuse(VU_E_MARKUP_INVALID, "more than " + std::to_string(kMaxDepth) + " levels of elements");
+    if (++elements_ > kMaxElements)
+      return Refuse(VU_E_MARKUP_INVALID, "more than " + std::to_string(kMaxElements) + " elements");
     CLSID kind{};
     KW_RETURN_IF_FAILED(KindOf(node, &kind));
     ComPtr<IVuElement> e;
@@ -258,7 +274,8 @@ class Builder {
         case pugi::node_declaration:
           break;
         default:
-          return VU_E_MARKUP_INVALID;  // text between elements means a mistyped file
+          // Text between elements means a mistyped file.
+          return Refuse(VU_E_MARKUP_INVALID, "text between elements");
       }
     }
     return S_OK;
@@ -312,7 +329,12 @@ HRESULT SplitPath(LPCWSTR path, std::u16string_view* file, std::u16string_view* 
 }
 
 HRESULT ReadMarkup(std::u16string_view file, std::string* bytes) {
-  if (!kw::ReadFileBytes(file, bytes, kMaxFileBytes)) return VU_E_MARKUP_FILE_NOT_FOUND;
+  if (!kw::ReadFileBytes(file, bytes, kMaxFileBytes)) {
+    std::string probe;
+    if (kw::ReadFileBytes(file, &probe))
+      return Refuse(VU_E_MARKUP_FILE_NOT_FOUND, "the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
+    return Refuse(VU_E_MARKUP_FILE_NOT_FOUND, "no such file");
+  }
   return S_OK;
 }
 
@@ -320,7 +342,10 @@ HRESULT ReadMarkup(std::u16string_view file, std::string* bytes) {
 
 std::vector<MarkupCall> MarkupCalls() { return Calls(); }
 
+const std::string& LastMarkupRefusal() { return Why(); }
+
 HRESULT CreateFromMarkupText(std::string_view xml, std::u16string_view element, IVuElement* parent, IVuElement** out) {
+  Why().clear();
   if (!out) return E_POINTER;
   *out = nullptr;
   if (element.empty()) return E_INVALIDARG;
@@ -328,6 +353,7 @@ HRESULT CreateFromMarkupText(std::string_view xml, std::u16string_view element, 
 }
 
 HRESULT InitFromMarkupText(std::string_view xml, std::u16string_view element, IVuElement* target, IVuElement* parent) {
+  Why().clear();
   if (!target || element.empty()) return E_INVALIDARG;
   return InitFromDocument(xml, element, target, parent);
 }
@@ -337,6 +363,7 @@ HRESULT InitFromMarkupText(std::string_view xml, std::u16string_view element, IV
 namespace Util::Vu {
 
 HRESULT RawCreateVuElementByDuml(LPCWSTR path, IVuElement** out, IVuElement* parent, BSTR argument, int flags) {
+  kw::vu::Why().clear();
   using kw::vu::Record;
   if (!out) return Record(false, path, argument, flags, E_POINTER);
   *out = nullptr;
@@ -349,6 +376,7 @@ HRESULT RawCreateVuElementByDuml(LPCWSTR path, IVuElement** out, IVuElement* par
 }
 
 HRESULT RawInitVuElementByDuml(LPCWSTR path, IVuElement* element, IVuElement* parent, BSTR argument, int flags) {
+  kw::vu::Why().clear();
   using kw::vu::Record;
   std::u16string_view file, name;
   if (!element || FAILED(kw::vu::SplitPath(path, &file, &name)))

@@ -2,7 +2,14 @@
 // helpers; the diff `check` prints; a scenario played in-process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "Diff.h"
+#include "HostModule.h"
 #include "Scenario.h"
 
 namespace {
@@ -26,6 +33,22 @@ TEST(ScenarioParser, RejectsBadLinesWithTheirLineNumber) {
       {"register --script x", "t.scn:2: 'register' has no option --script (usage: register [--appid-script FILE])"},
       {"register --appid-script", "t.scn:2: option --appid-script needs a value"},
       {"register --appid-script a --appid-script b", "t.scn:2: option --appid-script is given twice"},
+      // Argument kinds are checked when the file is read.
+      {"factory f NoSuchClass", "t.scn:2: argument 2 of 'factory': 'NoSuchClass' is neither a GUID nor a class of the object map"},
+      {"factory f CAddGroupMgr IFoo", "t.scn:2: argument 3 of 'factory': 'IFoo' is neither a GUID nor a known interface name"},
+      {"core-map-object {0A4E7078-DAF7} CAddGroupMgr",
+       "t.scn:2: argument 1 of 'core-map-object': '{0A4E7078-DAF7}' is not a GUID ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX})"},
+      {"advance soon", "t.scn:2: argument 1 of 'advance': 'soon' is not a number"},
+      {"lock-server f maybe", "t.scn:2: argument 2 of 'lock-server': 'maybe' is not TRUE or FALSE"},
+      {"push 0x2D {dwMsgFromUin:5001} 0A 0", "t.scn:2: argument 4 of 'push': '0' is not hexadecimal bytes (whole pairs of digits, such as 2D 0001)"},
+      {"push 0x2D {dwMsgFromUin: 01", "t.scn:2: missing '}'"},
+      {"push 0x2D nil 01", "t.scn:2: argument 2 of 'push': 'nil' is not a record: offset 0: expected '{'"},
+      {"chat-route grop {key:\"5001\"}",
+       "t.scn:2: argument 1 of 'chat-route': 'grop' is not a route name (buddy, group, discuss, system, mobile, "
+       "strLinkRouteName; tessel-host help names)"},
+      {"chat-open room 5001", "t.scn:2: argument 1 of 'chat-open': 'room' is not one of group, discuss"},
+      {"chat-discuss-reply -2 --request next", "t.scn:2: option --request of 'chat-discuss-reply': 'next' is not a number"},
+      {"core-switch maybe", "t.scn:2: argument 1 of 'core-switch': 'maybe' is not one of on, off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -115,6 +138,112 @@ TEST(ScenarioCommands, EveryNameIsRegisteredOnce) {
   for (const char* name : {"load", "unload", "factory", "create", "lock-server", "can-unload", "register",
                            "unregister", "dump-hive", "release", "same", "note"})
     EXPECT_NE(host::FindScenarioCommand(name), nullptr) << name;
+}
+
+// Lines that read well but cannot run say what to do next.
+TEST(ScenarioRun, ErrorsSayWhatToDoNext) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"load\nfactory f {00000000-0000-0000-0000-00000000ABCD}\ncreate o f\n",
+       "t.scn:3: no object named 'f': 'factory' failed on line 2 (0x80040111 CLASS_E_CLASSNOTAVAILABLE), so it holds "
+       "nothing"},
+      {"load\nrelease nothing\n", "t.scn:2: no object named 'nothing'"},
+      {"load\ncore-service s IGroupToolbarReport\nrelease s\n",
+       "t.scn:3: no object named 's': 'core-service' failed on line 2 (0x80004002 E_NOINTERFACE; no service is mapped "
+       "for it: map one first with core-map-service), so it holds nothing"},
+      {"load\nreport-click 3\n",
+       "t.scn:2: QueryService(IGroupBtnReportCenter) -> 0x80004002 E_NOINTERFACE: no service is mapped for "
+       "IGroupBtnReportCenter (map one first with core-map-service IGroupBtnReportCenter CLASS)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const host::ScenarioResult r = host::RunScenarioText(c.text, "t.scn", ".", TESSEL_MODULE_PATH);
+    EXPECT_FALSE(r.ran);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// Nothing runs when a later line is bad: the transcript stays empty.
+TEST(ScenarioRun, ABadLineAnywhereStopsTheScenarioBeforeItStarts) {
+  const host::ScenarioResult r =
+      host::RunScenarioText("load\nnote fine\nadvance 10s\n", "t.scn", ".", TESSEL_MODULE_PATH);
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.error, "t.scn:3: argument 1 of 'advance': '10s' is not a number");
+  EXPECT_EQ(r.transcript, "");
+}
+
+TEST(ScenarioRun, TheTranscriptIsHandedOutAsItIsMade) {
+  std::vector<std::string> pieces;
+  const host::ScenarioResult r = host::RunScenarioText("note a\ncan-unload\n", "t.scn", ".", TESSEL_MODULE_PATH,
+                                                       [&](std::string_view text) { pieces.emplace_back(text); });
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"> note a\n", "> can-unload\n"}));
+}
+
+TEST(ScenarioHelp, NamesEveryKindOfNameAndEveryCommand) {
+  const std::string names = host::ScenarioHelpNames();
+  for (const char* name : {"IUnknown", "IKwSYSReceiver", "IDataRouteCenter", "group", "discuss", "strLinkRouteName",
+                           "CAddGroupMgr", "CAppGroupChatFrameMgr"})
+    EXPECT_NE(names.find(std::string(" ") + name), std::string::npos) << name;
+  const std::string overview = host::ScenarioHelpOverview();
+  for (const host::ScenarioCommand* c : host::ScenarioCommands())
+    EXPECT_NE(overview.find("  " + c->usage + "\n"), std::string::npos) << c->name;
+  const auto push = host::ScenarioHelpFor("push");
+  ASSERT_TRUE(push);
+  EXPECT_NE(push->find("wWebToClientLen 2"), std::string::npos);
+  EXPECT_NE(push->find("example: push 0x2D"), std::string::npos);
+  EXPECT_FALSE(host::ScenarioHelpFor("frobnicate"));
+}
+
+// Every kind a command's help names is one the parser checks, and belongs to an argument or option
+// the command has.
+TEST(ScenarioHelp, KindsAreKnown) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
+    if (!h) continue;
+    SCOPED_TRACE(c->name);
+    std::istringstream words(h->args);
+    size_t positional = 0;
+    for (std::string w; words >> w;) {
+      if (w.rfind("--", 0) == 0) {
+        const size_t eq = w.find('=');
+        ASSERT_NE(eq, std::string::npos) << w;
+        EXPECT_TRUE(std::any_of(c->options.begin(), c->options.end(),
+                                [&](const host::ScenarioOption& o) { return o.name == w.substr(0, eq) && o.takesValue; }))
+            << w;
+        w = w.substr(eq + 1);
+      } else {
+        ++positional;
+      }
+      EXPECT_TRUE(host::IsScenarioArgKind(w)) << w;
+    }
+    EXPECT_LE(positional, c->maxArgs);
+  }
+}
+
+// Every example in the help reads as a scenario line.
+TEST(ScenarioHelp, ExamplesParse) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
+    if (!h || h->example.empty()) continue;
+    SCOPED_TRACE(h->example);
+    EXPECT_NO_THROW(host::ParseScenario(h->example, "help"));
+  }
+}
+
+// A release host asks the module file for a sanitizer runtime before loading it.
+TEST(HostModule, TellsASanitizerBuiltModule) {
+  // The module is built as these tests are.
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_MODULE_PATH).rfind("libasan.so", 0), 0u);
+#else
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_MODULE_PATH), "");
+#endif
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded("/bin/sh"), "");
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded("/nonexistent/libtessel.so"), "");
+  EXPECT_EQ(host::HostModule::SanitizerRuntimeNeeded(TESSEL_SOURCE_DIR "/README.md"), "");
 }
 
 TEST(ScenarioDiff, ShowsChangedLinesWithContext) {

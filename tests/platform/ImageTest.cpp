@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kw/plinth/Image.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "support/OutsideTestData.h"
 
 namespace {
 
@@ -313,18 +315,92 @@ TEST_F(ImageTest, CountsTheFramesOfAGif) {
   EXPECT_EQ(PixelAt(image, 0, 0).r, 255);
 }
 
+// ---- Corrupt PNGs made from a good one, one per kind of damage PngSuite's "x" images show --------
+
+uint32_t Crc32(const BYTE* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// Offset of the chunk of type `type` (its length field), or 0.
+size_t FindChunk(const Bytes& png, const char* type) {
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    if (std::memcmp(&png[at + 4], type, 4) == 0) return at;
+    at += 12 + len;
+  }
+  return 0;
+}
+
+// Writes the chunk's CRC again, so that only the damage done to its data is wrong.
+void FixCrc(Bytes& png, size_t chunk) {
+  const size_t len = (size_t{png[chunk]} << 24) | (size_t{png[chunk + 1]} << 16) | (size_t{png[chunk + 2]} << 8) | png[chunk + 3];
+  Put32(png, chunk + 8 + len, 0);
+  const uint32_t crc = Crc32(&png[chunk + 4], 4 + len);
+  png[chunk + 8 + len] = BYTE(crc >> 24);
+  png[chunk + 9 + len] = BYTE(crc >> 16);
+  png[chunk + 10 + len] = BYTE(crc >> 8);
+  png[chunk + 11 + len] = BYTE(crc);
+}
+
+TEST_F(ImageTest, RefusesCorruptPngOfEveryKind) {
+  const Bytes good = MakePng(4, 4, {9, 8, 7, 255});
+  const size_t ihdr = FindChunk(good, "IHDR");
+  const size_t idat = FindChunk(good, "IDAT");
+  ASSERT_EQ(ihdr, 8u);
+  ASSERT_NE(idat, 0u);
+  auto damaged = [&](const std::function<void(Bytes&)>& damage) {
+    Bytes b = good;
+    damage(b);
+    return b;
+  };
+  struct Row {
+    const char* name;
+    Bytes bytes;
+  };
+  const std::vector<Row> rows = {
+      {"signature byte 1 changed", damaged([](Bytes& b) { b[1] = 'Q'; })},
+      {"signature with CR-LF made LF", damaged([](Bytes& b) { b.erase(b.begin() + 4); })},
+      {"signature with LF made CR-LF", damaged([](Bytes& b) { b.insert(b.begin() + 7, 0x0D); })},
+      {"colour type 1", damaged([&](Bytes& b) { b[ihdr + 17] = 1; FixCrc(b, ihdr); })},
+      {"colour type 9", damaged([&](Bytes& b) { b[ihdr + 17] = 9; FixCrc(b, ihdr); })},
+      {"bit depth 0", damaged([&](Bytes& b) { b[ihdr + 16] = 0; FixCrc(b, ihdr); })},
+      {"bit depth 3", damaged([&](Bytes& b) { b[ihdr + 16] = 3; FixCrc(b, ihdr); })},
+      {"bit depth 99", damaged([&](Bytes& b) { b[ihdr + 16] = 99; FixCrc(b, ihdr); })},
+      {"width 0", damaged([&](Bytes& b) { Put32(b, ihdr + 8, 0); FixCrc(b, ihdr); })},
+      {"wrong header CRC", damaged([&](Bytes& b) { b[ihdr + 8 + 13] ^= 0x55; })},
+      {"wrong data CRC", damaged([&](Bytes& b) { b[FindChunk(b, "IEND") - 1] ^= 0x55; })},
+      {"no image data", damaged([&](Bytes& b) {
+         const size_t len = FindChunk(b, "IEND") - idat;
+         b.erase(b.begin() + static_cast<long>(idat), b.begin() + static_cast<long>(idat + len));
+       })},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_NE(r.bytes, good);
+    CxImage image;
+    EXPECT_FALSE(image.Decode(r.bytes.data(), r.bytes.size(), 0));
+    EXPECT_FALSE(image.IsValid());
+  }
+  CxImage image;
+  EXPECT_TRUE(image.Decode(good.data(), good.size(), 0)) << image.GetLastError();
+}
+
 // PngSuite: the images whose names start with "x" are corrupt and must be refused; every other one
 // loads with the size its header gives.
 TEST_F(ImageTest, PngSuite) {
-  const std::filesystem::path dir = std::filesystem::path(TESSEL_TESTDATA) / "png";
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "png");
   size_t good = 0, corrupt = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".png") continue;
     SCOPED_TRACE(name);
-    std::ifstream in(entry.path(), std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = testdata::ReadFixture(entry.path());
+    const Bytes bytes(file.begin(), file.end());
     CxImage image(0);
     const bool loaded = image.Load(Util::Convert::Utf8ToWS(entry.path().string()).GetString(), 0);
     if (name[0] == 'x') {

@@ -12,6 +12,7 @@
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
+#include "support/OutsideTestData.h"
 
 namespace {
 
@@ -301,15 +302,12 @@ TEST_F(KwDataTextTest, ParseKwArrayReadsAListAlone) {
 // The JSON suite is outside text of a neighbouring shape: every document either parses into a
 // record whose dump reads back the same, or is refused with an error text.
 TEST_F(KwDataTextTest, JsonSuiteDocumentsParseOrFailCleanly) {
-  const std::filesystem::path dir = std::filesystem::path(TESSEL_TESTDATA) / "json" / "test_parsing";
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "json/test_parsing");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = testdata::ReadFixture(entry.path());
     ++files;
-    auto parsed = kw::ParseKwData(text.str());
+    auto parsed = kw::ParseKwData(text);
     if (!parsed) {
       EXPECT_EQ(parsed.error.rfind("offset ", 0), 0u) << entry.path() << ": " << parsed.error;
       continue;

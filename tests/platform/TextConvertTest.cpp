@@ -5,43 +5,64 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kw/plinth/TextConvert.h"
+#include "support/OutsideTestData.h"
 
 namespace {
 
 using namespace Util::Convert;
 
-std::string ReadTestFile(const std::string& name) {
-  std::ifstream in(std::string(TESSEL_TESTDATA) + "/json/test_parsing/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Ill-formed UTF-8 of every kind the decoder must replace, each inside a JSON text as the JSON
+// suite's "i_string_*" documents hold it; `file` names the suite's document of the same bytes.
+struct BadUtf8 {
+  const char* file;
+  std::string bytes;
+  const char16_t* want;
+};
+const std::vector<BadUtf8>& BadUtf8Cases() {
+  static const std::vector<BadUtf8> cases = {
+      {"i_string_UTF-8_invalid_sequence.json", "[\"\xE6\x97\xA5\xD1\x88\xFA\"]", u"[\"\u65E5\u0448\uFFFD\"]"},
+      {"i_string_UTF8_surrogate_U+D800.json", "[\"\xED\xA0\x80\"]", u"[\"\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_invalid_utf-8.json", "[\"\xFF\"]", u"[\"\uFFFD\"]"},
+      {"i_string_iso_latin_1.json", "[\"\xE9\"]", u"[\"\uFFFD\"]"},
+      {"i_string_lone_utf8_continuation_byte.json", "[\"\x81\"]", u"[\"\uFFFD\"]"},
+      {"i_string_not_in_unicode_range.json", "[\"\xF4\xBF\xBF\xBF\"]", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_2_bytes.json", "[\"\xC0\xAF\"]", u"[\"\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_6_bytes.json", "[\"\xFC\x83\xBF\xBF\xBF\xBF\"]",
+       u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_overlong_sequence_6_bytes_null.json", "[\"\xFC\x80\x80\x80\x80\x80\"]",
+       u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
+      {"i_string_truncated-utf-8.json", "[\"\xE0\xFF\"]", u"[\"\uFFFD\uFFFD\"]"},
+      {"n_string_invalid_utf8_after_escape.json", "[\"\\\xE5\"]", u"[\"\\\uFFFD\"]"},
+  };
+  return cases;
+}
+
+void ExpectReplaced(const std::string& bytes, const char16_t* want) {
+  const CKwStringW text = Utf8ToWS(std::string_view(bytes));
+  EXPECT_EQ(text, want);
+  // What comes out is valid: it survives a round trip unchanged.
+  EXPECT_EQ(Utf8ToWS(WSToUtf8(text.View())), text);
 }
 
 // Every ill-formed subsequence becomes one U+FFFD; decoding goes on after it.
+TEST(Utf8ToWS, ReplacesInvalidInput) {
+  for (const auto& c : BadUtf8Cases()) {
+    SCOPED_TRACE(c.file);
+    ExpectReplaced(c.bytes, c.want);
+  }
+}
+
+// The same documents as the JSON suite ships them, when the suite is at hand.
 TEST(Utf8ToWS, ReplacesInvalidInputFromTheJsonSuite) {
-  const struct {
-    const char* file;
-    const char16_t* want;
-  } cases[] = {
-      {"i_string_UTF-8_invalid_sequence.json", u"[\"\u65E5\u0448\uFFFD\"]"},
-      {"i_string_UTF8_surrogate_U+D800.json", u"[\"\uFFFD\uFFFD\uFFFD\"]"},
-      {"i_string_invalid_utf-8.json", u"[\"\uFFFD\"]"},
-      {"i_string_iso_latin_1.json", u"[\"\uFFFD\"]"},
-      {"i_string_lone_utf8_continuation_byte.json", u"[\"\uFFFD\"]"},
-      {"i_string_not_in_unicode_range.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
-      {"i_string_overlong_sequence_2_bytes.json", u"[\"\uFFFD\uFFFD\"]"},
-      {"i_string_overlong_sequence_6_bytes.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
-      {"i_string_overlong_sequence_6_bytes_null.json", u"[\"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\"]"},
-      {"i_string_truncated-utf-8.json", u"[\"\uFFFD\uFFFD\"]"},
-      {"n_string_invalid_utf8_after_escape.json", u"[\"\\\uFFFD\"]"},
-  };
-  for (const auto& c : cases) {
-    const std::string bytes = ReadTestFile(c.file);
-    ASSERT_FALSE(bytes.empty()) << c.file;
-    const CKwStringW text = Utf8ToWS(std::string_view(bytes));
-    EXPECT_EQ(text, c.want) << c.file;
-    // What comes out is valid: it survives a round trip unchanged.
-    EXPECT_EQ(Utf8ToWS(WSToUtf8(text.View())), text) << c.file;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "json/test_parsing");
+  for (const auto& c : BadUtf8Cases()) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = testdata::ReadFixture(dir / c.file);
+    EXPECT_EQ(bytes, c.bytes);
+    ExpectReplaced(bytes, c.want);
   }
 }
 

@@ -281,6 +281,33 @@ TEST_F(VuMarkup, RefusesBrokenMarkupAndLeavesNothingBehind) {
   }
 }
 
+// A refusal for a bound or for the document's form says which one it was.
+TEST_F(VuMarkup, RefusalsSayWhichBoundOrRuleTheyBroke) {
+  const struct {
+    std::string xml;
+    std::u16string element;
+    const char* why;
+  } cases[] = {
+      {Nested(33), u"p0", "more than 32 levels of elements"},
+      {Many(4096), u"root", "more than 4096 elements"},
+      {"<duml><Panel name=\"a\" colour=\"red\"/></duml>", u"a", "unknown attribute colour"},
+      {"<duml><Panel name=\"a\">hello<Label/></Panel></duml>", u"a", "text between elements"},
+      {"<ui><Panel name=\"a\"/></ui>", u"a", "the root is not <duml>"},
+      {"<duml><Panel name=\"a\"/></duml>", u"a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    HRESULT hr = E_FAIL;
+    auto e = FromText(c.xml, c.element, &hr);
+    if (e) e->Close();
+    EXPECT_EQ(kw::vu::LastMarkupRefusal(), c.why);
+  }
+  kw::ComPtr<IVuElement> e;
+  EXPECT_EQ(Util::Vu::RawCreateVuElementByDuml(u"platformduml:ChatFrame\\Missing.xml|a", e.put(), nullptr, nullptr, 0),
+            kw::vu::VU_E_MARKUP_FILE_NOT_FOUND);
+  EXPECT_EQ(kw::vu::LastMarkupRefusal(), "no such file");
+}
+
 TEST_F(VuMarkup, PathNamesAFileAndAnElement) {
   struct Case {
     const char* what;

@@ -65,6 +65,10 @@ struct MarkupCall {
 };
 std::vector<MarkupCall> MarkupCalls();
 
+// Why the last markup call failed when a bound or the document's form refused it ("more than 32
+// levels of elements", "unknown attribute colour", ...); empty otherwise.
+const std::string& LastMarkupRefusal();
+
 // The same building from markup text instead of a file (tests and the fuzz target): the element
 // named element of xml, as a new element under parent (null: a root) or into target.
 HRESULT CreateFromMarkupText(std::string_view xml, std::u16string_view element, IVuElement* parent, IVuElement** out);

@@ -1,6 +1,10 @@
 // The home-page package: the check against the server with the stored hash, accepting a package
 // only when its body matches the reply's "ETag", keeping it and its hash, and unpacking the valid
 // package (or the default one) into the page folder; plus the home-page push decoder.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +138,38 @@ TEST_F(FileCenterTest, StateTransitions) {
     for (const std::string& call : recorder->calls) EXPECT_EQ(call, "OnRefreshWebEvt(0, 0, null)");
     EXPECT_TRUE(kw::Logs().Contains(r.log)) << Util::Convert::WSToUtf8(r.log);
   }
+}
+
+// The public zip-slip archives as downloaded packages: refused before anything is written, while
+// the page being served stays.
+TEST_F(FileCenterTest, ZipSlipPackagesAreRefusedAndTheOldPageServes) {
+  const char* outside = std::getenv("TESSEL_OUTSIDE_TESTDATA");
+  const std::filesystem::path dir = std::filesystem::path(outside && *outside ? outside : TESSEL_TESTDATA) / "zip";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no outside test data at " << dir;
+  const std::string one = Page("package one");
+  CGroupMiniportalFileCenter center;
+  ASSERT_NE(center.UpdateMiniportalFile(), 0);
+  ASSERT_TRUE(net->Respond(Answer::Ok(one, {{"ETag", HashOf(one)}})));
+  Run();
+  ASSERT_EQ(ShownPage(center), "package one");
+  size_t seen = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".zip") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    ++seen;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(archive.empty());
+    ASSERT_NE(center.UpdateMiniportalFile(), 0);
+    ASSERT_TRUE(net->Respond(Answer::Ok(archive, {{"ETag", HashOf(archive)}})));
+    Run();
+    EXPECT_EQ(StoredHash(), "0");
+    EXPECT_EQ(ShownPage(center), "package one");
+    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\gm\2052\good.txt"));
+    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\gm\2052.new\good.txt"));
+  }
+  EXPECT_EQ(seen, 2u);
+  EXPECT_EQ(recorder->calls.size(), 1u) << "only the good package refreshed";
 }
 
 TEST_F(FileCenterTest, RequestCarriesAccountLanguageVersionAndSignMaskedInTheLog) {

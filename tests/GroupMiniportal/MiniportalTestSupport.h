@@ -75,9 +75,10 @@ class MiniportalTest : public ::testing::Test {
   void TearDown() override { kw::ResetPlatform(); }
 
   // A fresh platform with the world, the network and the default package; the account's stores
-  // only when stores is set.
-  void Prepare(bool stores) {
+  // only when stores is set; the files under root when one is given.
+  void Prepare(bool stores, const std::string& root = {}) {
     kw::ResetPlatform();
+    if (!root.empty()) kw::SetFileRoot(root);
     ASSERT_TRUE(kw::WorldBuilder()
                     .Account(kSelf, u"Me")
                     .Keys(kSign, u"CK-0123456789")

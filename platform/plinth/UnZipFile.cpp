@@ -21,6 +21,11 @@ bool Fail(std::string why) {
   return false;
 }
 
+BOOL Refuse(std::string why) {
+  Fail(std::move(why));
+  return FALSE;
+}
+
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -149,37 +154,37 @@ bool WriteEntry(zip_t* archive, const std::string& base, const Entry& entry, uin
 
 BOOL CUnZipFile::UnZipFile(LPCWSTR zipFile, LPCWSTR folder) {
   t_lastError.clear();
-  if (!zipFile || !*zipFile || !folder || !*folder) return Fail("no path"), FALSE;
+  if (!zipFile || !*zipFile || !folder || !*folder) return Refuse("no path");
   const std::string source = Util::Convert::WSToUtf8(zipFile);
   std::string target = Util::Convert::WSToUtf8(folder);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(source.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-  if (!archive) return Fail("not a readable zip archive"), FALSE;
+  if (!archive) return Refuse("not a readable zip archive");
   std::vector<Entry> entries;
   if (!CheckEntries(archive.get(), &entries)) return FALSE;
 
   // The target itself may be new, but never a link.
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) return Fail("target is not a folder"), FALSE;
+    if (!S_ISDIR(st.st_mode)) return Refuse("target is not a folder");
   } else {
     const size_t slash = target.rfind('/');
-    if (slash == std::string::npos || slash == 0) return Fail("bad target"), FALSE;
+    if (slash == std::string::npos || slash == 0) return Refuse("bad target");
     if (::mkdir(target.c_str(), 0700) != 0) {
       // Missing parents: made the same careful way from the deepest existing folder.
       std::string parent = target.substr(0, slash);
       std::vector<std::string> missing;
       while (!parent.empty() && !IsFolder(parent)) {
         struct stat pst {};
-        if (::lstat(parent.c_str(), &pst) == 0) return Fail("target parent is not a folder"), FALSE;
+        if (::lstat(parent.c_str(), &pst) == 0) return Refuse("target parent is not a folder");
         const size_t cut = parent.rfind('/');
-        if (cut == std::string::npos || cut == 0) return Fail("bad target"), FALSE;
+        if (cut == std::string::npos || cut == 0) return Refuse("bad target");
         missing.insert(missing.begin(), parent.substr(cut + 1));
         parent.resize(cut);
       }
       missing.push_back(target.substr(slash + 1));
-      if (!MakeFolders(parent, missing, missing.size())) return Fail("cannot make the target"), FALSE;
+      if (!MakeFolders(parent, missing, missing.size())) return Refuse("cannot make the target");
     }
   }
   uint64_t written = 0;

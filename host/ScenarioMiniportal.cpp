@@ -11,6 +11,10 @@
 //                                    RefreshMiniportalPage with the element at path WEB (with --other
 //                                    RefreshMiniportalPageOPIE)
 //   miniportal-memo MGR UIN WEB      RefreshMiniportalMemo
+//   miniportal-status MGR UIN STATUS TIME [--update]
+//                                    SetMiniportalStatus (with --update UpdateMiniportalStatus)
+//   miniportal-size MGR UIN FIRST SECOND TIME
+//                                    SetMiniportalSize
 //   miniportal-settings MGR UIN      GetMiniportalStatus and GetMiniportalSize
 //   miniportal-files                 the stored hash, the downloaded package and the page folder
 //   fs-exists PATH                   whether a keyed path names a file, a folder or nothing
@@ -147,7 +151,7 @@ const bool kRegistered = [] {
          auto element = ResolveElementPath(ctx, args.Text(2));
          SkipOldLogs();
          HRESULT hr = E_FAIL;
-         if (args.HasOption("other")) {
+         if (args.HasOption("--other")) {
            hr = mgr->RefreshMiniportalPageOPIE(uin, element.get());
          } else {
            kw::ComPtr<IVuWebBrowser> web = element.query<IVuWebBrowser>();
@@ -155,7 +159,7 @@ const bool kRegistered = [] {
            hr = mgr->RefreshMiniportalPage(uin, web.get());
          }
          PrintNewLogs(ctx);
-         ctx.Print(std::string(args.HasOption("other") ? "RefreshMiniportalPageOPIE" : "RefreshMiniportalPage") +
+         ctx.Print(std::string(args.HasOption("--other") ? "RefreshMiniportalPageOPIE" : "RefreshMiniportalPage") +
                    " -> " + FormatHresult(hr));
        }});
 
@@ -168,6 +172,32 @@ const bool kRegistered = [] {
                              const HRESULT hr = mgr->RefreshMiniportalMemo(args.Dword(1), web.get());
                              PrintNewLogs(ctx);
                              ctx.Print("RefreshMiniportalMemo -> " + FormatHresult(hr));
+                           }});
+
+  RegisterScenarioCommand({"miniportal-status", "miniportal-status MGR UIN STATUS TIME [--update]", 4, 4,
+                           {{"--update", false}}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto mgr = Manager(ctx, args.Text(0));
+                             const DWORD uin = args.Dword(1);
+                             const int status = static_cast<int>(args.Integer(2, INT32_MIN, INT32_MAX));
+                             const DWORD time = args.Dword(3);
+                             const bool update = args.HasOption("--update");
+                             SkipOldLogs();
+                             const HRESULT hr = update ? mgr->UpdateMiniportalStatus(uin, status, time)
+                                                       : mgr->SetMiniportalStatus(uin, status, time);
+                             PrintNewLogs(ctx);
+                             ctx.Print(std::string(update ? "UpdateMiniportalStatus" : "SetMiniportalStatus") + " -> " +
+                                       FormatHresult(hr));
+                           }});
+
+  RegisterScenarioCommand({"miniportal-size", "miniportal-size MGR UIN FIRST SECOND TIME", 5, 5, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto mgr = Manager(ctx, args.Text(0));
+                             SkipOldLogs();
+                             const HRESULT hr = mgr->SetMiniportalSize(
+                                 args.Dword(1), static_cast<int>(args.Integer(2, INT32_MIN, INT32_MAX)),
+                                 static_cast<int>(args.Integer(3, INT32_MIN, INT32_MAX)), args.Dword(4));
+                             PrintNewLogs(ctx);
+                             ctx.Print("SetMiniportalSize -> " + FormatHresult(hr));
                            }});
 
   RegisterScenarioCommand({"miniportal-settings", "miniportal-settings MGR UIN", 2, 2, {},

@@ -165,8 +165,8 @@ TEST_F(FileCenterTest, ZipSlipPackagesAreRefusedAndTheOldPageServes) {
     Run();
     EXPECT_EQ(StoredHash(), "0");
     EXPECT_EQ(ShownPage(center), "package one");
-    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\gm\2052\good.txt"));
-    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\gm\2052.new\good.txt"));
+    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\\gm\\2052\\good.txt"));
+    EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:\\gm\\2052.new\\good.txt"));
   }
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(recorder->calls.size(), 1u) << "only the good package refreshed";
@@ -271,27 +271,6 @@ TEST_F(FileCenterTest, HashValidation) {
 }
 
 // ---- the home-page push -------------------------------------------------------------------------
-
-struct Packet {
-  std::vector<BYTE> bytes;
-  Packet& U8(BYTE v) {
-    bytes.push_back(v);
-    return *this;
-  }
-  Packet& U16(WORD v) { return U8(static_cast<BYTE>(v >> 8)).U8(static_cast<BYTE>(v)); }
-  Packet& U32(DWORD v) { return U16(static_cast<WORD>(v >> 16)).U16(static_cast<WORD>(v)); }
-  static Packet Head(BYTE ver = 1) {
-    Packet p;
-    p.U32(kGroupCode).U8(1).U32(77).U32(1700000000).U32(3).U8(ver).U32(10001);
-    return p;
-  }
-  kw::ComPtr<IKwBuffer> Buffer() const {
-    kw::ComPtr<IKwBuffer> buffer;
-    Util::Data::CreateKwBuffer(buffer.put());
-    buffer->SetData(bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()));
-    return buffer;
-  }
-};
 
 kw::ComPtr<IKwData> Decode(const Packet& p, HRESULT* hr) {
   kw::ComPtr<ICmdCodec> codec;

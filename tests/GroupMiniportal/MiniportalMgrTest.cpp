@@ -300,34 +300,6 @@ TEST_F(MiniportalMgrTest, NoStorageMeansNoSettings) {
 
 // ---- push ----------------------------------------------------------------------------------------
 
-struct Packet {
-  std::vector<BYTE> bytes;
-  Packet& U8(BYTE v) {
-    bytes.push_back(v);
-    return *this;
-  }
-  Packet& U16(WORD v) { return U8(static_cast<BYTE>(v >> 8)).U8(static_cast<BYTE>(v)); }
-  Packet& U32(DWORD v) { return U16(static_cast<WORD>(v >> 16)).U16(static_cast<WORD>(v)); }
-  static Packet Push(WORD type, BYTE ver = 1) {
-    Packet p;
-    p.U32(kGroupCode).U8(1).U32(77).U32(1700000000).U32(3).U8(ver).U32(10001).U16(24).U16(type);
-    if (type == 6) {
-      p.U32(kGroup);
-      for (int i = 0; i < 16; ++i) p.U8(0xAB);
-      p.U32(0);
-    } else {
-      p.U8('x');
-    }
-    return p;
-  }
-  ComPtr<IKwBuffer> Buffer() const {
-    ComPtr<IKwBuffer> buffer;
-    Util::Data::CreateKwBuffer(buffer.put());
-    buffer->SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
-    return buffer;
-  }
-};
-
 ComPtr<IKwData> Route(std::optional<DWORD> groupUin) {
   ComPtr<IKwData> data;
   Util::Data::CreateKwData(data.put());

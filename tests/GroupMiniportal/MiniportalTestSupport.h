@@ -16,6 +16,7 @@
 
 #include "GroupMiniportal/GroupMiniportalFileCenter.h"
 #include "Include/IGroupMiniportalEvt.h"
+#include "kw/plinth/KwBuffer.h"
 #include "kw/plinth/KwDataText.h"
 #include "support/ZipMaker.h"
 #include "kw/basalt/World.h"
@@ -57,6 +58,42 @@ inline std::string ReadText(std::u16string_view path) {
   if (!kw::ReadFileBytes(path, &bytes)) return "<none>";
   return bytes;
 }
+
+// A group operation push, written big-endian.
+struct Packet {
+  std::vector<BYTE> bytes;
+  Packet& U8(BYTE v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  Packet& U16(WORD v) { return U8(static_cast<BYTE>(v >> 8)).U8(static_cast<BYTE>(v)); }
+  Packet& U32(DWORD v) { return U16(static_cast<WORD>(v >> 16)).U16(static_cast<WORD>(v)); }
+  // The common head, version ver.
+  static Packet Head(BYTE ver = 1) {
+    Packet p;
+    p.U32(kGroupCode).U8(1).U32(77).U32(1700000000).U32(3).U8(ver).U32(10001);
+    return p;
+  }
+  // A whole push of type: a home-page body for 6, one byte for any other.
+  static Packet Push(WORD type, BYTE ver = 1) {
+    Packet p = Head(ver);
+    p.U16(24).U16(type);
+    if (type == 6) {
+      p.U32(kGroup);
+      for (int i = 0; i < 16; ++i) p.U8(0xAB);
+      p.U32(0);
+    } else {
+      p.U8('x');
+    }
+    return p;
+  }
+  kw::ComPtr<IKwBuffer> Buffer() const {
+    kw::ComPtr<IKwBuffer> buffer;
+    Util::Data::CreateKwBuffer(buffer.put());
+    buffer->SetData(bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()));
+    return buffer;
+  }
+};
 
 // Records every home-page refresh it hears: "OnRefreshWebEvt(uin, type, record|null)".
 class RefreshRecorder : public kw::HostObject<IGroupMiniportalEvt> {

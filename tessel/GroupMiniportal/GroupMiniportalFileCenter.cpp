@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
@@ -16,10 +17,6 @@
 #include "kw/plinth/UnZip.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/services/KwUserStorage.h"
-
-#define MINIPORT_LOG_INFO(function, ...) KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupMiniport, __VA_ARGS__)
-#define MINIPORT_LOG_ERROR(function, format, ...) \
-  KW_LOG_FORMAT(function, LogLevel::Error, LogTag::GroupMiniport, u"[EXCEPTION] " format __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
 
@@ -38,10 +35,6 @@ CKwStringW HashKey() { return FillLang(u"RegGMHash_$LANG$"); }
 
 // Where a package is unpacked before it replaces the page folder.
 CKwStringW StagingFolder() { return FillLang((PathKeyGlobalSysTemp() + u"\\gm\\$LANG$.new").GetString()); }
-
-DWORD ClientVersion() {
-  return static_cast<WORD>(Version::GetMajorVer() * 100 + Version::GetMinorVer());
-}
 
 ComPtr<IKwStorageNode> OpenHashNode() {
   ComPtr<IKwUserStorage> storage;
@@ -207,7 +200,7 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   fmt.PropertyStr(u"KEY", sign);
   fmt.PropertyDWord(u"LANG", NLS::GetLCID(), u"%lu");
   fmt.PropertyStr(u"HASH", stored);
-  fmt.PropertyDWord(u"VER", ClientVersion(), u"%lu");
+  fmt.PropertyDWord(u"VER", MiniportalClientVersion(), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_DOWNLOAD_GROUPMINIPORT_URL"));
   CKwStringW shown(url);
   if (!sign.IsEmpty()) shown.Replace(sign.View(), u"***");

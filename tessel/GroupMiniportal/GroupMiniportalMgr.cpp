@@ -4,6 +4,7 @@
 
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "GroupMiniportal/GroupMiniportalSysDataCodec.h"
@@ -30,10 +31,6 @@
 
 TESSEL_OBJECT_ENTRY(CLSID_GroupMiniportalMgr, CGroupMiniportalMgr);
 
-#define MINIPORT_LOG_INFO(function, ...) KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupMiniport, __VA_ARGS__)
-#define MINIPORT_LOG_ERROR(function, format, ...) \
-  KW_LOG_FORMAT(function, LogLevel::Error, LogTag::GroupMiniport, u"[EXCEPTION] " format __VA_OPT__(, ) __VA_ARGS__)
-
 namespace {
 
 using kw::ComPtr;
@@ -43,8 +40,6 @@ constexpr WORD kCmdGroupPush = 0x2D;
 constexpr WORD kTypeHomePage = 6;
 constexpr DWORD kChatTypeGroup = 1;
 constexpr LPCWSTR kCookieUrl = u"file:///";
-
-DWORD ClientVersion() { return static_cast<WORD>(Version::GetMajorVer() * 100 + Version::GetMinorVer()); }
 
 // Outside text for the page's HTML: the five characters that could end a text or an attribute.
 std::u16string EscapeHtml(std::u16string_view text) {
@@ -178,7 +173,7 @@ BOOL CGroupMiniportalMgr::SetMiniportalCookie(IUnknown* element, const CKwString
   CKwStringW lang, uin, version;
   lang.Format(u"%lu", NLS::GetLCID());
   uin.Format(u"%lu", Util::Contact::GetSelfUin());
-  version.Format(u"%lu", ClientVersion());
+  version.Format(u"%lu", MiniportalClientVersion());
   const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
   // The sign cookie is readable by the page alone, not by every local file a browser shows.
   struct Item {

@@ -236,7 +236,9 @@ bool Resolve(std::u16string_view path, Target* t) {
   std::vector<std::string> rest;
   if (!SplitRemainder(path.substr(keyLength), key->base == Base::OSRoot, &rest)) return false;
   if (key->base != Base::OSRoot) {
-    t->base = key->base == Base::Root ? CurrentRoot() : key->base == Base::Locale ? CurrentLocaleBase() : CurrentResources();
+    t->base = key->base == Base::Root     ? CurrentRoot()
+              : key->base == Base::Locale ? CurrentLocaleBase()
+                                          : CurrentResources();
     if (t->base.empty()) return false;
     t->comps = key->folder;
     t->keyDepth = key->folder.size();

@@ -54,7 +54,7 @@ TEST_F(FileCenterTest, PathsByKind) {
   EXPECT_EQ(CGroupMiniportalFileCenter::GetMiniportalFilePath(-1).str(), u"");
 }
 
-// Each row: what is kept before, the replies to one check each, and what is kept and shown after.
+// Each row: what is kept before, the replies to one check each, then what is shown and kept.
 TEST_F(FileCenterTest, StateTransitions) {
   const std::string one = Page("package one");
   const std::string two = Page("package two");
@@ -78,7 +78,7 @@ TEST_F(FileCenterTest, StateTransitions) {
     std::vector<std::string> requested;  // the hash each check sends
     std::string storedAfter;
     std::string packageAfter;            // "<none>" when deleted
-    std::string page;                    // what is shown afterwards; "<none>" when nothing
+    std::string page;                    // what is shown next; "<none>" when nothing
     size_t refreshes;
     const char16_t* log;                 // a line the road writes
   };
@@ -108,6 +108,8 @@ TEST_F(FileCenterTest, StateTransitions) {
        u"[EXCEPTION] Unzip failed or no index.html file!"},
       {"damaged package is deleted before the check", h1, truncated, false, {{304, "", ""}}, {"0"}, "0", "<none>",
        "default page", 0, u"[EXCEPTION] ValidateFileHash: not equal!"},
+      {"stored hash whose package is gone", h1, {}, false, {}, {}, "0", "<none>", "default page", 0,
+       u"GetValidWebFilePath - unzip download file"},
       {"another status", h1, one, false, {{500, "", "oops"}}, {h1}, h1, one, "package one", 0,
        u"[EXCEPTION] Donwload miniportal file failed! status=500 ; error code=2"},
   };
@@ -131,9 +133,9 @@ TEST_F(FileCenterTest, StateTransitions) {
       Run();
       EXPECT_EQ(RequestedHash(i), r.requested.at(i)) << "check " << i;
     }
+    EXPECT_EQ(ShownPage(*center), r.page);
     EXPECT_EQ(StoredHash(), r.storedAfter);
     EXPECT_EQ(ReadText(kPackagePath), r.packageAfter);
-    EXPECT_EQ(ShownPage(*center), r.page);
     EXPECT_EQ(recorder->calls.size(), r.refreshes);
     for (const std::string& call : recorder->calls) EXPECT_EQ(call, "OnRefreshWebEvt(0, 0, null)");
     EXPECT_TRUE(kw::Logs().Contains(r.log)) << Util::Convert::WSToUtf8(r.log);

@@ -16,6 +16,7 @@
 #include "kw/plinth/KwBuffer.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/Perf.h"
+#include "kw/plinth/UnZip.h"
 
 namespace miniportal {
 namespace {
@@ -61,6 +62,11 @@ TEST_F(FileCenterTest, StateTransitions) {
   const std::string noIndex = testzip::MakeZip({{"a.css", "p{}"}, {"img/x.png", "png"}});
   const std::string notZip = "this is not a zip archive";
   const std::string truncated = one.substr(0, one.size() / 2);
+  // Small on the wire, over the unpacking cap once inflated.
+  const std::string half(static_cast<size_t>(CUnZipFile::kMaxTotalBytes / 2 + 1), ' ');
+  const std::string bomb = testzip::MakeZip({{"index.html", half}, {"b.html", half}});
+  ASSERT_FALSE(bomb.empty());
+  ASSERT_LT(bomb.size(), size_t{1} << 20);
   const std::string h1 = HashOf(one);
   const std::string h2 = HashOf(two);
 
@@ -103,6 +109,8 @@ TEST_F(FileCenterTest, StateTransitions) {
        "default page", 0, u"[EXCEPTION] Unzip failed or no index.html file!"},
       {"truncated package", {}, {}, false, {{200, HashOf(truncated), truncated}}, {"0"}, "0", truncated,
        "default page", 0, u"[EXCEPTION] Unzip failed or no index.html file!"},
+      {"package over the size cap", {}, {}, false, {{200, HashOf(bomb), bomb}}, {"0"}, "0", bomb, "default page", 0,
+       u"[EXCEPTION] Unzip failed or no index.html file!"},
       {"bad new package keeps the page being served", {}, {}, false,
        {{200, h1, one}, {200, HashOf(noIndex), noIndex}}, {"0", h1}, "0", noIndex, "package one", 1,
        u"[EXCEPTION] Unzip failed or no index.html file!"},

@@ -8,6 +8,7 @@
 #include "HostModule.h"
 #include "ServerPush.h"
 #include "kw/core/PlatformComponent.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
@@ -448,9 +449,14 @@ std::vector<std::string> ScenarioObjects::Names() const {
 // ---- context ----------------------------------------------------------------------------------
 
 void ScenarioContext::Print(std::string_view text) {
+  // The private root is a new temporary folder in every run, so transcripts call it "<root>".
+  std::string line(text);
+  const std::string& root = kw::FileRoot();
+  for (size_t at = root.empty() ? std::string::npos : line.find(root); at != std::string::npos; at = line.find(root, at))
+    line.replace(at, root.size(), "<root>");
   const size_t from = transcript_.size();
-  transcript_ += text;
-  if (text.empty() || text.back() != '\n') transcript_ += '\n';
+  transcript_ += line;
+  if (line.empty() || line.back() != '\n') transcript_ += '\n';
   if (echo_) echo_(std::string_view(transcript_).substr(from));
 }
 

@@ -6,6 +6,7 @@
 #include "kw/com/ComObject.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/plinth/KwString.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 
@@ -218,6 +219,9 @@ class MsgPack : public kw::HostObject<IKwMsgPack> {
     *properties = ComPtr<IKwData>(m_properties).Detach();
     return *properties ? S_OK : E_FAIL;
   }
+  // A copy in which the unlinked text elements are split at the web addresses in them.
+  ComPtr<MsgPack> Transformed() const;
+
   std::string Dump() const {
     std::string out = m_properties ? kw::DumpKwData(m_properties.get()) : std::string("{}");
     for (const Held& held : m_elements) out += " " + held.dump();
@@ -229,9 +233,97 @@ class MsgPack : public kw::HostObject<IKwMsgPack> {
   ComPtr<IKwData> m_properties;
 };
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A word the transform marks as a web address.
+bool IsAddress(std::u16string_view word) {
+  if (word.size() > 4 && Lower(word[0]) == u'w' && Lower(word[1]) == u'w' && Lower(word[2]) == u'w' && word[3] == u'.')
+    return true;
+  if (word.empty() || !IsLetter(word[0])) return false;
+  size_t i = 1;
+  while (i < word.size() && (IsLetter(word[i]) || (word[i] >= u'0' && word[i] <= u'9') || word[i] == u'+' ||
+                             word[i] == u'-' || word[i] == u'.'))
+    ++i;
+  return i >= 2 && i + 1 < word.size() && word[i] == u':';
+}
+
+struct Run {
+  std::u16string text;
+  bool link = false;
+};
+
+std::vector<Run> SplitRuns(std::u16string_view text) {
+  std::vector<Run> runs;
+  size_t i = 0;
+  std::u16string plain;
+  while (i < text.size()) {
+    if (IsBlank(text[i])) {
+      plain += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    const std::u16string_view word = text.substr(i, end - i);
+    if (IsAddress(word)) {
+      if (!plain.empty()) runs.push_back({std::move(plain), false});
+      plain.clear();
+      runs.push_back({std::u16string(word), true});
+    } else {
+      plain += word;
+    }
+    i = end;
+  }
+  if (!plain.empty()) runs.push_back({std::move(plain), false});
+  return runs;
+}
+
+ComPtr<MsgPack> MsgPack::Transformed() const {
+  ComPtr<MsgPack> result = kw::MakeObject<MsgPack>();
+  if (!result) return {};
+  result->m_properties = m_properties;
+  for (const Held& held : m_elements) {
+    ComPtr<IKwMsgTextElement> text;
+    GUID linkGuid = GUID_NULL;
+    if (FAILED(held.element->QueryInterface(IKwMsgTextElement::iid, text.put_void())) || !text ||
+        SUCCEEDED(text->GetLink(&linkGuid, nullptr, nullptr))) {
+      result->m_elements.push_back(held);  // the same element, shared by both packs
+      continue;
+    }
+    CKwBSTR value;
+    text->GetText(value.put());
+    for (Run& run : SplitRuns(value.View())) {
+      Held made = MakeHeld<TextElement>();
+      ComPtr<IKwMsgTextElement> element;
+      made.element->QueryInterface(IKwMsgTextElement::iid, element.put_void());
+      element->SetText(run.text.c_str());
+      if (run.link) element->SetLink(Util::Msg::kLinkTypeUrl, u"", nullptr);
+      result->m_elements.push_back(std::move(made));
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 namespace Util::Msg {
+
+BOOL TransformMsg(IKwMsgPack** pack, DWORD) {
+  if (!pack || !*pack) return FALSE;
+  auto* source = dynamic_cast<MsgPack*>(*pack);
+  if (!source) return FALSE;
+  ComPtr<MsgPack> result = source->Transformed();
+  if (!result) return FALSE;
+  IKwMsgPack* out = nullptr;
+  result->QueryInterface(IKwMsgPack::iid, reinterpret_cast<void**>(&out));
+  if (!out) return FALSE;
+  (*pack)->Release();
+  *pack = out;
+  return TRUE;
+}
 
 BOOL CreateMsgPack(IKwMsgPack** pack) {
   if (!pack) return FALSE;

@@ -25,6 +25,11 @@
 #ifndef TESSEL_RESOURCES
 #define TESSEL_RESOURCES "resources"
 #endif
+// Resources the build makes (the default home-page package); without it the locale key lives in
+// the resources folder like the others.
+#ifndef TESSEL_BUILT_RESOURCES
+#define TESSEL_BUILT_RESOURCES ""
+#endif
 
 namespace kw {
 namespace {
@@ -38,6 +43,7 @@ struct RootState {
   std::string chosenRoot;    // set by a test
   std::string resources;     // resolved resources folder; empty until first needed
   std::string chosenResources;
+  std::string chosenLocale;  // the folder holding "locale", set by a test
 
   ~RootState() { DropRoot(); }
 
@@ -100,6 +106,7 @@ const bool kResetRegistered = [] {
     s.DropRoot();
     s.chosenRoot.clear();
     s.chosenResources.clear();
+    s.chosenLocale.clear();
     s.resources.clear();
   });
   return true;
@@ -108,7 +115,16 @@ const bool kResetRegistered = [] {
 // ---------------------------------------------------------------------------------------------
 // Path keys
 
-enum class Base { Root, Resources, OSRoot };
+enum class Base { Root, Resources, Locale, OSRoot };
+
+// The folder under which "platformlocale:" lives: a test's choice; else the resources folder when
+// a test moved it; else the build's own resources when there are any.
+std::string CurrentLocaleBase() {
+  RootState& s = Roots();
+  if (!s.chosenLocale.empty()) return RealOr(s.chosenLocale);
+  if (s.chosenResources.empty() && *TESSEL_BUILT_RESOURCES) return RealOr(TESSEL_BUILT_RESOURCES);
+  return CurrentResources();
+}
 
 struct KeyInfo {
   std::u16string_view key;
@@ -126,7 +142,7 @@ const std::vector<KeyInfo>& Keys() {
       {u"UserSysMisc:", Base::Root, {"UserSys", "Misc"}},
       {u"platformduml:", Base::Resources, {"duml"}},
       {u"platformres:", Base::Resources, {"res"}},
-      {u"platformlocale:", Base::Resources, {"locale"}},
+      {u"platformlocale:", Base::Locale, {"locale"}},
       {u"sysduml:", Base::Resources, {"sysduml"}},
       {u"sysres:", Base::Resources, {"sysres"}},
       {u"OSRoot:", Base::OSRoot, {}},
@@ -229,12 +245,14 @@ bool Resolve(std::u16string_view path, Target* t) {
   std::vector<std::string> rest;
   if (!SplitRemainder(path.substr(keyLength), key->base == Base::OSRoot, &rest)) return false;
   if (key->base != Base::OSRoot) {
-    t->base = key->base == Base::Root ? CurrentRoot() : CurrentResources();
+    t->base = key->base == Base::Root     ? CurrentRoot()
+              : key->base == Base::Locale ? CurrentLocaleBase()
+                                          : CurrentResources();
     if (t->base.empty()) return false;
     t->comps = key->folder;
     t->keyDepth = key->folder.size();
     t->comps.insert(t->comps.end(), rest.begin(), rest.end());
-    t->readOnly = key->base == Base::Resources;
+    t->readOnly = key->base != Base::Root;
     return true;
   }
   // A plain path: accepted only inside one of our two folders; the longer match decides.
@@ -725,6 +743,7 @@ bool FileWriter::Commit() {
 
 std::string FileRoot() { return CurrentRoot(); }
 std::string ResourceRoot() { return CurrentResources(); }
+std::string LocaleResourceRoot() { return CurrentLocaleBase(); }
 
 void SetFileRoot(const std::string& root) {
   RootState& s = Roots();
@@ -737,6 +756,8 @@ void SetResourceRoot(const std::string& root) {
   s.chosenResources = root;
   s.resources.clear();
 }
+
+void SetLocaleResourceRoot(const std::string& root) { Roots().chosenLocale = root; }
 
 namespace test {
 bool SetMTime(std::u16string_view path, INT64 unixSeconds) {
@@ -843,6 +864,21 @@ BOOL MoveFileW(LPCWSTR source, LPCWSTR target, DWORD flags) {
 }
 
 BOOL RenameFile(LPCWSTR source, LPCWSTR target) { return kw::MoveImpl(source, target, false); }
+
+BOOL RenameDirectory(LPCWSTR source, LPCWSTR target) {
+  kw::Target from, to;
+  if (!kw::ResolveFor(source, kw::PathUse::Write, &from) || !kw::ResolveFor(target, kw::PathUse::Write, &to))
+    return FALSE;
+  if (!from.HasLeaf() || !to.HasLeaf()) return FALSE;
+  kw::Fd fromDir = kw::OpenParent(from, false);
+  if (!fromDir.ok()) return FALSE;
+  struct stat st {};
+  if (::fstatat(fromDir.get(), from.Leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+    return FALSE;
+  kw::Fd toDir = kw::OpenParent(to, true);
+  if (!toDir.ok()) return FALSE;
+  return ::renameat2(fromDir.get(), from.Leaf().c_str(), toDir.get(), to.Leaf().c_str(), RENAME_NOREPLACE) == 0;
+}
 
 HRESULT CreateFileW(LPCWSTR path, DWORD flags, IKwFile** out) {
   if (!out) return E_POINTER;

@@ -409,6 +409,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuWebBrowser::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
+    RegisterOtherWebKind();
     return true;
   }();
   (void)done;

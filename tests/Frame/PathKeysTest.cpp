@@ -23,7 +23,8 @@ TEST_F(PathKeys, EveryHelperResolvesUnderItsFolder) {
     const char* name;
     std::function<CKwStringW()> helper;
     std::u16string key;
-    std::string folder;  // "R/..." under the private root, "S/..." under the resources folder
+    std::string folder;  // "R/..." under the private root, "S/..." under the resources folder,
+                         // "L/..." under the folder of the locale resources
   };
   const Row rows[] = {
       {"GlobalSysTemp", PathKeyGlobalSysTemp, u"GlobalSysTemp:", "R/GlobalSys/Temp"},
@@ -35,7 +36,7 @@ TEST_F(PathKeys, EveryHelperResolvesUnderItsFolder) {
       {"Sysres", PathKeySysres, u"sysres:", "S/sysres"},
       {"SysresMisc", PathKeySysresMisc, u"sysres:Misc\\", "S/sysres/Misc"},
       {"SysDuml", PathKeySysDuml, u"sysduml:", "S/sysduml"},
-      {"PlatformLocale", PathKeyPlatformLocale, u"platformlocale:", "S/locale"},
+      {"PlatformLocale", PathKeyPlatformLocale, u"platformlocale:", "L/locale"},
       {"PlatformDuml", PathKeyPlatformDuml, u"platformduml:", "S/duml"},
       {"PlatformRes", PathKeyPlatformRes, u"platformres:", "S/res"},
       {"PlatformResMisc", PathKeyPlatformResMisc, u"platformres:Misc\\", "S/res/Misc"},
@@ -44,7 +45,10 @@ TEST_F(PathKeys, EveryHelperResolvesUnderItsFolder) {
     SCOPED_TRACE(r.name);
     const CKwStringW key = r.helper();
     EXPECT_EQ(key.str(), r.key);
-    const std::string base = (r.folder[0] == 'R' ? kw::FileRoot() : kw::ResourceRoot()) + r.folder.substr(1);
+    const std::string base = (r.folder[0] == 'R'   ? kw::FileRoot()
+                              : r.folder[0] == 'L' ? kw::LocaleResourceRoot()
+                                                   : kw::ResourceRoot()) +
+                             r.folder.substr(1);
     std::string native;
     // "\" separates the remainder's parts, as the module writes it.
     ASSERT_TRUE(kw::ResolvePath(key.str() + u"gm\\2052\\a.png", &native));

@@ -19,6 +19,7 @@
 #include "kw/basalt/GroupEvent.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
+#include "kw/com/Guid.h"
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
 
@@ -85,6 +86,16 @@ BOOL CreateMsgPack(IKwMsgPack** pack);
 //   "msg.save <kind> <session> <sender> <group> <options> <pack>"
 // E_INVALIDARG for a null kind or pack.
 HRESULT SaveMsg(LPCWSTR kind, DWORD sessionUin, DWORD senderUin, DWORD groupUin, IKwMsgPack* pack, IKwData* options);
+
+// The link kind TransformMsg gives the web addresses it finds.
+inline constexpr GUID kLinkTypeUrl = "{3E0F6B52-9A7C-4D21-B8E4-5C1D0A7F2B96}"_guid;  // stand-in id
+
+// Replaces *pack with its transformed copy: every text element that is not a link yet is split at
+// the web addresses in it into text runs and link runs (kLinkTypeUrl, empty namespace, no record).
+// An address is a run of non-blank characters that begins, in any case, with "www." or with a scheme
+// and a colon ("http://a", "ftp://a", "mailto:x", "javascript:x"); other elements are kept as they
+// are, and empty text runs are dropped. flags is not read. FALSE, *pack untouched, on failure.
+BOOL TransformMsg(IKwMsgPack** pack, DWORD flags);
 
 }  // namespace Util::Msg
 

@@ -15,7 +15,9 @@
 //   UserSysMisc:      <root>/UserSys/Misc                      read-write
 //   platformduml:     <resources>/duml                         read-only
 //   platformres:      <resources>/res                          read-only
-//   platformlocale:   <resources>/locale                       read-only
+//   platformlocale:   <built>/locale                           read-only (the build's own resources,
+//                     holding the default home-page package; <resources>/locale when a test
+//                     moved the resources folder)
 //   sysduml:          <resources>/sysduml                      read-only
 //   sysres:           <resources>/sysres                       read-only
 //   OSRoot:           a plain absolute path ("OSRoot:" + ConvertToPureFile(x) names x again); it
@@ -106,6 +108,9 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 BOOL MoveFileW(LPCWSTR source, LPCWSTR target, DWORD flags);
 // A move that never replaces an existing target.
 BOOL RenameFile(LPCWSTR source, LPCWSTR target);
+// Renames a folder (not a link) with everything in it; FALSE when the target exists. Missing target
+// parents are created.
+BOOL RenameDirectory(LPCWSTR source, LPCWSTR target);
 // S_OK with the open file; E_INVALIDARG for a bad mode word or a path that does not resolve,
 // E_ACCESSDENIED for a write to a read-only key, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the
 // file is missing, E_FAIL otherwise. *out is null on failure. Opening for writing refuses with
@@ -176,12 +181,16 @@ class FileWriter {
 // The private root in use (made on first call) and the resources folder.
 std::string FileRoot();
 std::string ResourceRoot();
+// The folder "platformlocale:" lives in (its "locale" subfolder).
+std::string LocaleResourceRoot();
 // The files directly in <resources>/<subfolder> whose name ends with extension, sorted by name.
 std::vector<std::string> ResourceFiles(const std::string& subfolder, const std::string& extension);
 // Tests: use root (made when missing) instead of the default; an empty text goes back to the default.
 // ResetPlatform() also goes back to the default.
 void SetFileRoot(const std::string& root);
 void SetResourceRoot(const std::string& root);
+// Tests: "platformlocale:" resolves under root + "/locale" until ResetPlatform().
+void SetLocaleResourceRoot(const std::string& root);
 
 namespace test {
 // Sets a file's last write time (UTC seconds) without following a link.

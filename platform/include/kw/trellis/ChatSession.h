@@ -28,4 +28,7 @@ kw::ComPtr<IRbChatSession> QueryKwChatSession(DWORD uin, DWORD chatType);
 // Null when none can be made. The third argument is not read.
 kw::ComPtr<IRbChatSession> GetKwChatSession(DWORD uin, DWORD chatType, IKwData* reserved);
 
+// TRUE when a session of (uin, chat type) is open, with or without a window.
+BOOL IsChatSessionOpen(DWORD uin, DWORD chatType);
+
 }  // namespace Util::ChatSession

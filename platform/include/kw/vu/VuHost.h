@@ -31,7 +31,7 @@ using ElementFactory = std::function<HRESULT(REFIID riid, void** out)>;
 void RegisterElementKind(REFCLSID id, std::string name, ElementFactory factory);
 // The kind of a name or of a GUID text; nullopt when unknown. The framework's kinds: Element,
 // Panel, Label, HeadButton, Frame, Button, DropDownButton, ToolBar, Menu, MenuItem, Image,
-// RichEdit, MemberList, Web (IVuWebBrowser and IVuIE); the chat-frame stand-in adds PanelCtrl,
+// RichEdit, MemberList, Web (IVuWebBrowser and IVuIE), OtherWeb (IVuOtherWebBrowser); the chat-frame stand-in adds PanelCtrl,
 // MsgCtrl, ToolbarCtrl, ProfileCtrl, SubCtrlA, SubCtrlB, PromptCtrl and SideBarCtrl.
 std::optional<CLSID> FindElementKind(std::string_view nameOrGuid);
 std::string ElementKindName(REFCLSID id);

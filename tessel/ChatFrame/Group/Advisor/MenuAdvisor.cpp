@@ -19,6 +19,18 @@ kw::ComPtr<IVuMenuItem> CreateMenuItem(IVuMenu* menu, const MenuItemRow& row) {
   return item;
 }
 
+HRESULT AppendSubMenu(IVuMenu* menu, const MenuItemRow& row, CMenuAdvisor& advisor) {
+  kw::ComPtr<IVuMenu> sub;
+  if (!CreatePlatformObject(IVuMenu::iid, IVuMenu::iid, sub.put()) || !sub) return E_FAIL;
+  sub->Create(nullptr, 0);
+  const HRESULT hr = advisor.BuildMenu(sub.get());
+  if (FAILED(hr)) return hr;
+  kw::ComPtr<IVuMenuItem> item = CreateMenuItem(menu, row);
+  if (!item) return E_FAIL;
+  item->SetSubMenu(sub.get());
+  return menu->AppendItem(item.get());
+}
+
 HRESULT AppendMenuSeparator(IVuMenu* menu) {
   kw::ComPtr<IVuMenuItem> item;
   if (!menu || FAILED(menu->CreateItem(item.put())) || !item) return E_FAIL;

@@ -36,6 +36,9 @@ struct MenuItemRow {
 
 // Makes the item of a row (not yet appended); null when CreateItem fails, so the caller skips it.
 kw::ComPtr<IVuMenuItem> CreateMenuItem(IVuMenu* menu, const MenuItemRow& row);
+// An item with a submenu the advisor fills, appended to the menu. A submenu whose advisor fails is
+// left out, not shown empty: nothing is appended and the advisor's result is returned.
+HRESULT AppendSubMenu(IVuMenu* menu, const MenuItemRow& row, CMenuAdvisor& advisor);
 // A separator item appended to the menu.
 HRESULT AppendMenuSeparator(IVuMenu* menu);
 

@@ -227,13 +227,12 @@ void CAppGroupChatMsgLogic::ShowLatestDync() {
   props->SetInterface(LatestDyncElementProps::interfaceCFType, groupType.get());
 
   kw::ComPtr<IVuPanel> panel;
-  if (CreatePlatformObject(IVuPanel::iid, IVuPanel::iid, panel.put()) && panel) {
-    panel->Create(container.get(), 0);
-    panel->SetAnchor(CKwBSTR(u"TOPLEFT,RIGHT"));
-    panel->SetAutoHeight(1);
-    panel->SetAutoWidth(0);
-    panel->SetMargins(RECT{0, 0, 0, 0});
-  }
+  if (!CreatePlatformObject(IVuPanel::iid, IVuPanel::iid, panel.put()) || !panel) return;
+  panel->Create(container.get(), 0);
+  panel->SetAnchor(CKwBSTR(u"TOPLEFT,RIGHT"));
+  panel->SetAutoHeight(1);
+  panel->SetAutoWidth(0);
+  panel->SetMargins(RECT{0, 0, 0, 0});
   kw::ComPtr<IVuExtElement> ext;
   if (!CreatePlatformObject(ID_GroupLatestDyncExtElement, ID_GroupLatestDyncExtElement, ext.put_void()) || !ext)
     return;
@@ -241,7 +240,7 @@ void CAppGroupChatMsgLogic::ShowLatestDync() {
   ext->SetProperties(props.get());
   ext->SetFlags(1, 1);
   ext->Create(panel.get(), 0);
-  if (panel) panel->Layout();
+  panel->Layout();
 
   host->SetAutoResize(1);
   host->SetVisible(1);

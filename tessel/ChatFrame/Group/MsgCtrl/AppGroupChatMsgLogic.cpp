@@ -158,6 +158,7 @@ HRESULT CAppGroupChatMsgLogic::OnClickLink(IKwData* link) {
 
 HRESULT CAppGroupChatMsgLogic::GetSecurityTips(BSTR* text) {
   if (!text) return E_POINTER;
+  *text = nullptr;
   if (SecurityTipsSize() > kMaxSecurityTipsBytes) {
     LogTips(u"[EXCEPTION] security tips document too large");
     return E_NOTIMPL;

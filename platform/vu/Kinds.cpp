@@ -485,7 +485,8 @@ void RegisterBuiltInKinds() {
 ComPtr<IVuMenu> LastTrackedMenu() { return LastMenu(); }
 
 int ChooseMenuItem(std::u16string_view path) {
-  ComPtr<IVuMenu> menu = LastMenu();
+  const ComPtr<IVuMenu> root = LastMenu();  // held while the item's listeners run
+  ComPtr<IVuMenu> menu = root;
   std::u16string_view rest = path;
   while (menu) {
     const size_t slash = rest.find(u'/');
@@ -499,6 +500,8 @@ int ChooseMenuItem(std::u16string_view path) {
     }
     if (!found) return -1;
     if (slash == std::u16string_view::npos) {
+      // A popup closes once an item is chosen.
+      LastMenu().reset();
       ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(name)}});
       return RaiseEvent(found.get(), 102, param.get());
     }

@@ -6,6 +6,7 @@
 #include "Frame/DllExports.h"
 #include "kw/basalt/GroupEvent.h"
 #include "kw/plinth/Log.h"
+#include "kw/plinth/LoginServerTime.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "support/ServiceFakes.h"
 #include "kw/plinth/TimeLocale.h"
@@ -169,6 +170,35 @@ TEST_F(MsgTest, OverridesReachHandlersAndHostInOrder) {
   kw::chatframe::ClearCallLog();
   EXPECT_EQ(logic->SetChatView(nullptr), S_OK);
   EXPECT_EQ(kw::chatframe::CallLog(), std::vector<std::string>{"MsgLogic.SetChatView(null)"});
+}
+
+TEST_F(MsgTest, HandlersSeeTheMessageBeforeTheHostDefault) {
+  Make();
+  // A message area inside the window, so that the offline tip's bar reaches the window's view.
+  kw::chat::OpenChat chat;
+  ASSERT_TRUE(kw::chat::FindOpenChat(1, kGroup, &chat));
+  ComPtr<IVuElement> inWindow = kw::vu::CreateElement(IAppChatMsgCtrl::iid, u"MsgCtrl", chat.view.query<IVuElement>().get());
+  logic->SetChatView(inWindow.get());
+  logic->OnInitComplete();
+  kw::SetLoginServerTime(1000);
+  ComPtr<IKwData> old = kw::MakeRecord({});
+  old->SetData(u"iMsgData", kw::MakeRecord({{u"dwMsgTime", DWORD(10)}}).get());
+  kw::chatframe::ClearCallLog();
+  EXPECT_EQ(logic->OnRecvMessage(old.get()), S_OK);
+  const auto calls = kw::chatframe::CallLog();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("PanelCtrl.HandleEvent(101, ", 0), 0u) << "the offline tip's bar comes first";
+  EXPECT_EQ(calls[1].rfind("MsgLogic.OnRecvMessage(", 0), 0u);
+
+  // A null view lets the offline tip go before the host default hears of it.
+  kw::chatframe::ClearCallLog();
+  EXPECT_EQ(logic->SetChatView(nullptr), S_OK);
+  kw::SetLoginServerTime(2000);
+  ComPtr<IKwData> newer = kw::MakeRecord({});
+  newer->SetData(u"iMsgData", kw::MakeRecord({{u"dwMsgTime", DWORD(3000)}}).get());
+  logic->OnRecvMessage(newer.get());
+  logic->OnRecvMessage(old.get());
+  EXPECT_EQ(kw::chatframe::CallLog("PanelCtrl"), std::vector<std::string>{}) << "detached: no further bar";
 }
 
 TEST_F(MsgTest, APositiveDisplayCheckShowsTheLatestFeed) {

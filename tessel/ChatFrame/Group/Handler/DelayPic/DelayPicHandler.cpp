@@ -94,7 +94,10 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
   if (!message) return 0;
   kw::ComPtr<IKwData> msgData;
   kw::ComPtr<IKwArray> picInfo;
-  if (FAILED(message->GetInterface(u"iMsgData", IKwData::iid, msgData.put_void())) || !msgData) return 0;
+  // Hosts give the message's data as an interface value; a plain record is read too.
+  if ((FAILED(message->GetInterface(u"iMsgData", IKwData::iid, msgData.put_void())) || !msgData) &&
+      (FAILED(message->GetData(u"iMsgData", msgData.put())) || !msgData))
+    return 0;
   if (FAILED(msgData->GetArray(u"arGroupPicInfo", picInfo.put())) || !picInfo) return 0;
   kw::ComPtr<IKwMsgPack> pack;
   if (FAILED(message->GetInterface(u"iMsgPack", IKwMsgPack::iid, pack.put_void())) || !pack) return E_INVALIDARG;

@@ -82,7 +82,7 @@ TEST_F(MsgTest, SecurityTipsComeFromServerConfiguration) {
       {"only another case", "<Cfg><ChatFrameCfg><SecurityTips><Text type=\"group\" text=\"x\"/></SecurityTips>"
                             "</ChatFrameCfg></Cfg>", E_NOTIMPL, u"", false},
       {"empty", std::string(), E_NOTIMPL, u"", true},
-      {"no such item", std::nullopt, E_NOTIMPL, u"", false},
+      {"no such item", std::nullopt, E_NOTIMPL, u"", true},
       {"malformed", "<Cfg><ChatFrameCfg><SecurityTips><Text type=\"Group\" text=\"partial\"/>", E_NOTIMPL,
        u"", true},
       {"oversized", "<Cfg><ChatFrameCfg><SecurityTips><Text type=\"Group\" text=\"" + std::string(70000, 'x') +

@@ -41,8 +41,8 @@ constexpr DWORD kSecurityTipsSubtype = 18;
 // Larger tip documents are refused before they are parsed: a tip is a line of text.
 constexpr DWORD kMaxSecurityTipsBytes = 64 * 1024;
 
-void LogTips(const char16_t* text) {
-  KW_LOG_TEXT(u"CAppGroupChatMsgLogic::GetSecurityTips", LogLevel::Error, LogTag::Tessel, text);
+void LogTips(int level, const char16_t* text) {
+  KW_LOG_TEXT(u"CAppGroupChatMsgLogic::GetSecurityTips", level, LogTag::Tessel, text);
 }
 
 // The first record of the list under key; null when there is none.
@@ -160,14 +160,17 @@ HRESULT CAppGroupChatMsgLogic::GetSecurityTips(BSTR* text) {
   if (!text) return E_POINTER;
   *text = nullptr;
   if (SecurityTipsSize() > kMaxSecurityTipsBytes) {
-    LogTips(u"[EXCEPTION] security tips document too large");
+    LogTips(LogLevel::Error, u"[EXCEPTION] security tips document too large");
     return E_NOTIMPL;
   }
   kw::ComPtr<IKwData> tree;
   const HRESULT hr = ReadServerConfigXml(kSecurityTipsType, kSecurityTipsSubtype, tree.put());
   if (FAILED(hr) || !tree) {
-    // A missing item is the usual case (no tip configured); a broken one is worth a line.
-    if (hr == E_FAIL) LogTips(u"[EXCEPTION] security tips document is not well-formed");
+    // A partly read document is never shown: no tip rather than half of one.
+    if (hr == E_FAIL)
+      LogTips(LogLevel::Error, u"[EXCEPTION] security tips document is not well-formed");
+    else
+      LogTips(LogLevel::Info, u"no security tips document");
     return E_NOTIMPL;
   }
   kw::ComPtr<IKwData> frameCfg = FirstRecord(tree.get(), u"ChatFrameCfg");

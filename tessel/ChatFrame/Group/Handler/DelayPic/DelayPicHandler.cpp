@@ -213,13 +213,14 @@ HRESULT CDelayPicHandler::OnFail(DWORD cookie, DWORD errorCode, DWORD) {
   auto it = m_requests.find(cookie);
   if (it == m_requests.end()) return 0;
   if (errorCode == kErrorRetry && it->second.nRetry < kMaxRetries) {
-    PendingPicRequest again = it->second;
-    ++again.nRetry;
     kw::ComPtr<IGroupFileCenter> fileCenter;
     if (GetGroupFileCenter(fileCenter.put()) && fileCenter) {
+      PendingPicRequest again = it->second;
+      ++again.nRetry;
+      const GUID id = again.info.guidPic;
       m_requests.erase(it);
-      if (SendRequest(std::move(again))) return 0;
-      CompletePicture(again.info.guidPic);
+      // A repeat the center refuses at once ends the picture like a final failure.
+      if (!SendRequest(std::move(again))) CompletePicture(id);
       return 0;
     }
   }

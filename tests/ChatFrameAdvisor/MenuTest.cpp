@@ -7,6 +7,8 @@
 
 #include "ChatFrame/Group/Advisor/GroupMemberMenu.h"
 #include "ChatFrame/Group/Advisor/GroupViewSettingMenuAdvisor.h"
+#include "DataReport/IGroupToolbarReport.h"
+#include "support/ServiceFakes.h"
 #include "support/ChatWorld.h"
 #include "kw/plinth/Cursor.h"
 #include "kw/plinth/StringBundle.h"
@@ -198,6 +200,25 @@ TEST_F(MenuTest, MemberActionsCheckTheRoleWhenTheyRun) {
     EXPECT_EQ(kw::trellis::ChooseMemberMenuItem(row.item), row.result);
   }
   EXPECT_EQ(kw::trellis::ChooseMemberMenuItem(u"Remove"), "memmenu.none Remove") << "choosing closed the menu";
+}
+
+class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
+ public:
+  HRESULT UpdateGroupsStatusData() override { return S_OK; }
+  HRESULT AddGroupButtonCount(DWORD code, BYTE type) override {
+    counts.push_back(std::to_string(code) + ":" + std::to_string(type));
+    return S_OK;
+  }
+  HRESULT SetGroupButtonStatus(DWORD, BYTE, DWORD) override { return S_OK; }
+  std::vector<std::string> counts;
+};
+
+TEST_F(MenuTest, SettingMenuClicksAreCountedByGroupCode) {
+  ReportGroupSettingMenuClick(kGroup, 7);  // no service: nothing happens
+  auto report = fakes::InstallService<CountingToolbarReport, IGroupToolbarReport>();
+  ReportGroupSettingMenuClick(kGroup, 7);
+  ReportGroupSettingMenuClick(5999, 3);
+  EXPECT_EQ(report->counts, (std::vector<std::string>{"100001:7", "0:3"}));
 }
 
 }  // namespace

@@ -245,3 +245,25 @@ TEST_F(MsgTest, DisplayCheckAnswersForOtherGroupsChangeNothing) {
 
 }  // namespace
 }  // namespace msgtest
+
+namespace msgtest {
+namespace {
+
+TEST_F(MsgTest, BothClassesComeFromTheObjectMap) {
+  struct Row {
+    CLSID clsid;
+    IID own;
+  };
+  const Row rows[] = {{CLSID_AppGroupChatMsgLogic, IGroupChatMsgLogic::iid},
+                      {"{E47A35E5-B8A7-46AD-80B1-7F377FDA1C7A}"_guid, "{4D602BDF-A9E6-4C2E-9CCF-4BA145AF9A12}"_guid}};
+  for (const Row& row : rows) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(row.clsid, IClassFactory::iid, factory.put_void()), S_OK);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, row.own, object.put_void()), S_OK);
+    EXPECT_TRUE(object);
+  }
+}
+
+}  // namespace
+}  // namespace msgtest

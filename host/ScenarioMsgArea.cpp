@@ -13,7 +13,7 @@
 #include "Include/IGroupChatFrameDyncExtMgr.h"
 #include "Scenario.h"
 #include "ScenarioChatCalls.h"
-#include "kw/basalt/GroupPic.h"
+#include "kw/basalt/MsgPack.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/chatframe/SubCtrls.h"
 #include "kw/com/ComObject.h"
@@ -146,7 +146,16 @@ const bool registered = [] {
        [](ScenarioContext& ctx, const ScenarioArgs& args) {
          const MsgArea m = MsgAreaOf(args);
          const GUID id = args.Guid(2);
-         ComPtr<IKwMsgPack> pack = kw::MakeMsgPack({{1}, {3, id, args.WideText(3)}});
+         ComPtr<IKwMsgPack> pack;
+         Util::Msg::CreateMsgPack(pack.put());
+         ComPtr<IKwMsgTextElement> text;
+         pack->AppendElement(KWMSG_ELEMENT_TEXT, IKwMsgTextElement::iid, text.put_void());
+         text->SetText(u"look at this");
+         ComPtr<IKwMsgImageElement> image;
+         pack->AppendElement(KWMSG_ELEMENT_IMAGE, IKwMsgImageElement::iid, image.put_void());
+         const std::u16string path = args.WideText(3);
+         image->SetImagePath(path.c_str());
+         image->SetPicGuid(id);
          ComPtr<IKwArray> listed = kw::MakeList({});
          if (!args.HasOption("--unlisted")) {
            ComPtr<IKwData> item = kw::MakeRecord({{u"dwFileId", DWORD(1)}});
@@ -158,7 +167,7 @@ const bool registered = [] {
          message->SetInterface(u"iMsgPack", pack.get());
          WithCalls(ctx, [&] { ctx.Print("OnRecvMessage -> " + FormatHresult(m.logic->OnRecvMessage(message.get()))); },
                    false);
-         ctx.Print("message: " + kw::DescribeMsgPack(pack.get()));
+         ctx.Print("message: " + kw::DumpMsgPack(pack.get()));
        }});
 
   RegisterScenarioCommand(

@@ -187,6 +187,15 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     start = end + 1;
     if (part.empty() || part == u".") continue;
     if (part == u".." || part.find(u':') != std::u16string_view::npos) return false;
+    // A lone surrogate would become U+FFFD, and different names would meet in one file.
+    for (size_t i = 0; i < part.size(); ++i) {
+      const char16_t c = part[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < part.size() && part[i + 1] >= 0xDC00 && part[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        return false;
+      }
+    }
     std::string utf8 = Util::Convert::WSToUtf8(part);
     if (utf8.size() > NAME_MAX) return false;
     out->push_back(std::move(utf8));
@@ -346,10 +355,10 @@ std::string TempName() {
 }
 
 // A new temporary file in dir, for a write that must replace its target whole or not at all.
-Fd CreateTempAt(int dir, std::string* name) {
+Fd CreateTempAt(int dir, std::string* name, int access = O_WRONLY) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     *name = TempName();
-    Fd fd(::openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd fd(::openat(dir, name->c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.ok() || errno != EEXIST) return fd;
   }
   return Fd();
@@ -396,33 +405,70 @@ bool CopyInto(int fromDir, const std::string& fromName, int toDir, const std::st
   return ok;
 }
 
-bool RemoveTree(int dir, int depth) {
-  if (depth > 256) return false;
-  Fd listFd(::dup(dir));
-  if (!listFd.ok()) return false;
-  DIR* d = ::fdopendir(listFd.get());
-  if (!d) return false;
-  listFd.release();
-  std::vector<std::pair<std::string, bool>> entries;
-  while (dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries.emplace_back(name, S_ISDIR(st.st_mode));
-  }
-  ::closedir(d);
+// Empties the folder dir (not dir itself) however deep it goes, without recursion: only the folder
+// being emptied is held open, and the way back up through ".." is checked against the folder it
+// came from, so a tree moved meanwhile is left alone. Links are removed, never followed.
+bool RemoveTree(int dir) {
+  struct Level {
+    std::string name;  // in its parent; empty for dir itself
+    dev_t parentDev = 0;
+    ino_t parentIno = 0;
+    std::vector<std::string> failed;  // sub-folders that could not be removed
+  };
+  std::vector<Level> levels(1);
+  Fd current(::dup(dir));
+  if (!current.ok()) return false;
   bool ok = true;
-  for (const auto& [name, isDir] : entries) {
-    if (isDir) {
-      Fd sub(::openat(dir, name.c_str(), kDirFlags));
-      ok = sub.ok() && RemoveTree(sub.get(), depth + 1) && ok;
-      ok = ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 && ok;
-    } else {
-      ok = ::unlinkat(dir, name.c_str(), 0) == 0 && ok;
+  for (;;) {
+    Level& here = levels.back();
+    std::string sub;
+    {
+      Fd listFd(::dup(current.get()));
+      DIR* d = listFd.ok() ? ::fdopendir(listFd.get()) : nullptr;
+      if (!d) return false;
+      listFd.release();
+      while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) {
+          ok = ::unlinkat(current.get(), name.c_str(), 0) == 0 && ok;
+        } else if (sub.empty() && std::find(here.failed.begin(), here.failed.end(), name) == here.failed.end()) {
+          sub = name;
+        }
+      }
+      ::closedir(d);
+    }
+    if (!sub.empty()) {
+      struct stat st {};
+      Fd child(::openat(current.get(), sub.c_str(), kDirFlags));
+      if (!child.ok() || ::fstat(current.get(), &st) != 0) {
+        here.failed.push_back(sub);
+        ok = false;
+        continue;
+      }
+      Level next;
+      next.name = sub;
+      next.parentDev = st.st_dev;
+      next.parentIno = st.st_ino;
+      levels.push_back(std::move(next));
+      current = std::move(child);
+      continue;
+    }
+    if (levels.size() == 1) return ok;
+    const Level done = std::move(levels.back());
+    levels.pop_back();
+    Fd parent(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!parent.ok() || ::fstat(parent.get(), &st) != 0 || st.st_dev != done.parentDev || st.st_ino != done.parentIno)
+      return false;
+    current = std::move(parent);
+    if (::unlinkat(current.get(), done.name.c_str(), AT_REMOVEDIR) != 0) {
+      levels.back().failed.push_back(done.name);
+      ok = false;
     }
   }
-  return ok;
 }
 
 FILETIME ToFileTime(INT64 unixSeconds) {
@@ -441,6 +487,9 @@ FILETIME ToFileTime(INT64 unixSeconds) {
 class CKwFile final : public HostObject<IKwFile> {
  public:
   CKwFile(int fd, bool stampOnClose) : fd_(fd), stamp_(stampOnClose) {}
+  // A file written as a temporary file in dir that replaces name when it is closed.
+  CKwFile(int fd, int dir, std::string temp, std::string name)
+      : fd_(fd), stamp_(true), dir_(dir), temp_(std::move(temp)), name_(std::move(name)) {}
   ~CKwFile() override { Close(); }
 
   HRESULT Read(IKwBuffer* buffer, DWORD* bytesRead) override {
@@ -511,15 +560,22 @@ class CKwFile final : public HostObject<IKwFile> {
 
   HRESULT Close() override {
     if (!fd_.ok()) return E_HANDLE;
-    if (stamp_ && written_) StampNow(fd_.get());  // files carry the platform clock's time
+    if (stamp_ && (written_ || dir_.ok())) StampNow(fd_.get());  // files carry the platform clock's time
     fd_.reset();
-    return S_OK;
+    if (!dir_.ok()) return S_OK;
+    const bool moved = RenameAt(dir_.get(), temp_, dir_.get(), name_, true);
+    if (!moved) ::unlinkat(dir_.get(), temp_.c_str(), 0);
+    dir_.reset();
+    return moved ? S_OK : E_FAIL;
   }
 
  private:
   Fd fd_;
   bool stamp_;
   bool written_ = false;
+  Fd dir_;
+  std::string temp_;
+  std::string name_;
 };
 
 class CKwFileEnum final : public HostObject<IKwFileEnum> {
@@ -622,6 +678,49 @@ bool WriteFileBytes(std::u16string_view path, std::string_view bytes) {
   ok = ok && RenameAt(dir.get(), temp, dir.get(), t.Leaf(), true);
   if (!ok) ::unlinkat(dir.get(), temp.c_str(), 0);
   return ok;
+}
+
+FileWriter::~FileWriter() { Drop(); }
+
+void FileWriter::Drop() {
+  if (m_fd >= 0) ::close(m_fd);
+  if (m_dir >= 0) {
+    ::unlinkat(m_dir, m_temp.c_str(), 0);
+    ::close(m_dir);
+  }
+  m_fd = m_dir = -1;
+}
+
+bool FileWriter::Open(std::u16string_view path) {
+  Drop();
+  m_failed = false;
+  Target t;
+  if (!Resolve(path, &t) || t.readOnly || !t.HasLeaf()) return false;
+  Fd dir = OpenParent(t, true);
+  if (!dir.ok()) return false;
+  Fd fd = CreateTempAt(dir.get(), &m_temp);
+  if (!fd.ok()) return false;
+  m_name = t.Leaf();
+  m_fd = fd.release();
+  m_dir = dir.release();
+  return true;
+}
+
+bool FileWriter::Write(std::string_view bytes) {
+  if (m_fd < 0 || m_failed) return false;
+  m_failed = !WriteAll(m_fd, bytes.data(), bytes.size());
+  return !m_failed;
+}
+
+bool FileWriter::Commit() {
+  if (m_fd < 0 || m_failed) return false;
+  StampNow(m_fd);
+  const bool closed = ::close(m_fd) == 0;
+  m_fd = -1;
+  if (!closed || !RenameAt(m_dir, m_temp, m_dir, m_name, true)) return false;  // Drop removes the temp
+  ::close(m_dir);
+  m_dir = -1;
+  return true;
 }
 
 std::string FileRoot() { return CurrentRoot(); }
@@ -758,12 +857,31 @@ HRESULT CreateFileW(LPCWSTR path, DWORD flags, IKwFile** out) {
   if (writes && t.readOnly) return E_ACCESSDENIED;
   Fd dir = kw::OpenParent(t, create);
   if (!dir.ok()) return HRESULT_FROM_WIN32(create ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-  int oflags = access == KWFILE_READ ? O_RDONLY : access == KWFILE_WRITE ? O_WRONLY : O_RDWR;
-  if (create) oflags |= O_CREAT | O_TRUNC;
-  Fd fd = kw::OpenFileAt(dir.get(), t.Leaf(), oflags);
-  if (!fd.ok()) return errno == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
-  if (create) kw::StampNow(fd.get());
-  auto file = kw::MakeObject<kw::CKwFile>(fd.release(), writes);
+  const int oflags = access == KWFILE_READ ? O_RDONLY : access == KWFILE_WRITE ? O_WRONLY : O_RDWR;
+  if (writes) {
+    // A file with another name somewhere (a hard link, perhaps to a file outside the root) is not
+    // ours to change; neither is anything that is not a plain file.
+    struct stat st {};
+    if (::fstatat(dir.get(), t.Leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode)) return E_FAIL;
+      if (st.st_nlink > 1) return E_ACCESSDENIED;
+    }
+  }
+  kw::ComPtr<kw::CKwFile> file;
+  if (create) {
+    // A new file replaces the old one whole when it is closed: a failed write leaves the old one.
+    std::string temp;
+    Fd fd = kw::CreateTempAt(dir.get(), &temp, oflags);
+    if (!fd.ok()) return E_FAIL;
+    kw::StampNow(fd.get());
+    file = kw::MakeObject<kw::CKwFile>(fd.release(), dir.release(), std::move(temp), t.Leaf());
+  } else {
+    Fd fd = kw::OpenFileAt(dir.get(), t.Leaf(), oflags);
+    if (!fd.ok()) return errno == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : E_FAIL;
+    struct stat st {};
+    if (writes && (::fstat(fd.get(), &st) != 0 || st.st_nlink > 1)) return E_ACCESSDENIED;
+    file = kw::MakeObject<kw::CKwFile>(fd.release(), writes);
+  }
   if (!file) return E_OUTOFMEMORY;
   *out = file.Detach();
   return S_OK;
@@ -776,7 +894,7 @@ BOOL DeleteDirectory(LPCWSTR folder) {
   if (!parent.ok()) return FALSE;
   Fd dir(::openat(parent.get(), t.Leaf().c_str(), kw::kDirFlags));
   if (!dir.ok()) return FALSE;
-  const bool emptied = kw::RemoveTree(dir.get(), 0);
+  const bool emptied = kw::RemoveTree(dir.get());
   dir.reset();
   return emptied && ::unlinkat(parent.get(), t.Leaf().c_str(), AT_REMOVEDIR) == 0;
 }

@@ -1,6 +1,7 @@
 // Real HTTP through libcurl's multi interface, run from posted tasks so that no call blocks.
 #include <curl/curl.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-DWORD MapCurlError(CURLcode code, bool tooLarge) {
+DWORD MapCurlError(CURLcode code, bool tooLarge, bool fileFailed) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -36,7 +37,7 @@ DWORD MapCurlError(CURLcode code, bool tooLarge) {
     case CURLE_FILESIZE_EXCEEDED:
       return KWHTTP_ERR_TOO_LARGE;
     case CURLE_WRITE_ERROR:
-      return tooLarge ? KWHTTP_ERR_TOO_LARGE : KWHTTP_ERR_TRANSPORT;
+      return tooLarge ? KWHTTP_ERR_TOO_LARGE : fileFailed ? KWHTTP_ERR_FILE : KWHTTP_ERR_TRANSPORT;
     default:
       return KWHTTP_ERR_TRANSPORT;
   }
@@ -60,7 +61,14 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     Response response;
     std::string url;
     size_t maxBody = 0;
+    size_t maxHeaders = 0;
+    size_t headerBytes = 0;
+    size_t bodyBytes = 0;
+    std::function<bool(std::string_view)> onBody;
+    std::string contentLength;  // of the current reply
     bool tooLarge = false;
+    bool fileFailed = false;
+    bool conflicting = false;
   };
 
   CurlOptions options;
@@ -90,9 +98,17 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (t->response.body.size() + n > t->maxBody) {
+    if (t->bodyBytes + n > t->maxBody) {
       t->tooLarge = true;
       return 0;  // makes curl stop with a write error
+    }
+    t->bodyBytes += n;
+    if (t->onBody) {
+      if (!t->onBody(std::string_view(data, n))) {
+        t->fileFailed = true;
+        return 0;
+      }
+      return n;
     }
     t->response.body.append(data, n);
     return n;
@@ -101,15 +117,50 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    // Header and trailer lines are kept in memory: a server that never stops sending them is cut off.
+    t->headerBytes += n;
+    if (t->headerBytes > t->maxHeaders) {
+      t->tooLarge = true;
+      return 0;
+    }
     std::string_view line(data, n);
     if (line.substr(0, 5) == "HTTP/") {
       // A new reply (after a redirect or an interim answer): only the last one's headers count.
       t->response.headers.clear();
+      t->contentLength.clear();
+      return n;
+    }
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      // A folded line continues the header before it.
+      const std::string more = Trim(line);
+      if (!t->response.headers.empty() && !more.empty()) {
+        std::string& value = t->response.headers.back().second;
+        if (!value.empty()) value += ' ';
+        value += more;
+      }
       return n;
     }
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0)
-      t->response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    if (colon != std::string_view::npos && colon > 0) {
+      std::string name = Trim(line.substr(0, colon));
+      std::string value = Trim(line.substr(colon + 1));
+      if (curl_strequal(name.c_str(), "Content-Length")) {
+        // Lengths that disagree, in one header as a list or in two: no way to tell where the body
+        // ends.
+        std::string_view rest = value;
+        while (!rest.empty()) {
+          const size_t comma = rest.find(',');
+          const std::string one = Trim(rest.substr(0, comma));
+          rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+          if (!t->contentLength.empty() && t->contentLength != one) {
+            t->conflicting = true;
+            return 0;
+          }
+          t->contentLength = one;
+        }
+      }
+      t->response.headers.emplace_back(std::move(name), std::move(value));
+    }
     return n;
   }
 
@@ -120,6 +171,8 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
     t->done = std::move(done);
     t->url = req.url;
     t->maxBody = options.maxBodyBytes;
+    t->maxHeaders = options.maxHeaderBytes;
+    t->onBody = req.onBody;
     t->easy = curl_easy_init();
     if (!t->easy) return false;
     CURL* e = t->easy;
@@ -190,7 +243,8 @@ struct CurlTransport::Impl : std::enable_shared_from_this<CurlTransport::Impl> {
           r.finalUrl = effective;
       } else {
         r.status = 0;
-        r.error = result == CURLE_OK ? KWHTTP_ERR_TRANSPORT : MapCurlError(result, t->tooLarge);
+        r.error = result == CURLE_OK || t->conflicting ? KWHTTP_ERR_TRANSPORT
+                                                       : MapCurlError(result, t->tooLarge, t->fileFailed);
         r.headers.clear();
         r.body.clear();
       }

@@ -171,6 +171,7 @@ struct CKwHttpDownload::State {
   bool toBuffer = false;
   std::u16string target;  // the file the body goes to
   bool targetIsTemp = false;
+  std::shared_ptr<kw::FileWriter> writer;  // the body on its way to target
 
   // What the last ended download left.
   DWORD status = 0;
@@ -202,6 +203,17 @@ struct CKwHttpDownload::State {
 
 namespace {
 
+// What QueryInfo hands out: no control character (a tab reads as a space).
+std::string Printable(std::string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  for (unsigned char c : v) {
+    if (c == '\t') out += ' ';
+    else if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+  }
+  return out;
+}
+
 // Runs from the loop: ends the download and calls the sink last, touching nothing afterwards.
 void DeliverEnd(const std::shared_ptr<CKwHttpDownload::State>& s, Response r) {
   s->running = false;
@@ -211,13 +223,15 @@ void DeliverEnd(const std::shared_ptr<CKwHttpDownload::State>& s, Response r) {
     error = r.error ? r.error : KWHTTP_ERR_TRANSPORT;
   } else if (s->toBuffer) {
     s->buffer = std::move(r.body);
-  } else if (kw::WriteFileBytes(s->target, r.body)) {
+  } else if (s->writer && (r.body.empty() || s->writer->Write(r.body)) && s->writer->Commit()) {
+    // A streaming transport has written the body already; the others hand it over here.
     s->haveFile = true;
     s->fileIsTemp = s->targetIsTemp;
     s->filePath = s->target;
   } else {
     error = KWHTTP_ERR_FILE;
   }
+  s->writer.reset();
   if (error) {
     // A failed file write leaves no half-kept reply behind.
     s->DropResult();
@@ -292,6 +306,19 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   req.items = std::move(items);
   req.ifModifiedSince = LocalSystemTimeToUtc(ifModifiedSince);
   req.toBuffer = toBuffer;
+  s.writer.reset();
+  if (!toBuffer) {
+    // The body goes to its file as it comes, never whole in memory.
+    auto writer = std::make_shared<kw::FileWriter>();
+    if (writer->Open(s.target)) {
+      s.writer = writer;
+      // The object owns the writer: a cancelled or ended download drops it and its temporary file.
+      req.onBody = [weak = std::weak_ptr<kw::FileWriter>(writer)](std::string_view bytes) {
+        const std::shared_ptr<kw::FileWriter> w = weak.lock();
+        return w && w->Write(bytes);
+      };
+    }
+  }
 
   const uint64_t generation = ++s.generation;
   std::weak_ptr<State> weak = m_state;
@@ -309,6 +336,7 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   if (!transport->Start(req, std::move(done))) {
     s.running = false;
     s.transport.reset();
+    s.writer.reset();
     ++s.generation;
     return FALSE;
   }
@@ -352,7 +380,7 @@ BOOL CKwHttpDownload::QueryInfo(LPCWSTR name, CKwStringW& value, int flag) const
   if (!name || flag != 1 || m_state->running) return FALSE;
   const std::string* v = m_state->Header(Util::Convert::WSToUtf8(name));
   if (!v) return FALSE;
-  value = Util::Convert::Utf8ToWS(*v);
+  value = Util::Convert::Utf8ToWS(Printable(*v));
   return TRUE;
 }
 
@@ -406,6 +434,7 @@ void CKwHttpDownload::CancelDownload() {
   ++s.generation;
   std::shared_ptr<Transport> transport = std::move(s.transport);
   if (transport) transport->Cancel(s.requestId);
+  s.writer.reset();
   kw::JournalAppend("http.cancel", s.url);
 }
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "ImageDecoders.h"
 #include "kw/plinth/Image.h"
@@ -32,7 +34,6 @@ struct Context {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   jpeg_progress_mgr progress;
-  BYTE* pixels;  // malloc'd, freed by the caller
   JDIMENSION width;
   JDIMENSION height;
   bool created;
@@ -46,6 +47,11 @@ struct Context {
 
 void OnEmitMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  // libjpeg pads a file that ends early with grey rows; a cut file is not an image.
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    std::strcpy(err->message, "premature end of JPEG data");
+    std::longjmp(err->jump, 1);
+  }
   if (level < 0 && ++err->warnings > kMaxWarnings) {
     std::strcpy(err->message, "too many JPEG warnings");
     std::longjmp(err->jump, 1);
@@ -64,8 +70,15 @@ void OnProgress(j_common_ptr cinfo) {
   }
 }
 
-// Only plain data lives in this frame; everything it changes is in ctx.
-bool DecodeInto(Context* ctx, const BYTE* data, size_t size) {
+void Fail(Context* ctx, const char* why) {
+  std::strcpy(ctx->err.message, why);
+  jpeg_destroy_decompress(&ctx->cinfo);
+  ctx->created = false;
+}
+
+// Reads the header and starts decompression. Only plain data lives in this frame; everything it
+// changes is in ctx.
+bool ReadHeader(Context* ctx, const BYTE* data, size_t size) {
   ctx->cinfo.err = jpeg_std_error(&ctx->err.pub);
   ctx->err.pub.error_exit = OnErrorExit;
   ctx->err.pub.emit_message = OnEmitMessage;
@@ -81,15 +94,11 @@ bool DecodeInto(Context* ctx, const BYTE* data, size_t size) {
   ctx->cinfo.progress = &ctx->progress;
   jpeg_mem_src(&ctx->cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&ctx->cinfo, TRUE) != JPEG_HEADER_OK) {
-    std::strcpy(ctx->err.message, "no JPEG image");
-    jpeg_destroy_decompress(&ctx->cinfo);
-    ctx->created = false;
+    Fail(ctx, "no JPEG image");
     return false;
   }
   if (!CxImage::SizeAllowed(ctx->cinfo.image_width, ctx->cinfo.image_height)) {
-    std::strcpy(ctx->err.message, "image too large");
-    jpeg_destroy_decompress(&ctx->cinfo);
-    ctx->created = false;
+    Fail(ctx, "image too large");
     return false;
   }
   ctx->cinfo.out_color_space = JCS_EXT_RGBA;
@@ -97,25 +106,24 @@ bool DecodeInto(Context* ctx, const BYTE* data, size_t size) {
   ctx->width = ctx->cinfo.output_width;
   ctx->height = ctx->cinfo.output_height;
   if (!CxImage::SizeAllowed(ctx->width, ctx->height) || ctx->cinfo.output_components != 4) {
-    std::strcpy(ctx->err.message, "unexpected JPEG output");
-    jpeg_destroy_decompress(&ctx->cinfo);
+    Fail(ctx, "unexpected JPEG output");
+    return false;
+  }
+  return true;
+}
+
+// Decodes the rows into pixels (width * height * 4 bytes) and ends the decompression either way.
+bool ReadPixels(Context* ctx, BYTE* pixels) {
+  if (setjmp(ctx->err.jump)) {
+    if (ctx->created) jpeg_destroy_decompress(&ctx->cinfo);
     ctx->created = false;
     return false;
   }
   const size_t stride = static_cast<size_t>(ctx->width) * 4;
-  ctx->pixels = static_cast<BYTE*>(std::malloc(stride * ctx->height));
-  if (!ctx->pixels) {
-    std::strcpy(ctx->err.message, "out of memory");
-    jpeg_destroy_decompress(&ctx->cinfo);
-    ctx->created = false;
-    return false;
-  }
   while (ctx->cinfo.output_scanline < ctx->cinfo.output_height) {
-    JSAMPROW row = ctx->pixels + stride * ctx->cinfo.output_scanline;
+    JSAMPROW row = pixels + stride * ctx->cinfo.output_scanline;
     if (jpeg_read_scanlines(&ctx->cinfo, &row, 1) != 1) {
-      std::strcpy(ctx->err.message, "truncated JPEG image");
-      jpeg_destroy_decompress(&ctx->cinfo);
-      ctx->created = false;
+      Fail(ctx, "truncated JPEG image");
       return false;
     }
   }
@@ -137,25 +145,26 @@ bool DecodeJpeg(const BYTE* data, size_t size, Decoded* out) {
     out->error = "out of memory";
     return false;
   }
-  const bool ok = DecodeInto(ctx, data, size);
+  bool ok = ReadHeader(ctx, data, size);
   if (ok) {
+    // Decoded straight into the image's own buffer: one copy of the pixels.
     try {
-      const size_t bytes = static_cast<size_t>(ctx->width) * ctx->height * 4;
-      out->rgba.assign(ctx->pixels, ctx->pixels + bytes);
-      out->width = ctx->width;
-      out->height = ctx->height;
-      out->frames = 1;
-    } catch (...) {
-      out->rgba.clear();
-      out->error = "out of memory";
-      std::free(ctx->pixels);
-      std::free(ctx);
-      return false;
+      out->rgba.assign(static_cast<size_t>(ctx->width) * ctx->height * 4, 0);
+    } catch (const std::bad_alloc&) {
+      Fail(ctx, "out of memory");
+      ok = false;
     }
+    ok = ok && ReadPixels(ctx, out->rgba.data());
+  }
+  if (ok) {
+    out->width = ctx->width;
+    out->height = ctx->height;
+    out->frames = 1;
   } else {
+    out->rgba.clear();
+    out->rgba.shrink_to_fit();
     out->error = ctx->err.message[0] ? ctx->err.message : "corrupt JPEG image";
   }
-  std::free(ctx->pixels);
   std::free(ctx);
   return ok;
 }

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "RecordCodec.h"
+#include "kw/plinth/Clock.h"
 #include "kw/plinth/FS.h"
+#include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/plinth/TimeLocale.h"
 #include "kw/services/UserStores.h"
 
 namespace kw::stores {
@@ -84,6 +88,59 @@ class Statement {
   sqlite3_stmt* m_stmt = nullptr;
 };
 
+// The files beside a database that SQLite opens on its own.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
+bool PlantedCompanion(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return true;
+  for (const char* suffix : kCompanions)
+    if (::fstatat(folder, (name + suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+      return true;
+  return false;
+}
+
+// Renames the database and its companions to "<name>.damaged-YYYYMMDD-HHMMSS[-n]<suffix>" (links are
+// renamed, never followed); the new base name, or empty when the database could not be moved.
+std::string SetAside(int folder, const std::string& name) {
+  const INT64 now = kw::Clock::UtcSeconds();
+  INT64 year = 0;
+  unsigned month = 0, day = 0;
+  kw::CivilFromDays(now / 86400, &year, &month, &day);
+  const INT64 secs = now % 86400;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04lld%02u%02u-%02lld%02lld%02lld", static_cast<long long>(year), month, day,
+                static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                static_cast<long long>(secs % 60));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string aside = name + ".damaged-" + stamp;
+    if (attempt > 0) aside += "-" + std::to_string(attempt);
+    struct stat st {};
+    bool taken = ::fstatat(folder, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    for (const char* suffix : kCompanions)
+      taken = taken || ::fstatat(folder, (aside + suffix).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken) continue;
+    if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0 && errno != ENOENT) return {};
+    for (const char* suffix : kCompanions) {
+      if (::renameat(folder, (name + suffix).c_str(), folder, (aside + suffix).c_str()) != 0 && errno != ENOENT)
+        return {};
+    }
+    return aside;
+  }
+  return {};
+}
+
+void LogSetAside(const std::u16string& path, const std::u16string& aside) {
+  tagLogObj record;
+  record.level = 2;
+  record.line = __LINE__;
+  record.time64 = kw::Clock::UtcSeconds();
+  record.file = u"" __FILE__;
+  record.function = u"AccountStore::Open";
+  const kw::FmtArg args[] = {kw::FmtArg::Wide(path.c_str(), path.size()), kw::FmtArg::Wide(aside.c_str(), aside.size())};
+  KwLog_DoKwLogVW(&record, u"Stores", u"store database %s is damaged: set aside as %s, a new one started", args);
+}
+
 const std::string& EmptyRecordBytes() {
   static const std::string bytes = [] {
     std::string b;
@@ -121,15 +178,56 @@ bool AccountStore::Open(DWORD accountUin) {
   if (!kw::ResolvePath(kw::UserStoreDatabasePath(accountUin), &native, kw::PathUse::Write)) return false;
   const size_t slash = native.rfind('/');
   if (slash == std::string::npos || !MakeFoldersBelowRoot(native.substr(0, slash))) return false;
+  const int folder = ::open(native.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  const std::string name = native.substr(slash + 1);
+  // A database that cannot be read would leave both services failing for good, and a journal name
+  // that is not a plain file (a planted link) would be followed: either way the files are set aside
+  // under a dated name and a new database is started.
+  bool damaged = PlantedCompanion(folder, name);
+  if (!damaged) {
+    const int rc = OpenDatabase(native);
+    if (rc == SQLITE_OK) {
+      ::close(folder);
+      return true;
+    }
+    damaged = rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+  }
+  bool ok = false;
+  if (damaged) {
+    const std::string aside = SetAside(folder, name);
+    if (!aside.empty()) {
+      LogSetAside(Util::Convert::Utf8ToWS(native).str(), Util::Convert::Utf8ToWS(aside).str());
+      ok = OpenDatabase(native) == SQLITE_OK;
+    }
+  }
+  ::close(folder);
+  return ok;
+}
+
+int AccountStore::OpenDatabase(const std::string& native) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(native.c_str(), &m_db, flags, nullptr) != SQLITE_OK) return false;
+  int rc = sqlite3_open_v2(native.c_str(), &m_db, flags, nullptr);
+  if (rc != SQLITE_OK) return rc;
   ::chmod(native.c_str(), 0600);
   sqlite3_busy_timeout(m_db, 2000);
-  return Exec("PRAGMA synchronous=FULL") &&
-         Exec("CREATE TABLE IF NOT EXISTS records(module BLOB NOT NULL, store BLOB NOT NULL, k INTEGER NOT NULL,"
-              " v BLOB NOT NULL, PRIMARY KEY(module, store, k))") &&
-         Exec("CREATE TABLE IF NOT EXISTS nodes(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
-              " v BLOB NOT NULL, UNIQUE(parent, name))");
+  const char* const setup[] = {
+      "PRAGMA synchronous=FULL",
+      "CREATE TABLE IF NOT EXISTS records(module BLOB NOT NULL, store BLOB NOT NULL, k INTEGER NOT NULL,"
+      " v BLOB NOT NULL, PRIMARY KEY(module, store, k))",
+      "CREATE TABLE IF NOT EXISTS nodes(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
+      " v BLOB NOT NULL, UNIQUE(parent, name))",
+      // Reads the tables once, so that a damaged file shows itself here rather than at the first read.
+      "SELECT count(*) FROM records",
+      "SELECT count(*) FROM nodes",
+  };
+  for (const char* sql : setup) {
+    rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
 }
 
 bool AccountStore::Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

@@ -61,6 +61,8 @@ class AccountStore {
  private:
   AccountStore() = default;
   bool Open(DWORD accountUin);
+  // Opens (or makes) the database and its tables: an SQLite result code.
+  int OpenDatabase(const std::string& native);
   bool Exec(const char* sql);
   HRESULT WriteInTransaction(const std::function<bool()>& write);
   std::shared_ptr<Root> Adopt(std::shared_ptr<Root> root);

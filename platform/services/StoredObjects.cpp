@@ -1,6 +1,10 @@
 #include "StoredObjects.h"
 
+#include <functional>
+#include <string>
+
 #include "kw/com/ComObject.h"
+#include "kw/plinth/KwData.h"
 
 namespace kw::stores {
 namespace {
@@ -42,11 +46,16 @@ class WrapperBase {
     auto it = m_root->wrappers.find(m_identity);
     if (it != m_root->wrappers.end() && it->second == self) m_root->wrappers.erase(it);
   }
-  // A change went through: write the whole record.
-  HRESULT Changed(HRESULT hr) {
+  // A change went through: write the whole record. A write that fails (a read-only folder, a full
+  // disk) undoes the change in memory too, or the next write that works would save what was refused.
+  HRESULT Changed(HRESULT hr, const std::function<void()>& undo) {
     if (FAILED(hr)) return hr;
     const HRESULT written = m_store->Persist(*m_root);
-    return FAILED(written) ? written : hr;
+    if (FAILED(written)) {
+      if (undo) undo();
+      return written;
+    }
+    return hr;
   }
   HRESULT Wrap(IKwData* plain, IKwData** out) { return WrapRecord(m_store, m_root, plain, out); }
   HRESULT Wrap(IKwArray* plain, IKwArray** out) { return WrapList(m_store, m_root, plain, out); }
@@ -70,6 +79,55 @@ class WrapperBase {
   std::shared_ptr<AccountStore> m_store;
   std::shared_ptr<Root> m_root;
   IUnknown* m_identity;  // the plain object's identity; the plain object is held by the wrapper
+};
+
+// What a record held before a change: one field, or every field.
+class RecordBefore {
+ public:
+  // The field key (absent or not).
+  RecordBefore(IKwData* record, LPCWSTR key) : m_record(record), m_key(key ? key : u"") {
+    if (key && Util::Data::CreateKwData(m_copy.put())) m_had = Util::Data::CopyKwDataField(record, key, m_copy.get());
+  }
+  // Every field, in order.
+  explicit RecordBefore(IKwData* record) : m_record(record), m_whole(true) {
+    if (Util::Data::CreateKwData(m_copy.put())) m_had = SUCCEEDED(record->CopyTo(m_copy.get()));
+  }
+  void Restore() const {
+    if (m_whole) {
+      if (!m_had) return;
+      m_record->Clear();
+      m_copy->CopyTo(m_record);
+    } else if (m_had) {
+      Util::Data::CopyKwDataField(m_copy.get(), m_key.c_str(), m_record);  // in place: the order stays
+    } else {
+      m_record->RemoveKey(m_key.c_str());
+    }
+  }
+
+ private:
+  IKwData* m_record;
+  std::u16string m_key;
+  ComPtr<IKwData> m_copy;
+  bool m_whole = false;
+  bool m_had = false;
+};
+
+// What a list held before a change: every item, in order.
+class ListBefore {
+ public:
+  explicit ListBefore(IKwArray* list) : m_list(list) {
+    if (Util::Data::CreateKwArray(m_copy.put())) m_had = SUCCEEDED(list->CopyTo(m_copy.get()));
+  }
+  void Restore() const {
+    if (!m_had) return;
+    m_list->Clear();
+    m_copy->CopyTo(m_list);
+  }
+
+ private:
+  IKwArray* m_list;
+  ComPtr<IKwArray> m_copy;
+  bool m_had = false;
 };
 
 class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>, private WrapperBase {
@@ -127,35 +185,57 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
   }
 
   // IKwData
-  HRESULT SetBool(LPCWSTR key, BOOL value) override { return Changed(m_plain->SetBool(key, value)); }
-  HRESULT SetByte(LPCWSTR key, BYTE value) override { return Changed(m_plain->SetByte(key, value)); }
-  HRESULT SetWord(LPCWSTR key, WORD value) override { return Changed(m_plain->SetWord(key, value)); }
-  HRESULT SetDWord(LPCWSTR key, DWORD value) override { return Changed(m_plain->SetDWord(key, value)); }
-  HRESULT SetInt(LPCWSTR key, int value) override { return Changed(m_plain->SetInt(key, value)); }
-  HRESULT SetStr(LPCWSTR key, LPCWSTR value) override { return Changed(m_plain->SetStr(key, value)); }
-  HRESULT SetArray(LPCWSTR key, IKwArray* value) override {
-    return Changed(m_plain->SetArray(key, Unwrapped(value).get()));
+  HRESULT SetBool(LPCWSTR key, BOOL value) override {
+    return ChangeField(key, [&] { return m_plain->SetBool(key, value); });
   }
-  HRESULT SetInt64(LPCWSTR key, INT64 value) override { return Changed(m_plain->SetInt64(key, value)); }
+  HRESULT SetByte(LPCWSTR key, BYTE value) override {
+    return ChangeField(key, [&] { return m_plain->SetByte(key, value); });
+  }
+  HRESULT SetWord(LPCWSTR key, WORD value) override {
+    return ChangeField(key, [&] { return m_plain->SetWord(key, value); });
+  }
+  HRESULT SetDWord(LPCWSTR key, DWORD value) override {
+    return ChangeField(key, [&] { return m_plain->SetDWord(key, value); });
+  }
+  HRESULT SetInt(LPCWSTR key, int value) override {
+    return ChangeField(key, [&] { return m_plain->SetInt(key, value); });
+  }
+  HRESULT SetStr(LPCWSTR key, LPCWSTR value) override {
+    return ChangeField(key, [&] { return m_plain->SetStr(key, value); });
+  }
+  HRESULT SetArray(LPCWSTR key, IKwArray* value) override {
+    return ChangeField(key, [&] { return m_plain->SetArray(key, Unwrapped(value).get()); });
+  }
+  HRESULT SetInt64(LPCWSTR key, INT64 value) override {
+    return ChangeField(key, [&] { return m_plain->SetInt64(key, value); });
+  }
   HRESULT SetInterface(LPCWSTR key, IUnknown* value) override {
-    return Changed(m_plain->SetInterface(key, Unwrapped(value).get()));
+    return ChangeField(key, [&] { return m_plain->SetInterface(key, Unwrapped(value).get()); });
   }
   HRESULT SetData(LPCWSTR key, IKwData* value) override {
-    return Changed(m_plain->SetData(key, Unwrapped(value).get()));
+    return ChangeField(key, [&] { return m_plain->SetData(key, Unwrapped(value).get()); });
   }
   HRESULT SetBuf(LPCWSTR key, const BYTE* data, DWORD length) override {
-    return Changed(m_plain->SetBuf(key, data, length));
+    return ChangeField(key, [&] { return m_plain->SetBuf(key, data, length); });
   }
-  HRESULT SetBuffer(LPCWSTR key, IKwBuffer* value) override { return Changed(m_plain->SetBuffer(key, value)); }
-  HRESULT SetGuid(LPCWSTR key, REFGUID value) override { return Changed(m_plain->SetGuid(key, value)); }
+  HRESULT SetBuffer(LPCWSTR key, IKwBuffer* value) override {
+    return ChangeField(key, [&] { return m_plain->SetBuffer(key, value); });
+  }
+  HRESULT SetGuid(LPCWSTR key, REFGUID value) override {
+    return ChangeField(key, [&] { return m_plain->SetGuid(key, value); });
+  }
   HRESULT SetStrLen(LPCWSTR key, LPCWSTR value, DWORD length) override {
-    return Changed(m_plain->SetStrLen(key, value, length));
+    return ChangeField(key, [&] { return m_plain->SetStrLen(key, value, length); });
   }
   HRESULT RemoveKey(LPCWSTR key) override {
+    const RecordBefore before(m_plain.get());
     const HRESULT hr = m_plain->RemoveKey(key);
-    return hr == S_OK ? Changed(hr) : hr;
+    return hr == S_OK ? Changed(hr, [&] { before.Restore(); }) : hr;
   }
-  HRESULT Clear() override { return Changed(m_plain->Clear()); }
+  HRESULT Clear() override {
+    const RecordBefore before(m_plain.get());
+    return Changed(m_plain->Clear(), [&] { before.Restore(); });
+  }
   HRESULT GetOrCreateArray(LPCWSTR key, IKwArray** value) override {
     if (!key) return E_INVALIDARG;
     if (!value) return E_POINTER;
@@ -163,11 +243,17 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
     KW_RETURN_IF_FAILED(m_plain->HasKey(key, &existed));
     ComPtr<IKwArray> plain;
     KW_RETURN_IF_FAILED(m_plain->GetOrCreateArray(key, plain.put()));
-    if (!existed) KW_RETURN_IF_FAILED(Changed(S_OK));
+    if (!existed) KW_RETURN_IF_FAILED(Changed(S_OK, [&] { m_plain->RemoveKey(key); }));
     return Wrap(plain.get(), value);
   }
 
  private:
+  template <class Set>
+  HRESULT ChangeField(LPCWSTR key, Set&& set) {
+    const RecordBefore before(m_plain.get(), key);
+    return Changed(set(), [&] { before.Restore(); });
+  }
+
   ComPtr<IKwData> m_plain;
   ComPtr<IKwDataReadEx> m_plainEx;
 };
@@ -203,20 +289,35 @@ class CStoredList : public HostObject<IKwArray, IKwStoredObject>, private Wrappe
   HRESULT GetStr(long index, BSTR* value) override { return m_plain->GetStr(index, value); }
 
   // IKwArray
-  HRESULT AppendDWord(DWORD value) override { return Changed(m_plain->AppendDWord(value)); }
-  HRESULT AppendData(IKwData* value) override { return Changed(m_plain->AppendData(Unwrapped(value).get())); }
-  HRESULT Clear() override { return Changed(m_plain->Clear()); }
-  HRESULT GetDataForChange(long index, IKwData** value) override { return GetData(index, value); }
-  HRESULT AppendStr(LPCWSTR value) override { return Changed(m_plain->AppendStr(value)); }
-  HRESULT AppendInterface(IUnknown* value) override {
-    return Changed(m_plain->AppendInterface(Unwrapped(value).get()));
+  HRESULT AppendDWord(DWORD value) override { return Appended(m_plain->AppendDWord(value)); }
+  HRESULT AppendData(IKwData* value) override { return Appended(m_plain->AppendData(Unwrapped(value).get())); }
+  HRESULT Clear() override {
+    const ListBefore before(m_plain.get());
+    return Changed(m_plain->Clear(), [&] { before.Restore(); });
   }
-  HRESULT RemoveAt(long index) override { return Changed(m_plain->RemoveAt(index)); }
+  HRESULT GetDataForChange(long index, IKwData** value) override { return GetData(index, value); }
+  HRESULT AppendStr(LPCWSTR value) override { return Appended(m_plain->AppendStr(value)); }
+  HRESULT AppendInterface(IUnknown* value) override {
+    return Appended(m_plain->AppendInterface(Unwrapped(value).get()));
+  }
+  HRESULT RemoveAt(long index) override {
+    const ListBefore before(m_plain.get());
+    return Changed(m_plain->RemoveAt(index), [&] { before.Restore(); });
+  }
   HRESULT InsertData(long index, IKwData* value) override {
-    return Changed(m_plain->InsertData(index, Unwrapped(value).get()));
+    const ListBefore before(m_plain.get());
+    return Changed(m_plain->InsertData(index, Unwrapped(value).get()), [&] { before.Restore(); });
   }
 
  private:
+  // An item went on the end: a failed write takes it off again.
+  HRESULT Appended(HRESULT hr) {
+    return Changed(hr, [&] {
+      long count = 0;
+      if (SUCCEEDED(m_plain->GetCount(&count)) && count > 0) m_plain->RemoveAt(count - 1);
+    });
+  }
+
   ComPtr<IKwArray> m_plain;
 };
 

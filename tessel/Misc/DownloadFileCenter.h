@@ -58,6 +58,8 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
   // TRUE when the file's last write lies more than days x 86400 seconds before the regulated time;
   // a file whose status cannot be read is not expired.
   static BOOL IsFileExpired(LPCWSTR path, DWORD days);
+  // The image check of a downloaded file (a keyed path): its bytes decode as an image.
+  static bool IsValidImageFile(const CKwStringW& path);
 
   // FALSE for an empty url. TRUE otherwise: a cached file (unless forced) and a url already queued
   // give no download and no callback; else the url is queued.
@@ -105,7 +107,6 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
   // callback is only queued. False when the center was destroyed inside the callback.
   bool Notify(const QueueItem& item, const Outcome& outcome, DWORD waiting);
   Outcome SaveDownload(const QueueItem& item);
-  static bool IsValidImageFile(const CKwStringW& path);
 
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<QueueItem>> m_queue;  // the front item is the one downloading

@@ -4,7 +4,7 @@
 
 #include "ChatFrame/Group/Handler/DelayPic/DelayPicHandler.h"
 #include "ChatFrameMsgCtrl/MsgTestSupport.h"
-#include "kw/basalt/GroupPic.h"
+#include "kw/basalt/MsgPack.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/services/DataRouteCenter.h"
@@ -16,6 +16,31 @@ namespace {
 constexpr GUID kPicA = "{11111111-2222-3333-4444-555555555555}"_guid;
 constexpr GUID kPicB = "{66666666-7777-8888-9999-AAAAAAAAAAAA}"_guid;
 const std::u16string kPathA = u"UserDataImage:Group\\a.gif";
+
+// An element of a received pack: 1 text, 3 a picture with its identifier and file path.
+struct Element {
+  DWORD kind = KWMSG_ELEMENT_TEXT;
+  GUID picId = GUID_NULL;
+  std::u16string path;
+};
+
+ComPtr<IKwMsgPack> MakePack(const std::vector<Element>& elements) {
+  ComPtr<IKwMsgPack> pack;
+  Util::Msg::CreateMsgPack(pack.put());
+  for (const Element& e : elements) {
+    if (e.kind == KWMSG_ELEMENT_TEXT) {
+      ComPtr<IKwMsgTextElement> text;
+      pack->AppendElement(e.kind, IKwMsgTextElement::iid, text.put_void());
+      text->SetText(u"look");
+      continue;
+    }
+    ComPtr<IKwMsgImageElement> image;
+    pack->AppendElement(e.kind, IKwMsgImageElement::iid, image.put_void());
+    image->SetImagePath(e.path.c_str());
+    image->SetPicGuid(e.picId);
+  }
+  return pack;
+}
 
 class DelayPicTest : public MsgTest {
  protected:
@@ -32,8 +57,8 @@ class DelayPicTest : public MsgTest {
   }
 
   // A message whose pack holds the elements and whose picture list names kPicA.
-  ComPtr<IKwMsgPack> Receive(const std::vector<kw::MsgPackElement>& elements) {
-    ComPtr<IKwMsgPack> pack = kw::MakeMsgPack(elements);
+  ComPtr<IKwMsgPack> Receive(const std::vector<Element>& elements) {
+    ComPtr<IKwMsgPack> pack = MakePack(elements);
     ComPtr<IKwData> item = kw::MakeRecord({{u"dwFileId", DWORD(77)}});
     item->SetGuid(u"guidPic", kPicA);
     ComPtr<IKwData> data = kw::MakeRecord({{u"arGroupPicInfo", kw::MakeList({item})}});
@@ -70,12 +95,13 @@ TEST_F(DelayPicTest, PicturesWithoutDataGetThePlaceholder) {
   kw::SetBundleString(u"platform:CF_GETGROUPPIC_TIP", u"Click to get the picture");
   ComPtr<IKwMsgPack> pack =
       Receive({{1}, {3, kPicA, kPathA}, {3, kPicB, u"UserDataImage:Group\\b.gif"}, {3, kPicA, kPathA}});
-  const std::string placeholder = "pic {11111111-2222-3333-4444-555555555555} image=\"platformres:ChatFrame\\Group\\manualGet.gif\" "
-                                  "tip=\"Click to get the picture\" link={B65273BD-E43B-4B7E-96AD-9526FE17BCA0} "
-                                  "{strFinalPicPath:\"UserDataImage:Group\\\\a.gif\"}";
-  EXPECT_EQ(kw::DescribeMsgPack(pack.get()),
-            "text; " + placeholder + "; pic {66666666-7777-8888-9999-AAAAAAAAAAAA} image=\"UserDataImage:Group\\b.gif\"; " +
-                placeholder);
+  const std::string placeholder =
+      "image(\"UserDataImage:Group\\\\a.gif\" pic {11111111-2222-3333-4444-555555555555} "
+      "shows \"platformres:ChatFrame\\\\Group\\\\manualGet.gif\" tip \"Click to get the picture\" "
+      "link {B65273BD-E43B-4B7E-96AD-9526FE17BCA0} platform {strFinalPicPath:\"UserDataImage:Group\\\\a.gif\"})";
+  EXPECT_EQ(kw::DumpMsgPack(pack.get()),
+            "{} text(\"look\") " + placeholder +
+                " image(\"UserDataImage:Group\\\\b.gif\" pic {66666666-7777-8888-9999-AAAAAAAAAAAA}) " + placeholder);
   // Two copies are pending: the first completion leaves the second.
   kw::ScriptGroupFileFetches({0, 0});
   Click(kPicA);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +391,86 @@ TEST_F(FileTest, FileHashIsMd5OfTheBytes) {
   EXPECT_EQ(Util::FS::GetFileHash(u"GlobalSysMisc:\\GMF\\missing.dat", digest), 0u);
   EXPECT_TRUE(digest.IsEmpty());
   EXPECT_TRUE(Util::FS::GetFileHash(u"GlobalSysMisc:\\GMF").IsEmpty());
+}
+
+TEST_F(FileTest, AHardLinkToAFileIsNotWrittenThrough) {
+  WriteNative(outside_ + "/victim.txt", "untouched");
+  const std::string temp = root_ + "/GlobalSys/Temp";
+  fs::create_directories(temp);
+  ASSERT_EQ(::link((outside_ + "/victim.txt").c_str(), (temp + "/hard.txt").c_str()), 0);
+  const DWORD modes[] = {KWFILE_WRITE, KWFILE_READWRITE, KWFILE_CREATE_ALWAYS | KWFILE_WRITE,
+                         KWFILE_CREATE_ALWAYS | KWFILE_READWRITE};
+  for (DWORD mode : modes) {
+    SCOPED_TRACE(mode);
+    kw::ComPtr<IKwFile> file;
+    EXPECT_EQ(FS::CreateFileW(u"GlobalSysTemp:hard.txt", mode, file.put()), E_ACCESSDENIED);
+    EXPECT_FALSE(file);
+  }
+  // A whole-file write replaces the name and leaves the other file alone.
+  EXPECT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:hard.txt", "mine"));
+  EXPECT_EQ(ReadKeyed(u"GlobalSysTemp:hard.txt"), "mine");
+  EXPECT_EQ(ReadNative(outside_ + "/victim.txt"), "untouched");
+  // Reading it is still allowed.
+  ASSERT_EQ(::link((outside_ + "/victim.txt").c_str(), (temp + "/read.txt").c_str()), 0);
+  kw::ComPtr<IKwFile> file;
+  EXPECT_EQ(FS::CreateFileW(u"GlobalSysTemp:read.txt", KWFILE_READ, file.put()), S_OK);
+}
+
+TEST_F(FileTest, ACreatedFileReplacesTheOldOneWhenClosed) {
+  ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:doc.xml", "old"));
+  kw::ComPtr<IKwFile> file;
+  ASSERT_EQ(FS::CreateFileW(u"GlobalSysTemp:doc.xml", KWFILE_CREATE_ALWAYS | KWFILE_WRITE, file.put()), S_OK);
+  kw::ComPtr<IKwBuffer> buffer;
+  ASSERT_TRUE(Util::Data::CreateKwBuffer(buffer.put()));
+  ASSERT_EQ(buffer->SetData(reinterpret_cast<const BYTE*>("new"), 3), S_OK);
+  ASSERT_EQ(file->Write(buffer.get(), nullptr), S_OK);
+  EXPECT_EQ(ReadKeyed(u"GlobalSysTemp:doc.xml"), "old");  // never half written
+  EXPECT_EQ(file->Close(), S_OK);
+  EXPECT_EQ(ReadKeyed(u"GlobalSysTemp:doc.xml"), "new");
+  kw::ComPtr<IKwFileEnum> entries;
+  ASSERT_TRUE(FS::EnumDirectory(u"GlobalSysTemp:", entries.put()));
+  long count = 0;
+  ASSERT_EQ(entries->GetCount(&count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "/GlobalSys/Temp"), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileTest, ATreeOfThreeHundredLevelsIsDeleted) {
+  // Made with relative steps: the full path is longer than a path may be.
+  const std::string top = root_ + "/GlobalSys/Temp/deep";
+  fs::create_directories(top);
+  int dir = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "level-with-a-long-name-" + std::to_string(i);
+    ASSERT_EQ(::mkdirat(dir, name.c_str(), 0700), 0);
+    const int fd = ::openat(dir, "x", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(dir);
+    dir = next;
+    ASSERT_GE(dir, 0);
+  }
+  ASSERT_EQ(::symlinkat(outside_.c_str(), dir, "out"), 0);
+  ::close(dir);
+  WriteNative(outside_ + "/kept.txt", "kept");
+  EXPECT_TRUE(FS::DeleteDirectory(u"GlobalSysTemp:deep"));
+  EXPECT_FALSE(fs::exists(top));
+  EXPECT_EQ(ReadNative(outside_ + "/kept.txt"), "kept");
+}
+
+TEST_F(FileTest, NamesWithALoneSurrogateAreRefused) {
+  const std::u16string names[] = {u"GlobalSysTemp:a\xD800" u"b", u"GlobalSysTemp:a\xDC00" u"b",
+                                  u"GlobalSysTemp:a\xD800", u"GlobalSysTemp:\xDC00\xD800\\x"};
+  for (const std::u16string& name : names) {
+    EXPECT_FALSE(kw::WriteFileBytes(name, "x"));
+    EXPECT_FALSE(kw::ResolvePath(name, nullptr));
+  }
+  // A surrogate pair is a character like any other.
+  const std::u16string pair = u"GlobalSysTemp:a\xD83D\xDE00" u"b";
+  ASSERT_TRUE(kw::WriteFileBytes(pair, "x"));
+  EXPECT_EQ(ReadKeyed(pair), "x");
 }
 
 TEST(PathText, CombineSplitAndRecognise) {

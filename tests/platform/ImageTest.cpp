@@ -1,8 +1,10 @@
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "Misc/DownloadFileCenter.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Image.h"
 #include "kw/plinth/Platform.h"
@@ -343,6 +346,177 @@ TEST_F(ImageTest, PngSuite) {
   }
   EXPECT_GT(good, 100u);
   EXPECT_GT(corrupt, 5u);
+}
+
+// ---- Hostile files -----------------------------------------------------------------------------
+
+void PutBe32(Bytes& b, uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+  PutBe32(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBe32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A zlib stream of `megabytes` MiB of zeros, built from one flushed block repeated, so that a
+// stream that inflates to a GiB costs a moment to make.
+Bytes ZeroStream(size_t megabytes) {
+  const Bytes zeros(size_t{1} << 20, 0);
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  Bytes out;
+  auto run = [&](int flush) {
+    Bytes chunk(size_t{64} << 10);
+    Bytes produced;
+    z.next_in = const_cast<BYTE*>(zeros.data());
+    z.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(zeros.size());
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      produced.insert(produced.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+    return produced;
+  };
+  const Bytes first = run(Z_FULL_FLUSH);
+  const Bytes repeated = run(Z_FULL_FLUSH);  // after a full flush every MiB of zeros is the same block
+  out = first;
+  for (size_t i = 2; i < megabytes; ++i) out.insert(out.end(), repeated.begin(), repeated.end());
+  if (megabytes > 1) out.insert(out.end(), repeated.begin(), repeated.end());
+  // The end: an empty final block, then the Adler-32 of all those zeros.
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  Bytes end(64);
+  z.next_out = end.data();
+  z.avail_out = static_cast<uInt>(end.size());
+  deflate(&z, Z_FINISH);
+  end.resize(end.size() - z.avail_out - 4);
+  deflateEnd(&z);
+  out.insert(out.end(), end.begin(), end.end());
+  const uint64_t length = uint64_t(megabytes) << 20;
+  PutBe32(out, static_cast<uint32_t>(((length % 65521) << 16) | 1));
+  return out;
+}
+
+// A 1x1 grey PNG with the chunks before its image data, and the given image data.
+Bytes GreyPixelPng(const std::vector<std::pair<const char*, Bytes>>& before, const Bytes& idat) {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  PutBe32(ihdr, 1);
+  PutBe32(ihdr, 1);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+  PutChunk(png, "IHDR", ihdr);
+  for (const auto& [type, data] : before) PutChunk(png, type, data);
+  PutChunk(png, "IDAT", idat);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+Bytes Compressed(const Bytes& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+double SecondsToDecode(const Bytes& bytes, bool* loaded) {
+  const auto start = std::chrono::steady_clock::now();
+  CxImage image;
+  *loaded = image.Decode(bytes.data(), bytes.size(), 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(ImageTest, PngBombsAreRefusedAndTextChunksCostNothing) {
+  const Bytes row = Compressed({0, 0x80});  // filter byte, one grey pixel
+  const Bytes textBomb = [] {
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes body = Compressed(Bytes(size_t{4} << 20, ' '));
+    text.insert(text.end(), body.begin(), body.end());
+    return text;
+  }();
+  const Bytes itxtBomb = [&] {
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 0, 0};
+    const Bytes body = Compressed(Bytes(size_t{4} << 20, ' '));
+    text.insert(text.end(), body.begin(), body.end());
+    return text;
+  }();
+  struct Row {
+    const char* name;
+    Bytes bytes;
+    bool valid;
+  };
+  const std::vector<Row> rows = {
+      {"image data inflating to 1 GiB", GreyPixelPng({}, ZeroStream(1024)), false},
+      {"300 zTXt chunks of 4 MiB each", GreyPixelPng(std::vector<std::pair<const char*, Bytes>>(300, {"zTXt", textBomb}), row), true},
+      {"300 iTXt chunks of 4 MiB each", GreyPixelPng(std::vector<std::pair<const char*, Bytes>>(300, {"iTXt", itxtBomb}), row), true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool loaded = false;
+    EXPECT_LT(SecondsToDecode(r.bytes, &loaded), 0.5);
+    EXPECT_EQ(loaded, r.valid);
+  }
+}
+
+TEST_F(ImageTest, TruncatedFilesAreRefusedFast) {
+  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); };
+  const Bytes bmp = MakeBmp(512, 512, 1, 2, 3);
+  const Bytes jpeg = MakeJpeg(512, 512, 1, 2, 3);
+  const Bytes dib = MakeDib(64, 64, 128, 1, 2, 3);
+  const Bytes icoCut = [&] {
+    Bytes ico = MakeIco(cut(dib, 40 + 64 * 3 * 8), 64, 64);  // the header and eight rows of 64
+    return ico;
+  }();
+  const std::vector<std::pair<const char*, Bytes>> rows = {
+      {"bmp header without its rows", cut(bmp, 54)},
+      {"bmp with half its rows", cut(bmp, bmp.size() / 2)},
+      {"bmp one byte short", cut(bmp, bmp.size() - 1)},
+      {"jpeg cut after its header", cut(jpeg, 700)},
+      {"jpeg cut in half", cut(jpeg, jpeg.size() / 2)},
+      {"icon bitmap without most rows", icoCut},
+  };
+  for (const auto& [name, bytes] : rows) {
+    SCOPED_TRACE(name);
+    bool loaded = true;
+    EXPECT_LT(SecondsToDecode(bytes, &loaded), 0.5);
+    EXPECT_FALSE(loaded);
+  }
+}
+
+TEST_F(ImageTest, ATopDownBitmapLoads) {
+  // Rows stored top first: the first stored row is red, the second blue.
+  Bytes bmp = MakeBmp(2, 2, 0, 0, 255);
+  Put32(bmp, 22, static_cast<uint32_t>(-2));
+  for (int x = 0; x < 2; ++x) {
+    BYTE* p = &bmp[54 + static_cast<size_t>(x) * 3];
+    p[0] = 0;
+    p[1] = 0;
+    p[2] = 255;
+  }
+  CxImage image;
+  ASSERT_TRUE(image.Decode(bmp.data(), bmp.size(), 0)) << image.GetLastError();
+  EXPECT_EQ(image.GetHeight(), 2u);
+  EXPECT_EQ(PixelAt(image, 0, 0).r, 255);
+  EXPECT_EQ(PixelAt(image, 0, 1).b, 255);
+}
+
+TEST_F(ImageTest, TheDownloadCheckRefusesALinkedFile) {
+  const std::u16string real = u"GlobalSysTemp:\\outside.png";
+  const Bytes png = MakePng(2, 2, {1, 2, 3, 255});
+  ASSERT_TRUE(kw::WriteFileBytes(real, std::string(png.begin(), png.end())));
+  EXPECT_TRUE(CDownloadFileCenter::IsValidImageFile(CKwStringW(real)));
+  const std::string target = Util::Convert::WSToUtf8(FS::ConvertToPureFile(real.c_str()).View());
+  const std::u16string linked = u"UserDataImage:\\linked.png";
+  std::string linkPath;
+  ASSERT_TRUE(kw::ResolvePath(linked, &linkPath, kw::PathUse::Write));
+  std::filesystem::create_directories(std::filesystem::path(linkPath).parent_path());
+  std::filesystem::create_symlink(target, linkPath);
+  EXPECT_FALSE(CDownloadFileCenter::IsValidImageFile(CKwStringW(linked)));
 }
 
 }  // namespace

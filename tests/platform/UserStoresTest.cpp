@@ -2,12 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Clock.h"
 #include "kw/plinth/FS.h"
+#include "kw/plinth/Log.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/Platform.h"
 #include "kw/services/UserStores.h"
@@ -328,6 +333,138 @@ TEST_F(UserStoresTest, AWriteThatFailsPartWayLeavesThePreviousRecord) {
   BOOL has = TRUE;
   rec->HasKey(u"bufImage", &has);
   EXPECT_FALSE(has);
+}
+
+TEST_F(UserStoresTest, AFailedWriteIsUndoneInMemoryToo) {
+  auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  auto storage = StorageService();
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetOrCreateRecord(42, rec.put()), S_OK);
+  ASSERT_EQ(rec->SetStr(u"strText", u"before"), S_OK);
+  ASSERT_EQ(rec->SetDWord(u"dwTime", 1), S_OK);
+  ComPtr<IKwArray> list;
+  ASSERT_EQ(rec->GetOrCreateArray(u"arrFeeds", list.put()), S_OK);
+  ASSERT_EQ(list->AppendStr(u"one"), S_OK);
+  ComPtr<IKwStorageNode> node;
+  ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, node.put()), S_OK);
+  ASSERT_EQ(node->SetStr(u"RegGMHash_2052", u"ABCDEF"), S_OK);
+
+  // The database cannot grow any more: every change below needs new pages and fails.
+  ASSERT_TRUE(kw::test::LimitStoreDatabasePages(kAccount, 1));
+  const std::u16string big(300 * 1024, u'x');
+  struct Row {
+    const char* name;
+    std::function<HRESULT()> change;
+  };
+  const std::vector<Row> rows = {
+      {"new field", [&] { return rec->SetStr(u"strNew", big.c_str()); }},
+      {"field replaced", [&] { return rec->SetStr(u"strText", big.c_str()); }},
+      {"field of another kind", [&] { return rec->SetStr(u"dwTime", big.c_str()); }},
+      {"item appended", [&] { return list->AppendStr(big.c_str()); }},
+      {"item inserted", [&] { return list->InsertData(0, kw::MakeRecord({{u"strText", big.c_str()}}).get()); }},
+      {"node text replaced", [&] { return node->SetStr(u"RegGMHash_2052", big.c_str()); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.change(), E_FAIL);
+    EXPECT_EQ(Str(rec.get(), u"strText"), u"before");
+    EXPECT_EQ(DWordOr(rec.get(), u"dwTime", 0), 1u);
+    BOOL has = TRUE;
+    rec->HasKey(u"strNew", &has);
+    EXPECT_FALSE(has);
+    long count = 0;
+    list->GetCount(&count);
+    EXPECT_EQ(count, 1);
+    BSTR hash = nullptr;
+    ASSERT_EQ(node->GetStr(u"RegGMHash_2052", &hash), S_OK);
+    EXPECT_EQ(kw::BstrView(hash), u"ABCDEF");
+    SysFreeString(hash);
+  }
+  // The next write that works saves only what was accepted.
+  ASSERT_TRUE(kw::test::LimitStoreDatabasePages(kAccount, 0));
+  ASSERT_EQ(rec->SetDWord(u"dwTime", 2), S_OK);
+  ASSERT_EQ(node->SetDWord(u"dwSeen", 1), S_OK);
+  rec.reset();
+  list.reset();
+  node.reset();
+  store.reset();
+  storage.reset();
+
+  // A new run reads the file.
+  ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetRecord(42, rec.put()), S_OK);
+  EXPECT_EQ(Str(rec.get(), u"strText"), u"before");
+  EXPECT_EQ(DWordOr(rec.get(), u"dwTime", 0), 2u);
+  BOOL has = TRUE;
+  rec->HasKey(u"strNew", &has);
+  EXPECT_FALSE(has);
+  ASSERT_EQ(rec->GetArray(u"arrFeeds", list.put()), S_OK);
+  long count = 0;
+  list->GetCount(&count);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(StorageService()->OpenNode(u"Tessel", 0, 0, node.put()), S_OK);
+  BSTR hash = nullptr;
+  ASSERT_EQ(node->GetStr(u"RegGMHash_2052", &hash), S_OK);
+  EXPECT_EQ(kw::BstrView(hash), u"ABCDEF");
+  SysFreeString(hash);
+}
+
+TEST_F(UserStoresTest, ADamagedDatabaseIsSetAsideAndANewOneStarted) {
+  std::filesystem::path db, outside;
+  struct Row {
+    const char* name;
+    std::function<void()> damage;
+    const char* asideSuffix;  // of the name the damaged file is set aside under
+  };
+  const std::vector<Row> rows = {
+      {"not a database", [&] { std::ofstream(db, std::ios::binary) << std::string(8192, 'Z'); }, ""},
+      {"a database whose first page is garbage",
+       [&] {
+         {
+           ComPtr<IKwData> rec;
+           ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetOrCreateRecord(1, rec.put()),
+                     S_OK);
+         }
+         std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(100);
+         f << std::string(3000, '\xff');
+       },
+       ""},
+      {"a planted journal link",
+       [&] {
+         std::ofstream(outside) << "outside";
+         std::filesystem::create_symlink(outside, db.string() + "-journal");
+       },
+       "-journal"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    kw::ResetPlatform();
+    kw::Clock::SetUtcSeconds(1704164645);  // 2024-01-02 03:04:05 UTC
+    std::string native;
+    ASSERT_TRUE(kw::ResolvePath(kw::UserStoreDatabasePath(kAccount), &native, kw::PathUse::Write));
+    db = native;
+    outside = std::filesystem::path(kw::FileRoot()) / "outside.txt";
+    std::filesystem::create_directories(db.parent_path());
+    r.damage();
+    kw::Logs().Clear();
+    {
+      ComPtr<IKwData> rec;
+      ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetOrCreateRecord(7, rec.put()), S_OK);
+      ASSERT_EQ(rec->SetDWord(u"dwTime", 9), S_OK);
+    }
+    const std::string aside = db.string() + ".damaged-20240102-030405" + r.asideSuffix;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside))) << aside;
+    EXPECT_TRUE(kw::Logs().Contains(u".damaged-20240102-030405"));
+    EXPECT_TRUE(kw::Logs().Contains(u"is damaged: set aside as"));
+    if (std::filesystem::exists(outside)) {
+      std::ifstream in(outside);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+    }
+    // The new database keeps what is written in it.
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetRecord(7, rec.put()), S_OK);
+    EXPECT_EQ(DWordOr(rec.get(), u"dwTime", 0), 9u);
+  }
 }
 
 TEST_F(UserStoresTest, AccountsHaveTheirOwnDatabases) {

@@ -23,7 +23,7 @@
 //                     (read-only), "\" or "/" separated
 //
 // A remainder does not resolve when it holds a ".." component, a ":" (a drive, a stream or another
-// key), a NUL, or when it is absolute (begins with "/" or "\\"; for "OSRoot:" it must be absolute).
+// key), a NUL, a lone UTF-16 surrogate, or when it is absolute (begins with "/" or "\\"; for "OSRoot:" it must be absolute).
 // Below the key's folder no symbolic link is followed: a link is neither read, written, listed nor
 // entered. Writers create missing folders (mode 0700) and files (mode 0600). A file written through
 // these calls gets the platform clock's UTC time (Clock.h) as its last write time, so that ages
@@ -108,9 +108,11 @@ BOOL MoveFileW(LPCWSTR source, LPCWSTR target, DWORD flags);
 BOOL RenameFile(LPCWSTR source, LPCWSTR target);
 // S_OK with the open file; E_INVALIDARG for a bad mode word or a path that does not resolve,
 // E_ACCESSDENIED for a write to a read-only key, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the
-// file is missing, E_FAIL otherwise. *out is null on failure.
+// file is missing, E_FAIL otherwise. *out is null on failure. Opening for writing refuses with
+// E_ACCESSDENIED a file that has more than one link (another name may lie outside the root). With
+// KWFILE_CREATE_ALWAYS the writes go to a new file that replaces the old one when it is closed.
 HRESULT CreateFileW(LPCWSTR path, DWORD flags, IKwFile** out);
-// Removes a folder and everything in it (links are removed, never followed). The key's own folder
+// Removes a folder and everything in it, however deep (links are removed, never followed). The key's own folder
 // (an empty remainder) is not removed.
 BOOL DeleteDirectory(LPCWSTR folder);
 // The plain file-system path of a keyed path; the path unchanged when it does not resolve.
@@ -147,6 +149,29 @@ bool ResolvePath(std::u16string_view path, std::string* native, PathUse use = Pa
 bool ReadFileBytes(std::u16string_view path, std::string* bytes, size_t maxBytes = size_t{64} << 20);
 // Replaces the file with bytes through a temporary file and a rename; creates missing folders.
 bool WriteFileBytes(std::u16string_view path, std::string_view bytes);
+
+// A file written in pieces: the bytes go to a temporary file beside path, which replaces path whole
+// on Commit. Dropped without a Commit, it leaves path as it was. Missing folders are created.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  bool Open(std::u16string_view path);
+  // false once any write failed (a full disk, say); later writes fail too.
+  bool Write(std::string_view bytes);
+  bool Commit();
+
+ private:
+  void Drop();
+  int m_dir = -1;
+  int m_fd = -1;
+  bool m_failed = false;
+  std::string m_temp;
+  std::string m_name;
+};
 
 // The private root in use (made on first call) and the resources folder.
 std::string FileRoot();

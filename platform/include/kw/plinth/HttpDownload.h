@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,7 @@ constexpr DWORD KWHTTP_DONE_HTTP_ERROR = 2;    // any other status
 // Codes of OnError (the download ended without an HTTP status).
 constexpr DWORD KWHTTP_ERR_CONNECT = 1;    // the host could not be resolved or reached
 constexpr DWORD KWHTTP_ERR_TIMEOUT = 2;    // the connect or total time-out ran out
-constexpr DWORD KWHTTP_ERR_TOO_LARGE = 3;  // the body went over the transport's size cap
+constexpr DWORD KWHTTP_ERR_TOO_LARGE = 3;  // the body, or the headers and trailers, went over the transport's cap
 constexpr DWORD KWHTTP_ERR_TRANSPORT = 4;  // any other transfer failure
 constexpr DWORD KWHTTP_ERR_FILE = 5;       // the body could not be written to its file
 
@@ -101,7 +102,8 @@ class CKwHttpDownload {
   BOOL GetDownloadedBuffer(CKwBuffer& bytes) const;
 
   // A reply header of the last ended download, by name (any ASCII case); the first one when the reply
-  // repeats it. flag must be 1 (reply headers). FALSE and an empty value when absent.
+  // repeats it, without control characters (a tab reads as a space). flag must be 1 (reply headers).
+  // FALSE and an empty value when absent.
   BOOL QueryInfo(LPCWSTR name, CKwStringW& value, int flag = 1) const;
   // A reply item as a number: a header whose value is a decimal number. FALSE and value untouched
   // when absent or not a number.
@@ -147,6 +149,10 @@ struct Request {
   Headers items;                // the AddInfo items, in the order added
   INT64 ifModifiedSince = 0;    // UTC seconds since 1970; 0 for none
   bool toBuffer = false;        // the body goes to memory rather than to a file (transports ignore it)
+  // When set, a transport that streams hands the body here piece by piece instead of keeping it in
+  // Response::body; a false return stops the transfer, which ends with KWHTTP_ERR_FILE. A transport
+  // that does not stream leaves the body in Response::body.
+  std::function<bool(std::string_view)> onBody;
 };
 
 struct Response {

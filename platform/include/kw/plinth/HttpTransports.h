@@ -28,7 +28,10 @@
 // with KWHTTP_ERR_TOO_LARGE.
 //
 // CurlTransport, for real HTTP: libcurl's multi interface, http and https only (redirects too), with
-// connect and total time-outs and a body-size cap. It never blocks the caller: transfers run from
+// connect and total time-outs, a body-size cap and a cap on the bytes of header and trailer lines
+// (both end the transfer with KWHTTP_ERR_TOO_LARGE). A body goes to Request::onBody when it is set.
+// A folded header line is joined to the header it continues; a reply with two different
+// Content-Length values fails with KWHTTP_ERR_TRANSPORT. It never blocks the caller: transfers run from
 // posted tasks (kw::PostTask) that re-post themselves while transfers remain; a task waits for the
 // network up to 20 ms only when no other task is queued. Pump() runs it by hand.
 #pragma once
@@ -125,6 +128,7 @@ struct CurlOptions {
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 60000;
   size_t maxBodyBytes = size_t{32} << 20;
+  size_t maxHeaderBytes = size_t{256} << 10;  // every header and trailer line of a transfer, redirects included
   long maxRedirects = 5;
   // Proxies from the environment (http_proxy and the like) are used only when this is set.
   bool useEnvironmentProxy = false;

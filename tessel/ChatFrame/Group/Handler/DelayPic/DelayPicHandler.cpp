@@ -11,6 +11,7 @@
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "kw/basalt/MsgPack.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/Cursor.h"
 #include "kw/plinth/FS.h"
@@ -22,7 +23,7 @@ TESSEL_OBJECT_ENTRY(CLSID_DelayPicHandler, CDelayPicHandler);
 
 namespace {
 
-constexpr BYTE kElementPicture = 3;
+constexpr DWORD kElementPicture = KWMSG_ELEMENT_IMAGE;
 constexpr GUID kPicLinkKind = "{B65273BD-E43B-4B7E-96AD-9526FE17BCA0}"_guid;
 constexpr DWORD kEventPicDone = 110;
 constexpr DWORD kEventPicClicked = 111;
@@ -107,15 +108,18 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
   long infoCount = 0;
   picInfo->GetCount(&infoCount);
   for (long i = 0; i < count; ++i) {
-    BYTE type = 0;
-    if (FAILED(pack->GetElementType(i, &type))) break;
+    kw::ComPtr<IKwMsgElement> element;
+    DWORD type = 0;
+    if (FAILED(pack->GetElement(i, IKwMsgElement::iid, element.put_void())) || !element ||
+        FAILED(element->GetKind(&type)))
+      break;
     if (type != kElementPicture) continue;
-    kw::ComPtr<IMsgPicElement> pic;
-    if (FAILED(pack->GetElement(i, IMsgPicElement::iid, pic.put_void())) || !pic) continue;
+    kw::ComPtr<IKwMsgImageElement> pic;
+    if (FAILED(element->QueryInterface(IKwMsgImageElement::iid, pic.put_void())) || !pic) continue;
     GUID id = GUID_NULL;
     CKwBSTR path;
-    pic->GetGuid(&id);
-    pic->GetFilePath(path.put());
+    pic->GetPicGuid(&id);
+    pic->GetImagePath(path.put());
     for (long j = 0; j < infoCount; ++j) {
       kw::ComPtr<IKwData> item;
       GUID itemId = GUID_NULL;
@@ -124,9 +128,9 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
         continue;
       kw::ComPtr<IKwData> link;
       if (Util::Data::CreateKwData(link.put()) && link) link->SetStr(u"strFinalPicPath", path);
-      pic->SetLink(kPicLinkKind, CKwBSTR(GetResourceNamespace()), link.get());
-      pic->SetShowImage(CKwBSTR(PathKeyPlatformRes() + u"ChatFrame\\Group\\manualGet.gif"));
-      pic->SetTip(CKwBSTR(LoadBundleString(u"CF_GETGROUPPIC_TIP")));
+      pic->SetLink(kPicLinkKind, GetResourceNamespace().GetString(), link.get());
+      pic->SetShowImage((PathKeyPlatformRes() + u"ChatFrame\\Group\\manualGet.gif").GetString());
+      pic->SetTip(LoadBundleString(u"CF_GETGROUPPIC_TIP"));
       if (!m_pendingPics && (!Util::Data::CreateKwArray(m_pendingPics.put()) || !m_pendingPics)) break;
       m_pendingPics->AppendData(item.get());
       // The path is the message's own; a click later names a path of its choosing.

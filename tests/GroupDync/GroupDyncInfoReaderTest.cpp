@@ -1,0 +1,101 @@
+// The dynamic-information XML into one display text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Frame/DllExports.h"
+#include "GroupDync/GroupDyncInfoReader.h"
+#include "kw/basalt/World.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/KwBuffer.h"
+#include "kw/plinth/Log.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/TextConvert.h"
+#include "support/FakeGroupSpaceServices.h"
+
+namespace {
+
+kw::ComPtr<IKwBuffer> Bytes(std::string_view text) {
+  kw::ComPtr<IKwBuffer> buffer;
+  Util::Data::CreateKwBuffer(buffer.put());
+  buffer->SetData(reinterpret_cast<const BYTE*>(text.data()), static_cast<DWORD>(text.size()));
+  return buffer;
+}
+
+constexpr DWORD kGroup = 20001;
+
+class GroupDyncInfoReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kw::ResetPlatform();
+    ASSERT_TRUE(kw::WorldBuilder()
+                    .Account(10000, u"Me")
+                    .Group(kGroup, 880001, u"Trips")
+                    .Member(10001, kw::GroupRole::Member, u"Alice")
+                    .Install());
+  }
+  void TearDown() override { kw::ResetPlatform(); }
+};
+
+TEST_F(GroupDyncInfoReaderTest, NodesBecomeOneText) {
+  struct {
+    const char* name;
+    bool dictionary;  // the dictionary service is there (with id 201 only)
+    const char* xml;
+    bool ok;
+    const char16_t* content;
+  } const cases[] = {
+      {"Mixed", true, R"(<d><n t="t" s="Album"/><n t="b"/><n t="h" u="10001"/><n t="r" n="2"/></d>)", true,
+       u"Album Alice \r\n\r\n"},
+      {"PhotoAlbumUpdate", true,
+       R"(<d><n t="h" u="10001"/><n t="o" i="201"/><n t="b"/><n t="t" s="Summer trip"/><n t="r"/><n t="t" s="3 new photos"/></d>)",
+       true, u"Alice uploaded photos to Summer trip\r\n3 new photos"},
+      {"BlankCounts", true, R"(<d><n t="b" n="0"/><n t="t" s="x"/><n t="b" n="3"/></d>)", true, u"x   "},
+      {"BreakWithoutCount", true, R"(<d><n t="r"/></d>)", true, u"\r\n"},
+      {"HugeCountAppendsNothing", true, R"(<d><n t="b" n="4000000000"/><n t="t" s="x"/></d>)", true, u"x"},
+      {"DictionaryMissKeepsText", true, R"(<d><n t="t" i="999" s="own"/></d>)", true, u"own"},
+      {"DictionaryHitWins", true, R"(<d><n t="t" i="201" s="own"/></d>)", true, u"uploaded photos to"},
+      {"NoDictionaryKeepsText", false, R"(<d><n t="t" i="201" s="own"/></d>)", true, u"own"},
+      {"DictNodeWithOnlyText", true, R"(<d><n t="o" s="x"/></d>)", true, u""},
+      {"KindsAreCaseSensitive", true, R"(<d><n t="T" s="x"/><n t="t" s="y"/></d>)", true, u"y"},
+      {"MemberWithoutUin", true, R"(<d><n t="h"/></d>)", true, u" "},
+      {"NoNodes", true, R"(<d/>)", false, u""},
+      {"WrongRoot", true, R"(<D><n t="t" s="x"/></D>)", false, u""},
+      {"Malformed", true, R"(<d><n)", false, u""},
+      {"EndsAtNul", true, "<d><n t=\"t\" s=\"x\"/></d>\0<junk", true, u"x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kw::ComPtr<fakes::FakeGroupSpaceI18NDictMgr> dict;
+    if (c.dictionary) {
+      dict = fakes::InstallService<fakes::FakeGroupSpaceI18NDictMgr, IGroupSpaceI18NDictMgr>();
+      dict->texts[201] = u"uploaded photos to";
+    } else {
+      fakes::MapMissingService(IGroupSpaceI18NDictMgr::iid);
+    }
+    const std::string_view xml(c.xml, std::string_view(c.name) == "EndsAtNul" ? 30 : std::char_traits<char>::length(c.xml));
+    CGroupDyncInfoReader reader(kGroup, Bytes(xml).get());
+    EXPECT_EQ(reader.IsOk(), c.ok ? TRUE : FALSE);
+    EXPECT_EQ(reader.GetContent().View(), std::u16string_view(c.content));
+  }
+}
+
+TEST_F(GroupDyncInfoReaderTest, LogsWhatItRefusesAndReturns) {
+  CGroupDyncInfoReader wrongRoot(kGroup, Bytes(R"(<D/>)").get());
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupDync", u"[EXCEPTION] xml root node name is not match!").has_value());
+  CGroupDyncInfoReader unknown(kGroup, Bytes(R"(<d><n t="x"/><n t="t" s="a"/></d>)").get());
+  EXPECT_TRUE(kw::Logs().Contains(u"unrecognized node type: x"));
+  EXPECT_EQ(unknown.GetContent().View(), u"a");
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupDync", u"GetGroupDyncInfoContent: a").has_value());
+}
+
+TEST_F(GroupDyncInfoReaderTest, NoGroupOrNoXmlParsesNothing) {
+  kw::Logs().Clear();
+  CGroupDyncInfoReader noGroup(0, Bytes(R"(<d/>)").get());
+  CGroupDyncInfoReader noXml(kGroup, nullptr);
+  EXPECT_FALSE(noGroup.IsOk());
+  EXPECT_FALSE(noXml.IsOk());
+  EXPECT_TRUE(kw::Logs().FindAll(-1, u"GroupDync", u"").empty());
+}
+
+}  // namespace

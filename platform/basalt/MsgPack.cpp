@@ -150,14 +150,47 @@ class ImageElement : public ElementBase<IKwMsgImageElement, KWMSG_ELEMENT_IMAGE>
   }
   HRESULT SetLink(REFGUID guid, LPCWSTR nameSpace, IKwData* data) override { return PutLink(m_link, guid, nameSpace, data); }
   HRESULT GetLink(GUID* guid, BSTR* nameSpace, IKwData** data) override { return ReadLink(m_link, guid, nameSpace, data); }
+  HRESULT SetPicGuid(REFGUID guid) override {
+    m_picGuid = guid;
+    return S_OK;
+  }
+  HRESULT GetPicGuid(GUID* guid) override {
+    if (!guid) return E_POINTER;
+    *guid = m_picGuid;
+    return S_OK;
+  }
+  HRESULT SetShowImage(LPCWSTR path) override {
+    m_showImage = path ? path : u"";
+    return S_OK;
+  }
+  HRESULT GetShowImage(BSTR* path) override {
+    if (!path) return E_POINTER;
+    *path = kw::AllocBstr(m_showImage);
+    return S_OK;
+  }
+  HRESULT SetTip(LPCWSTR tip) override {
+    m_tip = tip ? tip : u"";
+    return S_OK;
+  }
+  HRESULT GetTip(BSTR* tip) override {
+    if (!tip) return E_POINTER;
+    *tip = kw::AllocBstr(m_tip);
+    return S_OK;
+  }
   std::string Dump() const override {
     std::string out = "image(" + Quoted(m_path) + DumpProperties(m_properties.get());
+    if (m_picGuid != GUID_NULL) out += " pic " + kw::GuidToString(m_picGuid);
+    if (!m_showImage.empty()) out += " shows " + Quoted(m_showImage);
+    if (!m_tip.empty()) out += " tip " + Quoted(m_tip);
     if (m_linkType != GUID_NULL) out += " clickable " + kw::GuidToString(m_linkType);
     return out + DumpLink(m_link) + ")";
   }
 
  private:
   std::u16string m_path;
+  GUID m_picGuid = GUID_NULL;
+  std::u16string m_showImage;
+  std::u16string m_tip;
   GUID m_linkType = GUID_NULL;
   Link m_link;
 };

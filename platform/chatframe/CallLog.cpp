@@ -21,8 +21,15 @@ void LogCall(const std::string& object, const std::string& method, const std::st
 }
 
 void JournalEvent(const char* target, DWORD eventId, IKwData* data) {
+  // An object's address differs from run to run; the journal says only that one was given.
+  ComPtr<IKwData> shown(data);
+  INT64 address = 0;
+  if (data && SUCCEEDED(data->GetInt64(u"dwPicObj", &address)) && Util::Data::CreateKwData(shown.put()) && shown) {
+    data->CopyTo(shown.get());
+    shown->SetStr(u"dwPicObj", address ? u"address" : u"null");
+  }
   kw::JournalAppend("chatframe.event", std::string(target) + " " + std::to_string(eventId) + " " +
-                                           (data ? kw::DumpKwData(data) : std::string("null")));
+                                           (shown ? kw::DumpKwData(shown.get()) : std::string("null")));
 }
 
 const std::vector<std::string>& CallLog() { return Lines(); }

@@ -140,6 +140,9 @@ class CDefaultPanelCtrl
   }
   HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
     LogCall("PanelCtrl", "HandleEvent", Args(eventId, data));
+    // 168 asks whether the side bar shows ("bShow"), 166 shows or hides it.
+    if (eventId == kEventQuerySidebar && data) data->SetDWord(u"bShow", sidebarShown_);
+    if (eventId == kEventToggleSidebar) sidebarShown_ = !sidebarShown_;
     JournalEvent("view", eventId, data);
     return S_OK;
   }
@@ -149,7 +152,10 @@ class CDefaultPanelCtrl
   }
 
  private:
+  static constexpr DWORD kEventToggleSidebar = 166;
+  static constexpr DWORD kEventQuerySidebar = 168;
   ComPtr<IUnknown> logic_;
+  DWORD sidebarShown_ = 1;
 };
 
 }  // namespace

@@ -61,6 +61,9 @@ const ModuleRow kRows[] = {
      IAppGroupChatMsgLogic::iid},
     {"{9749CEB3-0BCB-4A04-94F0-9F5FFF2C69D2}"_guid, "{9272BE74-060C-4C65-B8CC-868C7D835ADA}"_guid,
      IAppGroupSideBarLogic::iid},
+    // CAppGroupQuickbarLogic, which the group chat-message logic makes for its quick bar.
+    {"{8832270A-1D0E-4F67-8C1B-84870076E049}"_guid, "{A107ADC0-0C9C-4AA5-9842-7856435405EC}"_guid,
+     IAppGroupQuickbarLogic::iid},
 };
 
 HRESULT Made(const ModuleRow& row, const char* who, HRESULT hr) {

@@ -3,9 +3,14 @@
 #include <map>
 
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/UtilVu.h"
 #include "kw/vu/VuHost.h"
+#include "kw/vu/VuMenuHost.h"
+#include "kw/vu/VuWindow.h"
+#include "kw/vu/VuElementExtHost.h"
+#include "kw/plinth/KwDataBuild.h"
 
 namespace kw::vu {
 namespace {
@@ -129,10 +134,37 @@ class CVuMenuItem : public CVuElementImpl<IVuMenuItem> {
     core_.SetBool("separator", separator);
     return S_OK;
   }
+  IVuMenu* SubMenu() const { return subMenu_.get(); }
 
  private:
   ComPtr<IVuMenu> subMenu_;
 };
+
+ComPtr<IVuMenu>& LastMenu() {
+  static ComPtr<IVuMenu> menu;
+  return menu;
+}
+const bool lastMenuReset = (kw::RegisterResetHook([] { LastMenu().reset(); }), true);
+
+// One journal line per item, submenus under their item.
+void JournalMenuItems(ElementCore* menu, int depth) {
+  if (!menu || depth > 8) return;
+  for (const auto& item : menu->Children()) {
+    ElementCore* c = CoreOf(item.get());
+    if (!c) continue;
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    if (c->Prop("separator") == "1") {
+      kw::JournalAppend("vu.menu", line + "-");
+      continue;
+    }
+    line += QuoteText(c->Name());
+    for (const auto& [key, value] : c->Props())
+      if (key != "subMenu") line += " " + key + "=" + value;
+    kw::JournalAppend("vu.menu", line);
+    auto* menuItem = dynamic_cast<CVuMenuItem*>(c->Own());
+    if (menuItem && menuItem->SubMenu()) JournalMenuItems(CoreOf(menuItem->SubMenu()), depth + 1);
+  }
+}
 
 class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  public:
@@ -162,7 +194,9 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
     }
     text += "]";
     kw::JournalAppend("vu.menu", text);
+    JournalMenuItems(&core_, 1);
     core_.SetNumber("tracked", ++tracked_);
+    LastMenu() = this;
     return S_OK;
   }
   HRESULT SetComparator(IUnknown* comparator) override {
@@ -175,6 +209,22 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  private:
   ComPtr<IUnknown> sort_;
   int tracked_ = 0;
+};
+
+// A top-level window; the window interface keeps its top-most flag.
+class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
+ public:
+  CVuFrameWindow() : CVuElementImpl("Frame") {}
+  HRESULT GetTopMost(BOOL* topMost) override {
+    if (!topMost) return E_POINTER;
+    *topMost = core_.Prop("topMost") == "1";
+    return S_OK;
+  }
+  HRESULT SetTopMost(BOOL topMost) override {
+    core_.SetBool("topMost", topMost);
+    kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
+    return S_OK;
+  }
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -190,9 +240,27 @@ class CVuImage : public CVuElementImpl<IVuImage> {
   }
 };
 
-class CVuElementExtHost : public CVuElementImpl<IVuPanel> {
+class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuElementExtHost> {
  public:
   CVuElementExtHost() : CVuElementImpl("ElementExtHost") {}
+  HRESULT GetContainer(IVuElement** container) override {
+    if (!container) return E_POINTER;
+    *container = core_.Public();
+    (*container)->AddRef();
+    return S_OK;
+  }
+  HRESULT SetAutoResize(BOOL on) override {
+    core_.SetBool("autoResize", on);
+    return S_OK;
+  }
+  HRESULT SetVisible(BOOL on) override {
+    core_.SetBool("visible", on);
+    return S_OK;
+  }
+  HRESULT SetWidth(LONG width) override {
+    core_.SetNumber("width", width);
+    return S_OK;
+  }
 };
 
 class CVuRichEdit : public CVuElementImpl<IVuRichEdit> {
@@ -396,7 +464,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
     RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
-    RegisterElementKind(IVuFrame::iid, "Frame", PlainFactory<IVuFrame>("Frame"));
+    RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -413,6 +481,36 @@ void RegisterBuiltInKinds() {
     return true;
   }();
   (void)done;
+}
+
+ComPtr<IVuMenu> LastTrackedMenu() { return LastMenu(); }
+
+int ChooseMenuItem(std::u16string_view path) {
+  const ComPtr<IVuMenu> root = LastMenu();  // held while the item's listeners run
+  ComPtr<IVuMenu> menu = root;
+  std::u16string_view rest = path;
+  while (menu) {
+    const size_t slash = rest.find(u'/');
+    const std::u16string_view name = rest.substr(0, slash);
+    ElementCore* core = CoreOf(menu.get());
+    if (!core) return -1;
+    ComPtr<IVuElement> found;
+    for (const auto& item : core->Children()) {
+      ElementCore* c = CoreOf(item.get());
+      if (c && c->Name() == name) found = item;
+    }
+    if (!found) return -1;
+    if (slash == std::u16string_view::npos) {
+      // A popup closes once an item is chosen.
+      LastMenu().reset();
+      ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(name)}});
+      return RaiseEvent(found.get(), 102, param.get());
+    }
+    auto* menuItem = dynamic_cast<CVuMenuItem*>(CoreOf(found.get())->Own());
+    menu = menuItem ? ComPtr<IVuMenu>(menuItem->SubMenu()) : ComPtr<IVuMenu>();
+    rest = rest.substr(slash + 1);
+  }
+  return -1;
 }
 
 }  // namespace kw::vu

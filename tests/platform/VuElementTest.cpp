@@ -393,7 +393,9 @@ TEST_F(VuElementTest, ButtonsAndMenusKeepWhatTheyAreGiven) {
   menu->AppendItem(sep.get());
   kw::JournalClear();
   EXPECT_EQ(menu->TrackPopup(bar.get(), 10, 20), S_OK);
-  EXPECT_EQ(kw::JournalLines("vu.menu"), std::vector<std::string>{"track 10 20 anchor \"bar\" [\"ViewInfo\", -]"});
+  EXPECT_EQ(kw::JournalLines("vu.menu"),
+            (std::vector<std::string>{"track 10 20 anchor \"bar\" [\"ViewInfo\", -]",
+                                      "  \"ViewInfo\" checked=1 enabled=0 text=\"Send\"", "  -"}));
   for (BSTR s : {b, d, text, icon, viewName}) SysFreeString(s);
   menu->Close();
   bar->Close();

@@ -10,6 +10,8 @@
 //
 // kw::DumpMsgPack writes a pack as one line, for the journal and for test expectations:
 //   {dwColor:255} text("Alice ") text("Summer trip" link platform {...}) image("UserDataImage:a.png" indent)
+// A group picture adds its identifier, and the image and tip shown in its place when set:
+//   image("UserDataImage:b.gif" pic {...} shows "platformres:...manualGet.gif" tip "..." link ...)
 // An element's property record prints as "indent" when it is exactly {bTextNeedIndent:1}, else whole.
 #pragma once
 
@@ -63,6 +65,14 @@ struct IKwMsgImageElement : IKwMsgElement {
   virtual HRESULT GetLinkType(GUID* linkGuid) = 0;
   virtual HRESULT SetLink(REFGUID linkGuid, LPCWSTR nameSpace, IKwData* linkData) = 0;
   virtual HRESULT GetLink(GUID* linkGuid, BSTR* nameSpace, IKwData** linkData) = 0;
+  // A group picture's identifier (GUID_NULL when none), and what shows in the picture's place
+  // until its data is there: an image and a tip (empty: the picture itself, no tip).
+  virtual HRESULT SetPicGuid(REFGUID picGuid) = 0;
+  virtual HRESULT GetPicGuid(GUID* picGuid) = 0;
+  virtual HRESULT SetShowImage(LPCWSTR path) = 0;
+  virtual HRESULT GetShowImage(BSTR* path) = 0;
+  virtual HRESULT SetTip(LPCWSTR tip) = 0;
+  virtual HRESULT GetTip(BSTR* tip) = 0;
 };
 
 struct IKwMsgPack : IUnknown {

@@ -1,0 +1,95 @@
+#include "kw/rbutil/ChatSessionCalls.h"
+
+#include <string>
+
+#include "kw/basalt/World.h"
+#include "kw/chatframe/ChatFramePanel.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/trellis/ChatFrames.h"
+#include "kw/vu/VuElementImpl.h"
+
+namespace Util::ChatSession {
+
+kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
+  kw::chat::OpenChat chat;
+  if (!kw::chat::FindOpenChat(sessionType, uin, &chat)) return nullptr;
+  return chat.frame;
+}
+
+HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data) {
+  kw::chat::OpenChat chat;
+  if (!kw::chat::FindOpenChat(chatType, uin, &chat) || !chat.view) return E_FAIL;
+  kw::ComPtr<IAppChatFrameEventHandler> handler;
+  if (FAILED(chat.view->QueryInterface(IAppChatFrameEventHandler::iid, handler.put_void())) || !handler) return E_FAIL;
+  return handler->HandleEvent(eventId, data);
+}
+
+}  // namespace Util::ChatSession
+
+namespace Util::RbChatSession {
+
+HRESULT ChatFrameEvent(IUnknown* chatFrameType, DWORD eventId, IKwData* data) {
+  DWORD chatType = 0;
+  DWORD uin = 0;
+  if (!kw::chat::DescribeChatFrameType(chatFrameType, &chatType, &uin)) return E_INVALIDARG;
+  return Util::ChatSession::ChatFrameEvent(uin, chatType, eventId, data);
+}
+
+HRESULT WriteMsgTipInChatSession(IUnknown* chatFrameType, int iconIndex, LPCWSTR text, DWORD) {
+  DWORD chatType = 0;
+  DWORD uin = 0;
+  if (!text || !kw::chat::DescribeChatFrameType(chatFrameType, &chatType, &uin)) return E_INVALIDARG;
+  kw::JournalAppend("chattip.line", kw::chat::ChatTypeName(chatType) + " " + std::to_string(uin) + " " +
+                                        std::to_string(iconIndex) + " " + kw::vu::QuoteText(text));
+  return S_OK;
+}
+
+}  // namespace Util::RbChatSession
+
+namespace Util::Account {
+
+CKwStringW GetAccountName(DWORD uin) {
+  CKwStringW name;
+  name.Format(u"%lu", uin);
+  return name;
+}
+
+}  // namespace Util::Account
+
+namespace Util::Contact {
+
+CKwStringW GetCombineName(DWORD uin, const CKwStringW& accountName) {
+  const kw::World& world = kw::CurrentWorld();
+  std::u16string nick;
+  if (world.account.uin == uin) nick = world.account.nick;
+  for (const auto& c : world.contacts)
+    if (nick.empty() && c.uin == uin) nick = c.nick;
+  for (const auto& g : world.groups)
+    if (const kw::WorldMember* m = g.FindMember(uin); nick.empty() && m) nick = m->nick;
+  if (nick.empty()) return accountName;
+  CKwStringW text(nick.c_str());
+  text += u"(";
+  text += accountName;
+  text += u")";
+  return text;
+}
+
+}  // namespace Util::Contact
+
+namespace Util::Misc {
+
+int CheckUinValid(LPCWSTR text) {
+  if (!text || !*text) return 1;
+  unsigned long long value = 0;
+  for (const char16_t* p = text; *p; ++p) {
+    if (*p < u'0' || *p > u'9') return 1;
+    value = value * 10 + static_cast<unsigned>(*p - u'0');
+    if (value > 0xFFFFFFFFull) return 1;
+  }
+  return value >= 10000 ? 0 : 1;
+}
+
+}  // namespace Util::Misc
+
+CKwStringW KwLoadReportId(LPCWSTR key) { return CKwStringW(key ? key : u""); }

@@ -1,0 +1,213 @@
+// Delayed pictures: marking pictures that came without data, the click route with its pass-on
+// rules, the fetch and its retry rule for error 600, and the save path a click cannot choose.
+#include <vector>
+
+#include "ChatFrame/Group/Handler/DelayPic/DelayPicHandler.h"
+#include "ChatFrameMsgCtrl/MsgTestSupport.h"
+#include "kw/basalt/MsgPack.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/KwTimer.h"
+#include "kw/services/DataRouteCenter.h"
+#include "kw/services/GroupFileCenter.h"
+
+namespace msgtest {
+namespace {
+
+constexpr GUID kPicA = "{11111111-2222-3333-4444-555555555555}"_guid;
+constexpr GUID kPicB = "{66666666-7777-8888-9999-AAAAAAAAAAAA}"_guid;
+const std::u16string kPathA = u"UserDataImage:Group\\a.gif";
+
+// An element of a received pack: 1 text, 3 a picture with its identifier and file path.
+struct Element {
+  DWORD kind = KWMSG_ELEMENT_TEXT;
+  GUID picId = GUID_NULL;
+  std::u16string path;
+};
+
+ComPtr<IKwMsgPack> MakePack(const std::vector<Element>& elements) {
+  ComPtr<IKwMsgPack> pack;
+  Util::Msg::CreateMsgPack(pack.put());
+  for (const Element& e : elements) {
+    if (e.kind == KWMSG_ELEMENT_TEXT) {
+      ComPtr<IKwMsgTextElement> text;
+      pack->AppendElement(e.kind, IKwMsgTextElement::iid, text.put_void());
+      text->SetText(u"look");
+      continue;
+    }
+    ComPtr<IKwMsgImageElement> image;
+    pack->AppendElement(e.kind, IKwMsgImageElement::iid, image.put_void());
+    image->SetImagePath(e.path.c_str());
+    image->SetPicGuid(e.picId);
+  }
+  return pack;
+}
+
+class DelayPicTest : public MsgTest {
+ protected:
+  void SetUp() override {
+    MsgTest::SetUp();
+    handler = kw::MakeObject<CDelayPicHandler>();
+    ComPtr<IRbChatFrameType> type;
+    kw::chatframe::CreateChatFrameType(1, kGroup, IRbChatFrameType::iid, type.put_void());
+    handler->Attach(type.get());
+  }
+  void TearDown() override {
+    handler = nullptr;
+    MsgTest::TearDown();
+  }
+
+  // A message whose pack holds the elements and whose picture list names kPicA.
+  ComPtr<IKwMsgPack> Receive(const std::vector<Element>& elements) {
+    ComPtr<IKwMsgPack> pack = MakePack(elements);
+    ComPtr<IKwData> item = kw::MakeRecord({{u"dwFileId", DWORD(77)}});
+    item->SetGuid(u"guidPic", kPicA);
+    ComPtr<IKwData> data = kw::MakeRecord({{u"arGroupPicInfo", kw::MakeList({item})}});
+    ComPtr<IKwData> message = kw::MakeRecord({});
+    message->SetInterface(u"iMsgData", data.get());
+    message->SetInterface(u"iMsgPack", pack.get());
+    EXPECT_EQ(handler->OnRecvMessage(message.get()), S_OK);
+    return pack;
+  }
+
+  // A click routed as the host routes it; the link's item names clickPath.
+  HRESULT Click(GUID link, DWORD msg = 0x6D, DWORD taken = 0, std::u16string clickPath = {}) {
+    ComPtr<IKwData> data = kw::MakeRecord({{u"dwMsg", msg}});
+    data->SetGuid(u"guidLink", link);
+    if (!clickPath.empty())
+      data->SetInterface(u"pIDataInfo", kw::MakeRecord({{u"strFinalPicPath", clickPath}}).get());
+    ComPtr<IKwData> state = kw::MakeRecord({{u"bClickLinkProc", taken}});
+    ComPtr<IDataRouteCenter> center;
+    GetPlatformService(IDataRouteCenter::iid, center.put());
+    return center->RouteData(u"strLinkRouteName", data.get(), state.get());
+  }
+
+  // The chat-frame events the window heard, by number.
+  static std::vector<std::string> Events() {
+    std::vector<std::string> out;
+    for (const auto& line : kw::JournalLines("chatframe.event")) out.push_back(line.substr(5, 3));
+    return out;
+  }
+
+  ComPtr<CDelayPicHandler> handler;
+};
+
+TEST_F(DelayPicTest, PicturesWithoutDataGetThePlaceholder) {
+  kw::SetBundleString(u"platform:CF_GETGROUPPIC_TIP", u"Click to get the picture");
+  ComPtr<IKwMsgPack> pack =
+      Receive({{1}, {3, kPicA, kPathA}, {3, kPicB, u"UserDataImage:Group\\b.gif"}, {3, kPicA, kPathA}});
+  const std::string placeholder =
+      "image(\"UserDataImage:Group\\\\a.gif\" pic {11111111-2222-3333-4444-555555555555} "
+      "shows \"platformres:ChatFrame\\\\Group\\\\manualGet.gif\" tip \"Click to get the picture\" "
+      "link {B65273BD-E43B-4B7E-96AD-9526FE17BCA0} platform {strFinalPicPath:\"UserDataImage:Group\\\\a.gif\"})";
+  EXPECT_EQ(kw::DumpMsgPack(pack.get()),
+            "{} text(\"look\") " + placeholder +
+                " image(\"UserDataImage:Group\\\\b.gif\" pic {66666666-7777-8888-9999-AAAAAAAAAAAA}) " + placeholder);
+  // Two copies are pending: the first completion leaves the second.
+  kw::ScriptGroupFileFetches({0, 0});
+  Click(kPicA);
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
+  kw::JournalClear();
+  FS::DeleteFileW(kPathA.c_str());
+  Click(kPicA);
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
+  kw::JournalClear();
+  Click(kPicA);
+  EXPECT_TRUE(Events().empty()) << "no copy is pending any more";
+}
+
+TEST_F(DelayPicTest, MessagesWithoutPicturesOrPack) {
+  ComPtr<IKwData> message = kw::MakeRecord({});
+  EXPECT_EQ(handler->OnRecvMessage(nullptr), S_OK);
+  EXPECT_EQ(handler->OnRecvMessage(message.get()), S_OK);
+  message->SetInterface(u"iMsgData", kw::MakeRecord({{u"arGroupPicInfo", kw::MakeList({})}}).get());
+  EXPECT_EQ(handler->OnRecvMessage(message.get()), E_INVALIDARG);
+}
+
+TEST_F(DelayPicTest, FetchRetriesAfterError600) {
+  struct Row {
+    std::vector<DWORD> outcomes;
+    size_t fetches;
+    std::vector<std::string> fails;
+  };
+  const Row rows[] = {
+      {{600, 600, 0}, 3, {"#1 600", "#2 600"}},
+      {{600, 600, 600, 600, 0}, 4, {"#1 600", "#2 600", "#3 600", "#4 600"}},
+      {{601, 0}, 1, {"#1 601"}},
+      {{0}, 1, {}},
+  };
+  for (const Row& row : rows) {
+    SetUp();
+    Receive({{3, kPicA, kPathA}});
+    kw::ScriptGroupFileFetches(row.outcomes);
+    kw::JournalClear();
+    EXPECT_EQ(Click(kPicA), S_OK);
+    kw::Scheduler::RunUntilQuiet();
+    EXPECT_EQ(kw::JournalLines("filecenter.fetch").size(), row.fetches);
+    EXPECT_EQ(kw::JournalLines("filecenter.fail"), row.fails);
+    // Success or the final failure completes the picture once.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
+    TearDown();
+  }
+}
+
+TEST_F(DelayPicTest, EveryClickIsPassedOn) {
+  Receive({{3, kPicA, kPathA}});
+  struct Row {
+    const char* what;
+    GUID link;
+    DWORD msg;
+    DWORD taken;
+    size_t events;
+  };
+  const Row rows[] = {
+      {"taken by an earlier filter", kPicA, 0x6D, 1, 0},
+      {"the pass-through link", LinkClickData::kLinkPassThrough, 0x6D, 0, 0},
+      {"another kind of click", kPicA, 0x202, 0, 0},
+      {"no such picture", kPicB, 0x6D, 0, 0},
+      {"a pending picture", kPicA, 0x6D, 0, 2},
+  };
+  for (const Row& row : rows) {
+    kw::JournalClear();
+    EXPECT_EQ(Click(row.link, row.msg, row.taken), S_OK) << row.what;
+    EXPECT_EQ(Events().size(), row.events) << row.what;
+    EXPECT_EQ(kw::JournalLines("route.end").size(), 1u) << row.what << ": the click reaches the route's end";
+  }
+  // A picture already at its path is complete without a fetch.
+  kw::Scheduler::RunUntilQuiet();
+  kw::JournalClear();
+  Receive({{3, kPicA, kPathA}});
+  Click(kPicA);
+  EXPECT_TRUE(kw::JournalLines("filecenter.fetch").empty());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
+}
+
+TEST_F(DelayPicTest, TheClickCannotChooseTheSavePath) {
+  Receive({{3, kPicA, kPathA}});
+  kw::JournalClear();
+  Click(kPicA, 0x6D, 0, u"UserDataRoot:..\\..\\evil.exe");
+  EXPECT_EQ(kw::JournalLines("filecenter.fetch"),
+            std::vector<std::string>{"#1 group 5001 \"UserDataImage:Group\\a.gif\""});
+  kw::Scheduler::RunUntilQuiet();
+
+  // A message that names a path outside the picture folder gets the placeholder but no fetch.
+  kw::JournalClear();
+  Receive({{3, kPicA, u"UserDataRoot:evil.exe"}});
+  Click(kPicA);
+  EXPECT_TRUE(kw::JournalLines("filecenter.fetch").empty());
+  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163"}));
+}
+
+TEST_F(DelayPicTest, ThePictureObjectIsAnAddressDuringTheEvent) {
+  Receive({{3, kPicA, kPathA}});
+  kw::JournalClear();
+  Click(kPicA);
+  const auto events = kw::JournalLines("chatframe.event");
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1], "view 163 {guidPic:{11111111-2222-3333-4444-555555555555}, "
+                       "guid:{11111111-2222-3333-4444-555555555555}, dwPicObj:\"address\"}");
+}
+
+}  // namespace
+}  // namespace msgtest

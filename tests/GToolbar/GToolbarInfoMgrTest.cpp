@@ -164,7 +164,8 @@ TEST_F(InfoMgrTest, TheStoreKeysHoldLocaleAndGroupUin) {
   EXPECT_EQ("{cfg_2052_1001:[{id:\"3\"}], ts_2052_1001:77}", kw::DumpKwData(values.get()));
   EXPECT_TRUE(mgr->RemoveCustomGToolbarData(kGroup));
   EXPECT_EQ(77u, mgr->GetToolbarCfgTimeStamp(kGroup));
-  EXPECT_TRUE(Logged("get no group 5001 get custom toolbar time stamp") == false);
+  EXPECT_TRUE(Logged("get group 5001 custom toolbar time stamp: 77"));
+  EXPECT_FALSE(Logged("get no group 5001 get custom toolbar time stamp"));
   EXPECT_TRUE(Logged("success to set group 5001 custom toolbar time stamp: 77"));
 }
 

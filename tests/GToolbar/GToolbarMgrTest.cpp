@@ -232,6 +232,38 @@ TEST_F(ManagerTest, ClicksRunActionsAndDropDownsOpenMenus) {
   EXPECT_EQ("track 0 0 anchor \"11\" [\"111\"]", kw::JournalLines("vu.menu").back());
 }
 
+TEST_F(ManagerTest, DropMenusFromItemLists) {
+  auto* manager = static_cast<CGToolbarMgr*>(mgr.get());
+  ComPtr<IVuElement> button = kw::vu::CreateElement(IVuDropDownButton::iid, u"5", toolbar.get());
+  ComPtr<IKwData> data = kw::ParseKwData("{groupuin:1001}").value;
+  button->SetItemData(data.get());
+  struct Row {
+    const char* name;
+    const char* items;
+    BOOL made;
+    const char* tree;  // the menu's lines, when made
+  };
+  const Row rows[] = {
+      {"no items", "[]", FALSE, ""},
+      {"inert items only", "[{id:\"0\", text:\"a\"}, {text:\"b\"}]", TRUE, "Menu \"\"\n"},
+      {"separator", "[{id:\"9\", style:\"1\", text:\"x\", icon:\"y\"}]", TRUE, "Menu \"\"\n  MenuItem \"9\" separator=1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ComPtr<IUnknown> menu;
+    EXPECT_EQ(row.made, manager->CreateDropMenu(button.get(), kw::ParseKwArray(row.items).value.get(), menu.put()));
+    EXPECT_EQ(row.made != FALSE, menu != nullptr);
+    if (!menu) continue;
+    EXPECT_EQ(row.tree, kw::vu::DumpTree(menu.get()));
+    kw::ComPtr<IVuElementBase>(menu.query<IVuElementBase>())->Close();
+  }
+  // Without the button's data there is no menu.
+  ComPtr<IVuElement> bare = kw::vu::CreateElement(IVuDropDownButton::iid, u"6", toolbar.get());
+  ComPtr<IUnknown> menu;
+  EXPECT_FALSE(manager->CreateDropMenu(bare.get(), kw::ParseKwArray("[{id:\"1\"}]").value.get(), menu.put()));
+  EXPECT_FALSE(manager->CreateDropMenu(nullptr, kw::ParseKwArray("[{id:\"1\"}]").value.get(), menu.put()));
+}
+
 TEST_F(ManagerTest, AButtonTakesItsNewIcon) {
   ASSERT_EQ(S_OK, mgr->CreateGroupToolbar(kGroup, toolbar.get()));
   ComPtr<IGToolbarInfoMgr> info;

@@ -245,6 +245,23 @@ const bool registered = [] {
                              ctx.Print("request " + args.Text(0) + " timed out");
                            }});
 
+  RegisterScenarioCommand({"cs-script", "cs-script COMMAND timeout|HEX...", 2, 64, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const WORD command = static_cast<WORD>(args.Integer(0, 0, 0xFFFF));
+                             if (args.Count() == 2 && args.Text(1) == "timeout") {
+                               kw::ScriptCsTimeOut(command);
+                               ctx.Print("the next request of command " + std::to_string(command) + " times out");
+                               return;
+                             }
+                             std::string hex;
+                             for (size_t i = 1; i < args.Count(); ++i) hex += args.Text(i) + " ";
+                             std::vector<BYTE> bytes;
+                             if (!ParseHexBytes(hex, &bytes))
+                               throw ScenarioError("bad reply bytes (pairs of hexadecimal digits): " + hex);
+                             kw::ScriptCsReply(command, std::string(bytes.begin(), bytes.end()));
+                             ctx.Print("the next request of command " + std::to_string(command) + " is answered from the loop");
+                           }});
+
   RegisterScenarioCommand({"cs-refuse", "cs-refuse HRESULT", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              const HRESULT hr = static_cast<HRESULT>(args.Integer(0, INT32_MIN, UINT32_MAX));
                              kw::SetCsSendResult(hr);

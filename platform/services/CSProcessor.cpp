@@ -7,6 +7,7 @@
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
 
 namespace kw {
@@ -21,8 +22,15 @@ struct Pending {
   ComPtr<IKwNetSendSink> sink;
 };
 
+struct Scripted {
+  WORD command = 0;
+  bool timeOut = false;
+  std::string reply;
+};
+
 struct ProcessorState {
   std::deque<Pending> pending;
+  std::deque<Scripted> scripted;
   DWORD nextSeq = 1;
   HRESULT sendResult = S_OK;
   bool available = true;
@@ -64,6 +72,19 @@ class CCSProcessor : public HostObject<ICSProcessor> {
     }
     JournalAppend("cs.send", std::to_string(seq) + " cmd " + std::to_string(command) + " " + CsHex(bytes));
     state.pending.push_back(Pending{seq, command, bytes, request, codec, sink});
+    for (auto it = state.scripted.begin(); it != state.scripted.end(); ++it) {
+      if (it->command != command) continue;
+      Scripted answer = std::move(*it);
+      state.scripted.erase(it);
+      // Answered from the loop, never inside the send; a reset drops the posted answer with the request.
+      PostTask([seq, answer] {
+        if (answer.timeOut)
+          DeliverCsTimeOut(seq);
+        else
+          DeliverCsReply(seq, answer.reply);
+      });
+      break;
+    }
     return state.sendResult;
   }
 };
@@ -152,6 +173,11 @@ bool DeliverCsTimeOut(DWORD seq) {
   if (taken.sink) taken.sink->OnTimeOut(taken.request.get());
   return true;
 }
+
+void ScriptCsReply(WORD command, std::string replyBytes) {
+  State().scripted.push_back(Scripted{command, false, std::move(replyBytes)});
+}
+void ScriptCsTimeOut(WORD command) { State().scripted.push_back(Scripted{command, true, {}}); }
 
 void SetCsSendResult(HRESULT result) { State().sendResult = result; }
 void SetCsProcessorAvailable(bool available) { State().available = available; }

@@ -4,8 +4,10 @@
 // OnTimeOut. Exactly one of the two comes for each request that went out.
 //
 // Here nothing goes to a network: each request waits, with its codec and sink held, until a test
-// or scenario answers it (kw::DeliverCsReply, kw::DeliverCsTimeOut). The command number is the
-// request's 16-bit "wCsCmdNo:" (the processor's own field; the codec encodes only the body).
+// or scenario answers it (kw::DeliverCsReply, kw::DeliverCsTimeOut), or until an answer scripted
+// for its command (kw::ScriptCsReply, kw::ScriptCsTimeOut) is delivered from the host loop. The
+// command number is the request's 16-bit "wCsCmdNo:" (the processor's own field; the codec
+// encodes only the body).
 //
 // Journal lines:
 //   "cs.send <seq> cmd <command> <body bytes in upper-case hex>"   a request that went out
@@ -50,6 +52,11 @@ std::string CsHex(std::string_view bytes);
 bool DeliverCsReply(DWORD seq, std::string_view replyBytes);
 // Gives request seq (0: the oldest) OnTimeOut(request record). false when no such request waits.
 bool DeliverCsTimeOut(DWORD seq);
+
+// The next request with this command number is answered from the loop (kw::PostTask) with these
+// reply bytes, or with a time-out; scripted answers of one command are used in order, once each.
+void ScriptCsReply(WORD command, std::string replyBytes);
+void ScriptCsTimeOut(WORD command);
 
 // The result SendCSRequest gives from now on (S_OK again after a reset). A failure code makes the
 // processor refuse each request after encoding it.

@@ -1,6 +1,6 @@
 // Scenario commands around group dynamic information and group feeds, through the service
 // IGroupDyncInfoMgr:
-//   user-stores                           the per-account stores of the world's account
+//   dync-stores                           the per-account stores of the world's account
 //   dync-listener NAME                    a dynamic-information listener that journals each event
 //   dync-state GROUP                      IsGroupUpdateDyncInfo and GetDyncInfoContent
 //   dync-read GROUP                       SetGroupDyncInfoRead
@@ -90,7 +90,7 @@ class FeedsSink : public kw::HostObject<IGroupFeedsUpdateSink> {
 [[maybe_unused]] const bool registered = [] {
   RegisterScenarioInterface("IGroupDyncInfoMgr", IGroupDyncInfoMgr::iid);
 
-  RegisterScenarioCommand({"user-stores", "user-stores", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
+  RegisterScenarioCommand({"dync-stores", "dync-stores", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
                              const DWORD uin = kw::CurrentWorld().account.uin;
                              if (uin == 0) throw ScenarioError("no account: load a world first");
                              kw::MapUserStoreServices(uin);

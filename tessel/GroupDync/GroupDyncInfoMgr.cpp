@@ -404,10 +404,11 @@ HRESULT CGroupDyncInfoMgr::GetGroupFeeds(DWORD dwGroupUin, DWORD nCategory, IKwA
 }
 
 HRESULT CGroupDyncInfoMgr::GetLatestFeedTime(DWORD dwGroupUin, DWORD nCategory, DWORD* pdwTime) {
-  if (!m_store || dwGroupUin == 0 || !pdwTime) return E_FAIL;
+  if (!pdwTime) return E_FAIL;
+  *pdwTime = 0;
+  if (!m_store || dwGroupUin == 0) return E_FAIL;
   ComPtr<IKwData> record = GetRecord(dwGroupUin, false);
   if (!record) return E_FAIL;
-  *pdwTime = 0;
   ComPtr<IKwArray> stored;
   if (FAILED(record->GetArray(u"FeedsArray", stored.put())) || !stored) return S_OK;
   long count = 0;

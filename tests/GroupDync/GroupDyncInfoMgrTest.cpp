@@ -26,6 +26,7 @@
 #include "kw/services/SysReceiver.h"
 #include "kw/services/UserStores.h"
 #include "support/FakeGroupSpaceServices.h"
+#include "support/FeedsRecorders.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -52,38 +53,10 @@ std::string Reply(const std::vector<std::string>& types, DWORD lastModify = 5000
   return body + "}";
 }
 
-std::string Types(IKwArray* list) {
-  if (!list) return "null";
-  std::string out = "[";
-  long count = 0;
-  list->GetCount(&count);
-  for (long i = 0; i < count; ++i) {
-    ComPtr<IKwData> item;
-    list->GetData(i, item.put());
-    out += (i ? " " : "") + Util::Convert::WSToUtf8(Util::Data::GetKwDataStr(item.get(), u"type"));
-  }
-  return out + "]";
-}
+using FeedsSink = fakes::FeedsSinkRecorder;
+using fakes::DyncEvtRecorder;
 
-class FeedsSink : public kw::HostObject<IGroupFeedsUpdateSink>, public fakes::CallLog {
- public:
-  std::function<void()> onReply;
-  HRESULT OnUpdateReply(BOOL succeeded, DWORD groupUin, IKwArray* feeds, IKwData* latest) override {
-    std::string lt = "null";
-    if (latest) lt = Util::Convert::WSToUtf8(Util::Data::GetKwDataStr(latest, u"type"));
-    Add(std::string(succeeded ? "TRUE" : "FALSE") + " " + std::to_string(groupUin) + " " + Types(feeds) + " " + lt);
-    if (onReply) onReply();
-    return S_OK;
-  }
-};
-
-class DyncEvtRecorder : public kw::HostObject<IGroupDyncEvt>, public fakes::CallLog {
- public:
-  HRESULT OnGroupDyncInfoUpdate(DWORD groupUin, DWORD flag) override {
-    Add("OnGroupDyncInfoUpdate(" + std::to_string(groupUin) + ", " + std::to_string(flag) + ")");
-    return S_OK;
-  }
-};
+std::string Types(IKwArray* list) { return fakes::FeedTypes(list); }
 
 class GroupDyncInfoMgrTest : public ::testing::Test {
  protected:

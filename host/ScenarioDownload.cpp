@@ -44,18 +44,21 @@ namespace {
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
-// The log lines printed so far; the store is emptied by every platform reset.
+// The number of the next log entry to print; the store numbers from 0 again after every platform
+// reset.
 size_t& LogsSeen() {
   static size_t seen = 0;
   return seen;
 }
 
 void PrintNewLogs(ScenarioContext& ctx) {
-  const auto entries = kw::Logs().Entries();
   size_t& seen = LogsSeen();
-  if (entries.size() < seen) seen = 0;
-  for (; seen < entries.size(); ++seen) {
-    const kw::LogEntry& e = entries[seen];
+  size_t dropped = 0, next = 0;
+  auto entries = kw::Logs().EntriesSince(seen, &dropped, &next);
+  if (next < seen) entries = kw::Logs().EntriesSince(0, &dropped, &next);
+  seen = next;
+  if (dropped) ctx.Print("log: " + std::to_string(dropped) + " lines were dropped by the log store before they could be printed");
+  for (const kw::LogEntry& e : entries) {
     if (e.tag != u"Tessel") continue;
     ctx.Print("log " + std::to_string(e.level) + ": " + Utf8(e.text.View()));
   }

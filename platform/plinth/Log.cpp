@@ -58,6 +58,10 @@ std::vector<LogEntry> LogStore::FindAll(int level, std::u16string_view tag, std:
   return S().FindAll([&](const LogEntry& e) { return Matches(e, level, tag, substring); });
 }
 
+std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_t* next) const {
+  return S().Since(from, dropped, next);
+}
+
 void LogStore::Append(LogEntry entry) {
   // Masked here, so that no path into the store can keep a secret.
   entry.text = CKwStringW(MaskSecrets(entry.text.View()));

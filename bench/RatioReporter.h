@@ -7,6 +7,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,11 +24,13 @@
 
 class RatioReporter : public benchmark::BenchmarkReporter {
  public:
-  RatioReporter(bool json, std::function<void(RatioReporter&)> ratios) : json_(json), ratios_(std::move(ratios)) {
+  RatioReporter(bool json, bool color, std::function<void(RatioReporter&)> ratios)
+      : json_(json), ratios_(std::move(ratios)) {
     if (json)
       display_ = std::make_unique<benchmark::JSONReporter>();
     else
-      display_ = std::make_unique<benchmark::ConsoleReporter>();
+      display_ = std::make_unique<benchmark::ConsoleReporter>(
+          color ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular);
   }
 
   bool ReportContext(const Context& context) override {
@@ -134,9 +137,14 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 inline int RunBenchmarksWithRatios(int argc, char** argv, std::function<void(RatioReporter&)> ratios) {
   std::vector<char*> args(argv, argv + argc);
   bool json = false, repetitions = false, interleaving = false;
+  bool color = isatty(STDOUT_FILENO) != 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--benchmark_format=json") json = true;
+    if (a.rfind("--benchmark_color=", 0) == 0) {
+      const std::string v = a.substr(18);
+      color = v == "true" || v == "yes" || v == "1" || (v == "auto" && color);
+    }
     if (a.rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
     if (a.rfind("--benchmark_enable_random_interleaving", 0) == 0) interleaving = true;
   }
@@ -150,7 +158,7 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::function<void(Rat
   kw::ResetPlatform();
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  RatioReporter reporter(json, std::move(ratios));
+  RatioReporter reporter(json, color, std::move(ratios));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   kw::ResetPlatform();

@@ -1,5 +1,6 @@
 #include "kw/plinth/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,17 @@ detail::BoundedStore<LogEntry>& S() {
   return store;
 }
 
-const bool registered = (RegisterResetHook([] { S().Reset(); }), true);
+// TESSEL_LOG=stderr, read at the first entry after a reset rather than for every entry.
+std::atomic<int>& PrintMode() {
+  static std::atomic<int> mode{-1};
+  return mode;
+}
+
+const bool registered = (RegisterResetHook([] {
+                           S().Reset();
+                           PrintMode() = -1;
+                         }),
+                         true);
 
 bool Matches(const LogEntry& e, int level, std::u16string_view tag, std::u16string_view substring) {
   return (level < 0 || e.level == level) && (tag.empty() || e.tag.View() == tag) &&
@@ -36,8 +47,13 @@ std::string OneLine(std::u16string_view text) {
 }
 
 void PrintToStderr(const LogEntry& e) {
-  const char* mode = std::getenv("TESSEL_LOG");
-  if (!mode || std::strcmp(mode, "stderr") != 0) return;
+  int mode = PrintMode().load(std::memory_order_relaxed);
+  if (mode < 0) {
+    const char* env = std::getenv("TESSEL_LOG");
+    mode = env && std::strcmp(env, "stderr") == 0 ? 1 : 0;
+    PrintMode().store(mode, std::memory_order_relaxed);
+  }
+  if (mode != 1) return;
   std::fprintf(stderr, "[log] %lld %s %d %s: %s\n", static_cast<long long>(e.time64), OneLine(e.tag.View()).c_str(),
                e.level, OneLine(e.function.View()).c_str(), OneLine(e.text.View()).c_str());
 }

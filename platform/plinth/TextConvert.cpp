@@ -30,7 +30,9 @@ std::u16string DecodeUtf8(const unsigned char* p, size_t n) {
       // A run of ASCII at once: most text is mostly ASCII.
       size_t end = i + 1;
       while (end < n && p[end] < 0x80) ++end;
-      out.append(p + i, p + end);
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + k - i] = p[k];
       i = end;
       continue;
     }
@@ -174,7 +176,9 @@ std::string WSToUtf8(std::u16string_view text) {
       // A run of ASCII at once.
       size_t end = i + 1;
       while (end < text.size() && text[end] < 0x80) ++end;
-      out.append(text.begin() + static_cast<std::ptrdiff_t>(i), text.begin() + static_cast<std::ptrdiff_t>(end));
+      const size_t at = out.size();
+      out.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<char>(text[k]);
       i = end - 1;
       continue;
     }

@@ -66,6 +66,21 @@ bool WithinLimits(const pugi::xml_node& root, std::u16string* error) {
   }
 }
 
+// text as UTF-16 in scratch, which is reused from attribute to attribute; ASCII text (the common
+// case) is widened in place, anything else goes through the checked conversion.
+const char16_t* Widen(std::string_view text, std::u16string& scratch) {
+  scratch.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      scratch = Util::Convert::Utf8ToWS(text).str();
+      return scratch.c_str();
+    }
+    scratch[i] = c;
+  }
+  return scratch.c_str();
+}
+
 // Recursion is bounded by WithinLimits.
 bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
   // Names seen so far are searched in order while there are few of them (elements have a handful of
@@ -73,6 +88,7 @@ bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
   constexpr size_t kFew = 16;
   std::vector<std::string_view> names;
   std::unordered_set<std::string_view> seen;
+  std::u16string nameText, valueText;
   for (const pugi::xml_attribute& a : element.attributes()) {
     const std::string_view name = a.name();
     bool repeated = false;
@@ -87,7 +103,7 @@ bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
       walk.error = u"an element has the same attribute twice";
       return false;
     }
-    if (FAILED(data->SetStr(Util::Convert::Utf8ToWS(name), Util::Convert::Utf8ToWS(a.value())))) {
+    if (FAILED(data->SetStr(Widen(name, nameText), Widen(a.value(), valueText)))) {
       walk.error = u"cannot store an attribute";
       return false;
     }

@@ -150,16 +150,20 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
   Name##_Handler m_pfn##Name = nullptr;                                                             \
   void Set##Name(Name##_Handler handler) { m_pfn##Name = handler; }                                 \
   HRESULT Name params override {                                                                    \
+    /* Detached: out at once, before anything of the attached path is set up. */                    \
+    if (!this->m_pOwner || !m_pfn##Name) return S_OK;                                               \
+    return Name##Attached_ args;                                                                    \
+  }                                                                                                 \
+                                                                                                    \
+ private:                                                                                           \
+  __attribute__((noinline)) HRESULT Name##Attached_ params {                                        \
     T* const owner = this->m_pOwner;                                                                \
     const Name##_Handler handler = m_pfn##Name;                                                     \
-    if (!owner || !handler) return S_OK;                                                            \
     static const CKwStringW function = SinkAdapterDetail::FunctionText(kFamilyName, typeid(T), u"" #Name); \
     return this->CallHandler(kHeaderPath, __LINE__, function, u"" #Name,                            \
                              SinkAdapterDetail::CodeAddress(owner, handler), &m_site##Name,         \
                              [&]() -> HRESULT { return (owner->*handler) args; });                  \
   }                                                                                                 \
-                                                                                                    \
- private:                                                                                           \
   SinkAdapterDetail::SiteCache m_site##Name;                                                        \
   void ClearSlot_(Slot_<__COUNTER__ - kFirstSlot_ - 1>) { m_pfn##Name = nullptr; }                  \
                                                                                                     \

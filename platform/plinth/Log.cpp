@@ -80,7 +80,7 @@ std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_
 
 void LogStore::Append(LogEntry entry) {
   // Masked here, so that no path into the store can keep a secret.
-  entry.text = CKwStringW(MaskSecrets(entry.text.View()));
+  MaskSecretsInPlace(entry.text.str());
   PrintToStderr(entry);
   S().Append(std::move(entry));
 }

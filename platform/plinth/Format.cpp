@@ -292,6 +292,8 @@ void FormatChar(Out<C>& out, const Spec& sp, const FmtArg& a, bool wantWide) {
 template <class C>
 void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, FmtArgs args) {
   Out<C> out{result};
+  // Room for the pattern and a few arguments at once, instead of growing step by step.
+  result.reserve(result.size() + fmt.size() + 8 * args.size());
   const bool wideFormat = std::is_same_v<C, char16_t>;
   size_t next = 0;  // next argument
   const size_t n = fmt.size();

@@ -44,6 +44,11 @@ class CVuButton : public CVuElementImpl<IVuButton> {
     core_.SetNumber("state", state);
     return S_OK;
   }
+  HRESULT IsEnabled(BOOL* enabled) override {
+    if (!enabled) return E_POINTER;
+    *enabled = core_.Prop("enabled").value_or("1") != "0" ? TRUE : FALSE;
+    return S_OK;
+  }
 };
 
 class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
@@ -394,9 +399,7 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
-    RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
-    RegisterElementKind(IVuFrame::iid, "Frame", PlainFactory<IVuFrame>("Frame"));
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -409,6 +412,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuWebBrowser::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
+    RegisterFormKinds();
     return true;
   }();
   (void)done;

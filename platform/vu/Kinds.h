@@ -23,6 +23,8 @@ struct IVuStandInKindState : IUnknown {
 void RegisterBuiltInKinds();
 // The element-extension element kind (kw/vu/VuExtElement.h); called by RegisterBuiltInKinds.
 void RegisterExtElementKind();
+// Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
+void RegisterFormKinds();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

@@ -8,7 +8,14 @@
 
 #include "kw/vu/VuElement.h"
 
-#define KW_METHODS_IVuEditCtrl(M, D)
+// The edit's text, a read-only flag, the selection (character positions) and the focus
+// (stand-in slots).
+#define KW_METHODS_IVuEditCtrl(M, D)                          \
+  M(D, 191, SetText, (BSTR text), (text))                     \
+  M(D, 192, GetText, (BSTR * out), (out))                     \
+  M(D, 193, SetReadOnly, (BOOL readOnly), (readOnly))         \
+  M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
+  M(D, 195, SetFocus, (), ())
 #define KW_METHODS_IVuListCtrl(M, D)
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
@@ -16,6 +23,7 @@
 // A text edit.
 struct IVuEditCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{8453C5F2-8565-4D1F-A237-B66F8BAFEFAB}");
+  KW_DECLARE_METHODS(IVuEditCtrl)
 };
 // A list of rows and columns.
 struct IVuListCtrl : IVuElement {

@@ -6,6 +6,7 @@
 #include "Kinds.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwTimer.h"
+#include "kw/plinth/Platform.h"
 #include "kw/vu/VuFormKinds.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuLookupKinds.h"
@@ -116,6 +117,89 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
 
  private:
   std::u16string text_;
+};
+
+// Rows print in the tree as "rows" and the selection as "selected".
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuSortable> {
+ public:
+  CVuListCtrl() : CVuElementImpl("ListCtrl") {
+    core_.onClose = [this] {
+      rows_.clear();
+      comparator_.reset();
+    };
+  }
+  HRESULT SetRowCount(long count) override {
+    if (count < 0) return E_INVALIDARG;
+    rows_.resize(static_cast<size_t>(count));
+    Describe();
+    return S_OK;
+  }
+  HRESULT GetRowCount(long* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<long>(rows_.size());
+    return S_OK;
+  }
+  HRESULT SetRowData(long row, long, IKwData* data) override {
+    if (!Valid(row)) return E_INVALIDARG;
+    rows_[static_cast<size_t>(row)].data = data;
+    return S_OK;
+  }
+  HRESULT GetRowData(long row, long, IKwData** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Valid(row)) return E_INVALIDARG;
+    return rows_[static_cast<size_t>(row)].data ? rows_[static_cast<size_t>(row)].data.CopyTo(out) : S_FALSE;
+  }
+  HRESULT SetCellText(long row, long column, BSTR text) override {
+    if (!Valid(row) || column < 0) return E_INVALIDARG;
+    auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (cells.size() <= static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column) + 1);
+    cells[static_cast<size_t>(column)] = kw::BstrView(text);
+    return S_OK;
+  }
+  HRESULT GetNextSelected(long after, long* next) override {
+    if (!next) return E_POINTER;
+    *next = -1;
+    for (long i = after < 0 ? 0 : after + 1; i < static_cast<long>(rows_.size()); ++i)
+      if (rows_[static_cast<size_t>(i)].selected) {
+        *next = i;
+        break;
+      }
+    return S_OK;
+  }
+  HRESULT ClearSelection() override {
+    for (auto& r : rows_) r.selected = false;
+    Describe();
+    return S_OK;
+  }
+  HRESULT SelectRow(long row) override {
+    if (!Valid(row)) return E_INVALIDARG;
+    rows_[static_cast<size_t>(row)].selected = true;
+    Describe();
+    return S_OK;
+  }
+  HRESULT SetComparator(IUnknown* comparator) override {
+    comparator_ = comparator;
+    core_.SetBool("sortComparator", comparator != nullptr);
+    return S_OK;
+  }
+
+ private:
+  struct Row {
+    ComPtr<IKwData> data;
+    std::vector<std::u16string> cells;
+    bool selected = false;
+  };
+  bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
+  void Describe() {
+    core_.SetNumber("rows", static_cast<long long>(rows_.size()));
+    std::string selected;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].selected) selected += (selected.empty() ? "" : ",") + std::to_string(i);
+    core_.SetProp("selected", "[" + selected + "]");
+  }
+  std::vector<Row> rows_;
+  ComPtr<IUnknown> comparator_;
 };
 
 class CVuListItem : public CVuElementImpl<IVuListItem> {
@@ -266,6 +350,7 @@ void RegisterFormKinds() {
   RegisterElementKind(IVuFrame::iid, "Frame", Factory<CVuFrame, IVuFrame>());
   RegisterElementKind(IVuLabel::iid, "Label", Factory<CVuLabel, IVuLabel>());
   RegisterElementKind(IVuEditCtrl::iid, "EditCtrl", Factory<CVuEditCtrl, IVuEditCtrl>());
+  RegisterElementKind(IVuListCtrl::iid, "ListCtrl", Factory<CVuListCtrl, IVuListCtrl>());
   RegisterElementKind(IVuListItem::iid, "ListItem", Factory<CVuListItem, IVuListItem>());
   RegisterElementKind(IVuComboBox::iid, "ComboBox", Factory<CVuComboBox, IVuComboBox>());
   RegisterElementKind(IVuCheckButton::iid, "CheckButton", Factory<CVuCheckButton, IVuCheckButton>());
@@ -291,6 +376,33 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (!cancel) frame->Destroy();
   });
   return TRUE;
+}
+
+namespace {
+std::vector<int>& KeysDown() {
+  static auto* keys = new std::vector<int>();
+  return *keys;
+}
+const bool keysReset = (kw::RegisterResetHook([] { KeysDown().clear(); }), true);
+}  // namespace
+
+void kw::vu::SetKeyDown(int virtualKey, bool down) {
+  auto& keys = KeysDown();
+  keys.erase(std::remove(keys.begin(), keys.end(), virtualKey), keys.end());
+  if (down) keys.push_back(virtualKey);
+}
+
+SHORT GetKeyState(int virtualKey) {
+  const auto& keys = KeysDown();
+  return std::find(keys.begin(), keys.end(), virtualKey) != keys.end() ? static_cast<SHORT>(0x8000) : 0;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+  if (mapType != 2) return 0;
+  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+  if (code >= 0x60 && code <= 0x69) return '0' + (code - 0x60);
+  if (code == 0x20) return ' ';
+  return 0;
 }
 
 BOOL ShowWindow(HWND window, int command) {

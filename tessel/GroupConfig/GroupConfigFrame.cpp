@@ -18,6 +18,9 @@
 #include "kw/plinth/FmtString.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/Misc.h"
+#include "kw/rbutil/TextMatcher.h"
+#include "Frame/PerfScope.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/vu/VuWindows.h"
 
 TESSEL_OBJECT_ENTRY(CLSID_GroupConfigFrame, CGroupConfigFrame);
@@ -127,6 +130,7 @@ CGroupConfigFrame::CGroupConfigFrame() {
   m_memberChangeSink->SetOnCallback(&CGroupConfigFrame::OnMemberChangeReply);
   m_msgTypeSink->SetOnCallback(&CGroupConfigFrame::OnMsgTypeReply);
   m_selfCardSink->SetOnCallback(&CGroupConfigFrame::OnSelfCardReply);
+  m_timer->SetOnTimer(&CGroupConfigFrame::OnTimer);
 }
 
 HRESULT CGroupConfigFrame::FinalConstruct() {
@@ -209,9 +213,89 @@ HRESULT CGroupConfigFrame::OnGroupEvent(DWORD eventId, DWORD groupUin, IKwData* 
   if (eventId == kGroupEventGone) {
     if (ComPtr<IVuFrame> frame = m_frame) frame->Destroy();
   } else if (eventId == kGroupEventMemberName && data) {
-    // The member list's rows are the members page's; an unfilled list has no name to refresh.
+    DWORD uin = 0;
+    data->GetDWord(u"dwUin", &uin);
+    RefreshMemberName(uin);
   }
   return S_OK;
+}
+
+void CGroupConfigFrame::RefreshMemberName(DWORD uin) {
+  long count = 0;
+  if (!uin || !m_memList || FAILED(m_memList->GetRowCount(&count)) || count <= 0) return;
+  for (long row = 0; row < count; ++row) {
+    ComPtr<IKwData> record;
+    DWORD rowUin = 0;
+    if (FAILED(m_memList->GetRowData(row, 0, record.put())) || !record) continue;
+    if (FAILED(record->GetDWord(u"dwUin", &rowUin)) || rowUin != uin) continue;
+    const CKwStringW name = Util::Group::GetGroupMemShowName(m_groupUin, uin);
+    m_memList->SetCellText(row, 2, CKwBSTR(name));
+    record->SetStr(u"strNick", CKwBSTR(name));
+    return;
+  }
+}
+
+// ---- member list keys -----------------------------------------------------------------------------
+
+void CGroupConfigFrame::OnMemberListKey(IKwData* param) {
+  if (!param) return;
+  DWORD key = 0;
+  param->GetDWord(u"key", &key);
+  if ((key >= 0x21 && key <= 0x2F) || (key >= 0x70 && key <= 0x87) || key == 0x1B || key == 0x0D) return;
+  const char16_t ch = static_cast<char16_t>(MapVirtualKeyW(key, 2) & 0xFFFF);
+  if (GetKeyState(0x11) < 0 || GetKeyState(0x10) < 0 || GetKeyState(0x12) < 0) return;
+  m_typeAhead += CKwStringW(ch, 1);
+  m_typeAhead.MakeUpper();
+  KwTimer::EraseTimerCallback(m_timer.GetInterface(), 0);
+  KwTimer::SetTimeout(300, m_timer.GetInterface(), 0);
+}
+
+HRESULT CGroupConfigFrame::OnTimer(DWORD) {
+  if (!m_typeAhead.IsEmpty()) {
+    FindMemberByTypedText(m_typeAhead);
+    m_typeAhead.Empty();
+  }
+  return S_OK;
+}
+
+BOOL CGroupConfigFrame::FindMemberByTypedText(const CKwStringW& text) {
+  if (!m_memList) return FALSE;
+  long start = -1;
+  m_memList->GetNextSelected(-1, &start);
+  ComPtr<IKwTextMatcher> matcher;
+  if (!GetPlatformService(IKwTextMatcher::iid, matcher.put()) || !matcher) return FALSE;
+  long count = 0;
+  m_memList->GetRowCount(&count);
+  // The selected row itself is never examined, and with no selection the last row is not either:
+  // n - 1 rows at most.
+  for (long i = 1; i < count; ++i) {
+    const long row = ((start + i) % count + count) % count;
+    ComPtr<IKwData> record;
+    if (FAILED(m_memList->GetRowData(row, 0, record.put())) || !record) continue;
+    BOOL match = FALSE;
+    matcher->Match(CKwBSTR(DataStr(record.get(), u"strNick")), CKwBSTR(text), &match);
+    if (!match) continue;
+    m_memList->ClearSelection();
+    m_memList->SelectRow(row);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CGroupConfigFrame::ActivateGroupMemItemByUin(DWORD uin) {
+  CPerfRecordScope scope(u"" __FILE__, __LINE__, 1, u"CGroupConfigFrame::ActivateGroupMemItemByUin",
+                         u"*.CGroupConfigFrame::ActivateGroupMemItemByUin");
+  long count = 0;
+  if (!uin || !m_memList || FAILED(m_memList->GetRowCount(&count)) || count <= 0) return;
+  for (long row = 0; row < count; ++row) {
+    ComPtr<IKwData> record;
+    DWORD rowUin = 0;
+    if (FAILED(m_memList->GetRowData(row, 0, record.put())) || !record) continue;
+    if (FAILED(record->GetDWord(u"dwUin", &rowUin)) || rowUin != uin) continue;
+    m_memList->ClearSelection();
+    m_memList->SelectRow(row);
+    return;
+  }
 }
 
 // ---- elements -------------------------------------------------------------------------------------
@@ -412,6 +496,9 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
     case kEventEditChanged:
     case kEventRadioChanged:
       OnChange(eventId, element);
+      break;
+    case kEventMemberKey:
+      OnMemberListKey(param);
       break;
     case kEventFrameDestroyed:
       OnWindowDestroyed();

@@ -67,6 +67,11 @@ class CGroupConfigFrame
   HRESULT OnCardMsgReply(DWORD result, DWORD groupUin, IKwData* data);
   HRESULT OnMemberChangeReply(DWORD result, DWORD groupUin, IKwData* data);
   HRESULT OnMsgTypeReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnTimer(DWORD id);
+
+  // Member list: the type-ahead search and selecting a member by uin.
+  BOOL FindMemberByTypedText(const CKwStringW& text);
+  void ActivateGroupMemItemByUin(DWORD uin);
 
   // What tests read.
   DWORD GroupUin() const { return m_groupUin; }
@@ -93,6 +98,8 @@ class CGroupConfigFrame
   void OnWindowDestroyed();
   void OnClick(IUnknown* element);
   void OnChange(DWORD eventId, IUnknown* element);
+  void OnMemberListKey(IKwData* param);
+  void RefreshMemberName(DWORD uin);
   void SelectTab(int page);
   void FocusCardName();
   void UpdateLevelDisplay(IVuImage* icon, IVuLabel* text, IVuLabel* prompt);
@@ -146,6 +153,7 @@ class CGroupConfigFrame
   CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_msgTypeSink{this};
   CSinkHolder<CKwGroupUserSink<CGroupConfigFrame>> m_selfCardSink{this};
   CSinkHolder<CKwIdleCallback<CGroupConfigFrame>> m_idle{this};
+  CSinkHolder<CKwTimerCallback<CGroupConfigFrame>> m_timer{this};
   CSinkHolder<CKwCampusGroupUserInfoEvt<CGroupConfigFrame>> m_campusUserInfo{this};
   bool m_campusRegistered = false;
 
@@ -169,6 +177,7 @@ class CGroupConfigFrame
   BOOL m_isManager = FALSE;
   BOOL m_isOwner = FALSE;
   DWORD m_memberChangeTextSelector = 1;
+  CKwStringW m_typeAhead;
 };
 
 // Opens the group level explanation page in the client's browser (also the head chooser's link).

@@ -637,3 +637,103 @@ TEST_F(GroupConfigTest, TheLevelLinksOpenSignedPagesWithTheKeyMasked) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- type-ahead in the member list ----------------------------------------------------------------
+
+class TypeAheadTest : public GroupConfigTest {
+ protected:
+  void Fill(std::vector<std::u16string> nicks, long selected = -1) {
+    ASSERT_EQ(Show(kGroup, 2), S_OK);
+    list = Named(u"memList").query<IVuListCtrl>();
+    ASSERT_TRUE(list);
+    list->SetRowCount(static_cast<long>(nicks.size()));
+    for (size_t i = 0; i < nicks.size(); ++i)
+      list->SetRowData(static_cast<long>(i), 0,
+                       kw::MakeRecord({{u"dwUin", DWORD(20001 + i)}, {u"strNick", nicks[i]}}).get());
+    if (selected >= 0) list->SelectRow(selected);
+  }
+  void Key(DWORD key) { Raise(u"memList", 0x487, kw::MakeRecord({{u"key", key}}).get()); }
+  std::string Selected() { return Prop(u"memList", "selected"); }
+  ComPtr<IVuListCtrl> list;
+};
+
+TEST_F(TypeAheadTest, KeysTypedWithinTheDelayAreSearchedOnceTogether) {
+  Fill({u"Bo", u"Anna", u"Bob", u"Carl"});
+  Key('B');
+  kw::Scheduler::Advance(200);
+  Key('O');
+  kw::Scheduler::Advance(200);
+  Key('B');
+  kw::Scheduler::Advance(299);
+  EXPECT_EQ(Selected(), "[]");
+  kw::Scheduler::Advance(1);
+  EXPECT_EQ(Selected(), "[2]");
+  // After the pause the next key starts a new text.
+  Key('C');
+  kw::Scheduler::Advance(300);
+  EXPECT_EQ(Selected(), "[3]");
+}
+
+TEST_F(TypeAheadTest, NavigationKeysAndModifiedKeysAreNotCollected) {
+  struct Row {
+    DWORD key;
+    int modifier;  // 0: none
+  } rows[] = {{0x74, 0}, {0x24, 0}, {0x2E, 0}, {0x1B, 0}, {0x0D, 0}, {'C', 0x11}, {'C', 0x10}, {'C', 0x12}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.key);
+    Install({});
+    Fill({u"Anna", u"Carl", u"Dora"});
+    if (r.modifier) kw::vu::SetKeyDown(r.modifier, true);
+    Key(r.key);
+    kw::vu::SetKeyDown(r.modifier, false);
+    kw::Scheduler::Advance(300);
+    EXPECT_EQ(Selected(), "[]");
+  }
+}
+
+TEST_F(TypeAheadTest, TheSearchSkipsTheSelectedRowAndWithoutSelectionTheLastRow) {
+  struct Row {
+    std::vector<std::u16string> nicks;
+    long selected;
+    DWORD key;
+    const char* after;
+  } rows[] = {
+      {{u"Al", u"Bea", u"Cy"}, 1, 'B', "[1]"},  // only the selected row matches: it is not examined
+      {{u"Al", u"Bea", u"Cy"}, 1, 'A', "[0]"},  // C, then A
+      {{u"Al", u"Bea", u"Cy"}, -1, 'C', "[]"},  // no selection: the last row is not examined
+      {{u"Al", u"Bea", u"Cy"}, -1, 'B', "[1]"},
+      {{u"Al"}, -1, 'A', "[]"},                 // a list of one row is never searched
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.selected) + " " + static_cast<char>(r.key));
+    Install({});
+    Fill(r.nicks, r.selected);
+    Key(r.key);
+    kw::Scheduler::Advance(300);
+    EXPECT_EQ(Selected(), r.after);
+  }
+}
+
+TEST_F(TypeAheadTest, GroupEventNineRefreshesTheMemberName) {
+  Fill({u"Anna", u"Carl"});
+  list->SetRowData(1, 0, kw::MakeRecord({{u"dwUin", kSelf}, {u"strNick", u"old"}}).get());
+  ComPtr<IKwGroupEvent> events;
+  ASSERT_EQ(mgr.query<IPlatformComponentEx>()->GetSink(IKwGroupEvent::iid, 0, 0,
+                                                        reinterpret_cast<IUnknown**>(events.put())),
+            S_OK);
+  EXPECT_EQ(events->OnGroupEvent(9, kGroup, kw::MakeRecord({{u"dwUin", kSelf}}).get()), S_OK);
+  ComPtr<IKwData> record;
+  ASSERT_EQ(list->GetRowData(1, 0, record.put()), S_OK);
+  CKwBSTR nick;
+  record->GetStr(u"strNick", nick.put());
+  EXPECT_EQ(nick.View(), u"Me card");
+  ComPtr<IKwData> first;
+  ASSERT_EQ(list->GetRowData(0, 0, first.put()), S_OK);
+  CKwBSTR firstNick;
+  first->GetStr(u"strNick", firstNick.put());
+  EXPECT_EQ(firstNick.View(), u"Anna");
+}
+
+}  // namespace

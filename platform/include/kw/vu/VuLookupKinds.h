@@ -16,7 +16,17 @@
   M(D, 193, SetReadOnly, (BOOL readOnly), (readOnly))         \
   M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
   M(D, 195, SetFocus, (), ())
-#define KW_METHODS_IVuListCtrl(M, D)
+// Rows of records and cell texts, and the selection (stand-in slots). GetNextSelected answers the
+// first selected row after `after` (-1: from the start), -1 when there is none.
+#define KW_METHODS_IVuListCtrl(M, D)                                                          \
+  M(D, 191, SetRowCount, (long count), (count))                                               \
+  M(D, 192, GetRowCount, (long* count), (count))                                              \
+  M(D, 193, SetRowData, (long row, long column, IKwData* data), (row, column, data))          \
+  M(D, 194, GetRowData, (long row, long column, IKwData** out), (row, column, out))           \
+  M(D, 195, SetCellText, (long row, long column, BSTR text), (row, column, text))             \
+  M(D, 196, GetNextSelected, (long after, long* next), (after, next))                         \
+  M(D, 197, ClearSelection, (), ())                                                           \
+  M(D, 198, SelectRow, (long row), (row))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 
@@ -28,6 +38,7 @@ struct IVuEditCtrl : IVuElement {
 // A list of rows and columns.
 struct IVuListCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{B3F779A2-9344-4F86-94F1-2145A95EE3B7}");
+  KW_DECLARE_METHODS(IVuListCtrl)
 };
 // A panel that docks its children.
 struct IVuDockPanel : IVuElement {

@@ -16,8 +16,15 @@
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The show command is kept as the frame's "showCommand".
 BOOL ShowWindow(HWND window, int command);
+// Negative while the key is down (kw::vu::SetKeyDown); no key is down at start or after a reset.
+SHORT GetKeyState(int virtualKey);
+// Type 2 (virtual key to character): letters and digits (also of the number pad) and the space bar
+// give their character, every other key 0; other types give 0.
+UINT MapVirtualKeyW(UINT code, UINT mapType);
 
 namespace kw::vu {
 // The open frames, oldest first (host and tests).
 std::vector<ComPtr<IVuFrame>> OpenFrames();
+// Holds a key down or lets it go (host and tests).
+void SetKeyDown(int virtualKey, bool down);
 }  // namespace kw::vu

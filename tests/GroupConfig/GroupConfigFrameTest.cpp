@@ -737,3 +737,51 @@ TEST_F(TypeAheadTest, GroupEventNineRefreshesTheMemberName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupConfigTest, TheMemberChangeAndMessageTypeRepliesTellTheirTexts) {
+  using Handler = HRESULT (CGroupConfigFrame::*)(DWORD, DWORD, IKwData*);
+  struct Row {
+    Handler handler;
+    DWORD result;
+    HRESULT answer;
+    const char* text;
+    const char* caption;
+  } rows[] = {
+      {&CGroupConfigFrame::OnMemberChangeReply, static_cast<DWORD>(-2), S_OK, nullptr, nullptr},
+      {&CGroupConfigFrame::OnMemberChangeReply, static_cast<DWORD>(-5), E_FAIL,
+       "The members could not be added in time. Please try again.", "Group settings"},
+      {&CGroupConfigFrame::OnMemberChangeReply, static_cast<DWORD>(-4), E_FAIL, "Refused",
+       "The members could not be added."},
+      {&CGroupConfigFrame::OnMemberChangeReply, 7, E_FAIL, "The members could not be added.", "Group settings"},
+      {&CGroupConfigFrame::OnMsgTypeReply, static_cast<DWORD>(-5), E_FAIL,
+       "The message setting could not be saved in time. Please try again.", "Group settings"},
+      {&CGroupConfigFrame::OnMsgTypeReply, static_cast<DWORD>(-4), E_FAIL, "Refused",
+       "The message setting could not be saved."},
+      {&CGroupConfigFrame::OnMsgTypeReply, static_cast<DWORD>(-3), E_FAIL, "The message setting could not be saved.",
+       "Group settings"},
+  };
+  ComPtr<IKwData> refusal = kw::MakeRecord({{u"strFailPrompt", u"Refused"}});
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int32_t>(r.result));
+    Install({});
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    ASSERT_EQ(wnd->Create(kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nMode", 1}}).get(), mgr.get()), S_OK);
+    EXPECT_EQ(((*wnd).*(r.handler))(r.result, kGroup, refusal.get()), r.answer);
+    const auto boxes = kw::MessageBoxes();
+    if (!r.text) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(Util::Convert::WSToUtf8(boxes[0].text), r.text);
+      EXPECT_EQ(Util::Convert::WSToUtf8(boxes[0].caption), r.caption);
+    }
+    // Without a pending OK the window stays open.
+    kw::Scheduler::RunUntilQuiet();
+    EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+    wnd->Frame()->Destroy();
+  }
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
 };
 
 // Rows print in the tree as "rows" and the selection as "selected".
-class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuSortable> {
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
  public:
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
@@ -178,13 +178,27 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuSortable> {
     Describe();
     return S_OK;
   }
-  HRESULT SetComparator(IUnknown* comparator) override {
-    comparator_ = comparator;
-    core_.SetBool("sortComparator", comparator != nullptr);
+  HRESULT InsertColumn(long index, long width, BSTR title) override {
+    if (index < -1 || index > static_cast<long>(columns_.size())) return E_INVALIDARG;
+    std::string column = std::to_string(width) + ":" + QuoteText(kw::BstrView(title));
+    columns_.insert(index < 0 ? columns_.end() : columns_.begin() + index, column);
+    std::string text;
+    for (const auto& c : columns_) text += (text.empty() ? "" : ",") + c;
+    core_.SetProp("columns", "[" + text + "]");
+    return S_OK;
+  }
+  HRESULT SetListStyle(DWORD style, DWORD extended) override {
+    core_.SetProp("listStyle", std::to_string(style) + "," + std::to_string(extended));
+    return S_OK;
+  }
+  HRESULT SetSortComparer(IUnknown* comparer) override {
+    comparator_ = comparer;
+    core_.SetBool("sortComparer", comparer != nullptr);
     return S_OK;
   }
 
  private:
+  std::vector<std::string> columns_;
   struct Row {
     ComPtr<IKwData> data;
     std::vector<std::u16string> cells;

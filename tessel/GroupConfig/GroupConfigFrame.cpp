@@ -346,9 +346,8 @@ void CGroupConfigFrame::InitElements() {
 
   m_memList = Find<IVuListCtrl>(m_memberPage.get(), u"memList");
   if (m_memList) {
-    ComPtr<IVuSortable> sortable;
-    if (SUCCEEDED(m_memList->QueryInterface(IVuSortable::iid, sortable.put_void())) && sortable)
-      sortable->SetComparator(static_cast<IKwIUnknownSort*>(this));
+    m_memList->SetListStyle(0x2000, 0);
+    m_memList->SetSortComparer(static_cast<IKwIUnknownSort*>(this));
   }
   m_loadingMem = Find<IVuElement>(m_memberPage.get(), u"loadingMem");
   m_memMgrPanel = Find<IVuPanel>(m_memberPage.get(), u"memMgrPanel");
@@ -399,6 +398,17 @@ void CGroupConfigFrame::InitElements() {
   Listen(m_imgLevel.get(), kEventClick);
 
   UpdateLevelDisplay(m_imgLevel.get(), m_stGroupLevel.get(), m_stLevelPrompt.get());
+
+  if (m_memList) {
+    m_memList->BeginAddChildren();
+    m_memList->InsertColumn(-1, 25, CKwBSTR(u""));
+    const struct {
+      const char16_t* title;
+      long width;
+    } columns[] = {{u"Group_Account", 98}, {u"Group_NickName", 98}, {u"Group_Sex", 60}, {u"Group_LastTime", 100}};
+    for (const auto& c : columns) m_memList->InsertColumn(-1, c.width, CKwBSTR(LoadBundleString(c.title)));
+    m_memList->EndAddChildren();
+  }
 
   m_btnSetMem = Find<IVuButton>(m_stackPanel.get(), u"btnSetMem");
   m_btnDelMem = Find<IVuButton>(m_stackPanel.get(), u"btnDelMem");

@@ -436,6 +436,10 @@ TEST_F(GroupConfigTest, TheInformationPageShowsTheGroupAndLogsTheFingerMemoBytes
   EXPECT_EQ(kw::vu::GetProperty(Window().get(), "title"), "\"Hikers - Group settings\"");
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupConfig", u"UpdateGroupBasicInfo - FingerMemo[AB]"));
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupConfig", u"FingerMemo[ 41 00 42 00]"));
+  EXPECT_EQ(Prop(u"memList", "columns"),
+            "[25:\"\",98:\"Account\",98:\"Name\",60:\"Gender\",100:\"Last spoke\"]");
+  EXPECT_EQ(Prop(u"memList", "listStyle"), "8192,0");
+  EXPECT_EQ(Prop(u"stGroupMgrCount", "text"), "\"The group may have up to 3 managers.\"");
 }
 
 TEST_F(GroupConfigTest, TheRoleRulesOverFourRolesAndTheCampusGroup) {

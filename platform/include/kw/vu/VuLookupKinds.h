@@ -16,7 +16,8 @@
   M(D, 193, SetReadOnly, (BOOL readOnly), (readOnly))         \
   M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
   M(D, 195, SetFocus, (), ())
-// Rows of records and cell texts, and the selection (stand-in slots). GetNextSelected answers the
+// Rows of records and cell texts, the selection, columns (index -1 appends), the framework's list
+// style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected answers the
 // first selected row after `after` (-1: from the start), -1 when there is none.
 #define KW_METHODS_IVuListCtrl(M, D)                                                          \
   M(D, 191, SetRowCount, (long count), (count))                                               \
@@ -26,7 +27,10 @@
   M(D, 195, SetCellText, (long row, long column, BSTR text), (row, column, text))             \
   M(D, 196, GetNextSelected, (long after, long* next), (after, next))                         \
   M(D, 197, ClearSelection, (), ())                                                           \
-  M(D, 198, SelectRow, (long row), (row))
+  M(D, 198, SelectRow, (long row), (row))                                                     \
+  M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
+  M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
+  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 

@@ -45,16 +45,9 @@ constexpr DWORD kEventClick = 0x1003;
 constexpr DWORD kGroupEventGone = 2;
 constexpr DWORD kGroupEventMemberName = 9;
 
-constexpr DWORD kResultSuccess = static_cast<DWORD>(-2);
-constexpr DWORD kResultRefused = static_cast<DWORD>(-4);
-constexpr DWORD kResultTimeout = static_cast<DWORD>(-5);
-
-constexpr UINT kStyleWarning = 0x30;
 constexpr UINT kStyleYesNo = 0x44;
 constexpr int kIdYes = 6;
 constexpr DWORD kHeadDecoration = 0x72;
-constexpr BYTE kIdentityNoCardEdit = 0x08;
-constexpr DWORD kExOpNoCardEdit = 2;
 
 const GUID kHostObjectId = "{6950DFD3-D68D-42CE-B39B-41729EB5E28A}"_guid;
 
@@ -84,6 +77,7 @@ CKwStringW NameOf(IUnknown* element) {
   return CKwStringW(name.View());
 }
 
+
 CKwStringW TextOf(IVuEditCtrl* edit) {
   if (!edit) return {};
   CKwBSTR text;
@@ -91,22 +85,12 @@ CKwStringW TextOf(IVuEditCtrl* edit) {
   return CKwStringW(text.View());
 }
 
-void SetText(IVuEditCtrl* edit, const CKwStringW& text) {
-  if (edit) edit->SetText(CKwBSTR(text));
-}
 void SetText(IVuLabel* label, const CKwStringW& text) {
   if (label) label->SetText(CKwBSTR(text));
 }
 template <class I>
 void Hide(I* element, BOOL hidden) {
   if (element) element->SetHidden(hidden);
-}
-template <class I>
-void Enable(I* element, BOOL enabled) {
-  if (element) element->SetEnabled(enabled);
-}
-void ReadOnly(IVuEditCtrl* edit, BOOL readOnly) {
-  if (edit) edit->SetReadOnly(readOnly);
 }
 
 CKwStringW Decimal(DWORD value, const char16_t* fmt = u"%lu") {

@@ -17,8 +17,9 @@
   M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
   M(D, 195, SetFocus, (), ())
 // Rows of records and cell texts, the selection, columns (index -1 appends), the framework's list
-// style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected answers the
-// first selected row after `after` (-1: from the start), -1 when there is none.
+// style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected
+// answers the first selected row after `after` (-1: from the start), -1 when there is none. Rows
+// print in the tree as "rows", the selection as "selected".
 #define KW_METHODS_IVuListCtrl(M, D)                                                          \
   M(D, 191, SetRowCount, (long count), (count))                                               \
   M(D, 192, GetRowCount, (long* count), (count))                                              \

@@ -59,6 +59,9 @@ class CGroupConfigFrame
   BOOL CheckGroupName();
   void PostClose();
   void CloseIfPending();
+  void ShowRemarkFailBox();
+  static BOOL MakeTextBuffer(IKwBuffer** out, const char16_t* text);
+  static BOOL CreateMessageBoxExObject(IUnknown** out);
 
   // Replies.
   HRESULT OnBasicInfoReply(DWORD result, DWORD groupUin, IKwData* data);

@@ -1,5 +1,7 @@
 // The settings window's information, settings and card pages: filling them, the role rules, the
 // card save, the save replies, closing after a save and the level pages.
+#include <vector>
+
 #include "Frame/BundleString.h"
 #include "Frame/KwLog.h"
 #include "Frame/PlatformCore.h"
@@ -331,6 +333,36 @@ void CGroupConfigFrame::CloseIfPending() {
   if (!m_closeAfterSave) return;
   m_closeAfterSave = 0;
   PostClose();
+}
+
+void CGroupConfigFrame::ShowRemarkFailBox() {
+  Util::Misc::MessageBoxExW(m_frame.get(), LoadBundleString(u"MB_ModifyGroupRemarkFail"),
+                            LoadBundleString(u"CF_MESSAGE_TITLE"), kStyleWarning, nullptr, nullptr);
+}
+
+BOOL CGroupConfigFrame::MakeTextBuffer(IKwBuffer** out, const char16_t* text) {
+  if (!out) return FALSE;
+  *out = nullptr;
+  ComPtr<IKwBuffer> buffer;
+  if (!Util::Data::CreateKwBuffer(buffer.put()) || !buffer) return FALSE;
+  const std::u16string_view view = CKwStringW::ViewOf(text);
+  // Two bytes per character, low byte first, without the terminator.
+  std::vector<BYTE> bytes;
+  bytes.reserve(view.size() * 2);
+  for (char16_t unit : view) {
+    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
+    bytes.push_back(static_cast<BYTE>(unit >> 8));
+  }
+  if (FAILED(buffer->SetData(bytes.data(), static_cast<DWORD>(bytes.size())))) return FALSE;
+  *out = buffer.Detach();
+  return TRUE;
+}
+
+BOOL CGroupConfigFrame::CreateMessageBoxExObject(IUnknown** out) {
+  static const GUID kMessageBoxEx = "{1265E0AE-3E9A-4DBD-B348-8C6D7D32895A}"_guid;
+  if (!out) return FALSE;
+  *out = nullptr;
+  return CreatePlatformObject(kMessageBoxEx, kMessageBoxEx, out);
 }
 
 // ---- replies ---------------------------------------------------------------------------------------

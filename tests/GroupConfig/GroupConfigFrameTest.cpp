@@ -789,3 +789,19 @@ TEST_F(GroupConfigTest, TheMemberChangeAndMessageTypeRepliesTellTheirTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupConfigTest, TextBuffersHoldTwoBytesPerCharacterWithoutTheTerminator) {
+  ComPtr<IKwBuffer> buffer;
+  ASSERT_TRUE(CGroupConfigFrame::MakeTextBuffer(buffer.put(), u"AB\u00e9"));
+  DWORD length = 0;
+  BYTE* data = nullptr;
+  buffer->GetLength(&length);
+  buffer->GetData(&data);
+  ASSERT_EQ(length, 6u);
+  EXPECT_EQ(std::vector<BYTE>(data, data + length), (std::vector<BYTE>{0x41, 0, 0x42, 0, 0xE9, 0}));
+  EXPECT_FALSE(CGroupConfigFrame::MakeTextBuffer(nullptr, u"x"));
+}
+
+}  // namespace

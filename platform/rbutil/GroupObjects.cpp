@@ -4,7 +4,10 @@
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
+
+#include <string>
 
 namespace kw {
 namespace {
@@ -79,7 +82,19 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT SetMsgRecvType(DWORD type) override { return StoreRecvType(type, "local"); }
+  HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD) override { return StoreRecvType(type, "server"); }
+
  private:
+  HRESULT StoreRecvType(DWORD type, const char* where) {
+    if (type > 4) return E_INVALIDARG;
+    WorldGroup* group = FindMutableWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    group->msgRecvType = type;
+    JournalAppend("group.recvtype", std::to_string(m_groupUin) + " " + std::to_string(type) + " " + where);
+    return S_OK;
+  }
+
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
     return group ? group->FindMember(uin) : nullptr;

@@ -28,6 +28,10 @@ struct IKwGroup : IUnknown {
   // Stand-in readers.
   virtual HRESULT GetGroupUin(DWORD* uin) = 0;
   virtual HRESULT GetGroupCode(DWORD* code) = 0;
+  // The own receive setting (0 to 4): kept on this computer, or saved on the server (the second
+  // argument is not read). E_INVALIDARG above 4. Journal: "group.recvtype GROUP TYPE local|server".
+  virtual HRESULT SetMsgRecvType(DWORD type) = 0;
+  virtual HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD reserved) = 0;
 };
 
 struct IKwGroupListService : IUnknown {

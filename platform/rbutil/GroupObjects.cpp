@@ -8,9 +8,24 @@
 #include "kw/plinth/Platform.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kw {
 namespace {
+
+struct PendingQuit {
+  DWORD groupUin;
+  ComPtr<IKwGroupSink> sink;
+};
+std::vector<PendingQuit>& PendingQuits() {
+  static auto* quits = new std::vector<PendingQuit>();
+  return *quits;
+}
+HRESULT& QuitRefusal() {
+  static HRESULT hr = S_OK;
+  return hr;
+}
 
 class CGroupObject : public HostObject<IKwGroup> {
  public:
@@ -82,6 +97,19 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT UpdateInfo(DWORD) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.update", std::to_string(m_groupUin));
+    return S_OK;
+  }
+  HRESULT QuitGroup(IKwGroupSink* sink) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.quit", std::to_string(m_groupUin));
+    const HRESULT refusal = std::exchange(QuitRefusal(), S_OK);
+    if (FAILED(refusal)) return refusal;
+    PendingQuits().push_back({m_groupUin, ComPtr<IKwGroupSink>(sink)});
+    return S_OK;
+  }
   HRESULT SetMsgRecvType(DWORD type) override { return StoreRecvType(type, "local"); }
   HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD) override { return StoreRecvType(type, "server"); }
 
@@ -128,13 +156,22 @@ class CGroupListService : public HostObject<IKwGroupListService> {
     *uins = list.Detach();
     return S_OK;
   }
+
+  HRESULT Refresh(DWORD) override {
+    JournalAppend("grouplist.refresh", "");
+    return S_OK;
+  }
 };
 
 // Mapped when the library loads and again after every reset, which empties the core's manifest
 // first (the core's hook was registered before ours).
 const bool registered = [] {
   RegisterGroupListService();
-  RegisterResetHook(RegisterGroupListService);
+  RegisterResetHook([] {
+    RegisterGroupListService();
+    PendingQuits().clear();
+    QuitRefusal() = S_OK;
+  });
   return true;
 }();
 
@@ -155,6 +192,15 @@ HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv) {
   auto group = MakeObject<CGroupObject>(groupUin);
   if (!group) return E_OUTOFMEMORY;
   return group->QueryInterface(riid, ppv);
+}
+
+void ScriptGroupQuitRefusal(HRESULT hr) { QuitRefusal() = hr; }
+
+size_t AnswerGroupQuit(DWORD result) {
+  std::vector<PendingQuit> quits = std::exchange(PendingQuits(), {});
+  for (auto& q : quits)
+    if (q.sink) q.sink->OnCallback(result, q.groupUin, nullptr);
+  return quits.size();
 }
 
 void RegisterGroupListService() { MapService(IKwGroupListService::iid, &CreateGroupListService); }

@@ -15,7 +15,16 @@ std::vector<kw::MessageBoxRecord>& Boxes() {
   return *boxes;
 }
 
-const bool registered = (kw::RegisterResetHook([] { Boxes().clear(); }), true);
+std::vector<int>& Answers() {
+  static std::vector<int>* answers = new std::vector<int>();
+  return *answers;
+}
+
+const bool registered = (kw::RegisterResetHook([] {
+                           Boxes().clear();
+                           Answers().clear();
+                         }),
+                         true);
 
 std::string DescribeOwner(IUnknown* owner) {
   if (!owner) return "null";
@@ -43,12 +52,17 @@ int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   box.owner = DescribeOwner(owner);
   kw::JournalAppend("msgbox", Util::Convert::WSToUtf8(box.caption) + ": " + Util::Convert::WSToUtf8(box.text));
   Boxes().push_back(std::move(box));
-  return 1;
+  if (Answers().empty()) return 1;
+  const int answer = Answers().front();
+  Answers().erase(Answers().begin());
+  return answer;
 }
 
 }  // namespace Util::Misc
 
 namespace kw {
+
+void ScriptMessageBoxAnswers(std::vector<int> answers) { Answers() = std::move(answers); }
 
 std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
 

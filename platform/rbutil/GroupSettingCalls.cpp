@@ -26,12 +26,6 @@ const bool registered = (kw::RegisterResetHook([] { Flags().clear(); }), true);
 
 namespace Util::URL {
 
-void GetSignFmt(CFmtString& fmt) {
-  fmt.PropertyDWord(u"UIN", Util::Contact::GetSelfUin(), u"%lu");
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  fmt.PropertyStr(u"KEY", sign.GetString());
-}
-
 HRESULT OpenUrlWithWnd(LPCWSTR url, DWORD modifyLevel, LPCWSTR target, int width, int height, LPCWSTR title,
                        IUnknown** window, DWORD, LPCWSTR iconPath, DWORD, IUnknown*) {
   if (window) *window = nullptr;

@@ -1,5 +1,5 @@
-// The IM library calls the group setting menu uses: sign properties of web page addresses, a page
-// opened in its own browser window, and the own account's contact flags.
+// The IM library calls the group setting menu uses: a page opened in its own browser window, and
+// the own account's contact flags (the sign properties are in kw/rbutil/SignFmt.h).
 //
 // Journal: "url.openwnd <url> level N size WxH title \"...\" icon \"...\"" (secrets masked).
 #pragma once
@@ -7,12 +7,8 @@
 #include "kw/com/HResult.h"
 #include "kw/com/Types.h"
 #include "kw/com/Unknown.h"
-#include "kw/plinth/FmtString.h"
 
 namespace Util::URL {
-
-// Adds the sign properties "UIN" (the own uin) and "KEY" (the value-added sign) to fmt.
-void GetSignFmt(CFmtString& fmt);
 
 // Opens url in a browser window of its own (width by height, with title and icon); recorded in
 // kw::OpenedUrls() with the target text. E_INVALIDARG for a null or empty url.

@@ -14,6 +14,7 @@
 #include "kw/rbutil/ChatSessionCalls.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupSettingCalls.h"
+#include "kw/rbutil/SignFmt.h"
 #include "kw/rbutil/GroupUrl.h"
 #include "kw/rbutil/Misc.h"
 

@@ -10,6 +10,7 @@
 #include "kw/vu/VuMenuHost.h"
 #include "kw/vu/VuWindow.h"
 #include "kw/vu/VuElementExtHost.h"
+#include "kw/vu/VuDesiredSize.h"
 #include "kw/plinth/KwDataBuild.h"
 
 namespace kw::vu {
@@ -224,6 +225,16 @@ class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
     core_.SetBool("topMost", topMost);
     kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
     return S_OK;
+  }
+};
+
+// A panel wants the size it has.
+class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
+ public:
+  CVuPanel() : CVuElementImpl("Panel") {}
+  HRESULT GetDesiredSize(DWORD, DWORD, SIZE* size) override {
+    if (!size) return E_POINTER;
+    return core_.GetSize(size);
   }
 };
 
@@ -461,7 +472,7 @@ ElementFactory PlainFactory(const char* name) {
 void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
-    RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
+    RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
     RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());

@@ -228,6 +228,15 @@ class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
   }
 };
 
+class CVuLabel : public CVuElementImpl<IVuLabel> {
+ public:
+  CVuLabel() : CVuElementImpl("Label") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+};
+
 // A panel wants the size it has.
 class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
  public:
@@ -473,7 +482,7 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
-    RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
+    RegisterElementKind(IVuLabel::iid, "Label", FactoryOf<CVuLabel, IVuLabel>());
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());

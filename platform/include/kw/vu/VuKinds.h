@@ -113,15 +113,17 @@ struct IVuImage : IVuElement {
 
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
-#define KW_METHODS_IVuLabel(M, D)
+#define KW_METHODS_IVuLabel(M, D) M(D, 191, SetText, (BSTR text), (text))
 #define KW_METHODS_IVuHeadButton(M, D)
 #define KW_METHODS_IVuFrame(M, D)
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
 };
+// A text element; 191 sets its text.
 struct IVuLabel : IVuElement {
   KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
+  KW_DECLARE_METHODS(IVuLabel)
 };
 struct IVuHeadButton : IVuElement {
   KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");

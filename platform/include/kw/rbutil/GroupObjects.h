@@ -33,6 +33,11 @@ struct IKwGroup : IUnknown {
   // line "group.dync-time <group uin> <time>".
   virtual HRESULT SetDyncInfoTime(DWORD time) = 0;
   virtual HRESULT GetDyncInfoTime(DWORD* time) = 0;  // 0 when never set
+  // Asks for the group's signature: S_OK, and from the loop sink->OnCallback(0xFFFFFFFE, group uin,
+  // {"@bufSignature": the bytes of the group's "bufSignature" field}), the field left out when the
+  // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
+  // "group.signature <group uin>".
+  virtual HRESULT RequestGroupSignature(struct IKwGroupSink* sink) = 0;
 };
 
 struct IKwGroupListService : IUnknown {

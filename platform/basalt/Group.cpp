@@ -64,4 +64,18 @@ CKwStringW CHead::GetSysHeadIcon32File() const {
   return path;
 }
 
+BOOL CHead::GetHeadFile(CKwStringW& file, DWORD) const {
+  file = CKwStringW();
+  if (!kw::FindWorldGroup(m_groupUin)) return FALSE;
+  file = GetSysHeadIcon32File();
+  return TRUE;
+}
+
+BOOL CHead::GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD) {
+  file.Format(u"sysres:GroupHead\\Default_L%lu.png", level);
+  return TRUE;
+}
+
+BOOL CBasicInfo::IsValidate(DWORD groupUin) { return kw::FindWorldGroup(groupUin) != nullptr; }
+
 }  // namespace Util::Group

@@ -1,4 +1,5 @@
 #include "kw/rbutil/GroupObjects.h"
+#include "kw/rbutil/GroupRequests.h"
 
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/World.h"
@@ -112,6 +113,14 @@ class CGroupListService : public HostObject<IKwGroupListService> {
     for (const auto& g : CurrentWorld().groups) KW_RETURN_IF_FAILED(list->AppendDWord(g.uin));
     *uins = list.Detach();
     return S_OK;
+  }
+
+  HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) override {
+    return QueueJoinGroup(groupUin, callback);
+  }
+
+  HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) override {
+    return QueueJoinRequest(groupUin, request, callback);
   }
 };
 

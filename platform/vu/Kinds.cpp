@@ -212,9 +212,17 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
 };
 
 // A top-level window; the window interface keeps its top-most flag.
-class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
+class CVuFrameWindow : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
  public:
   CVuFrameWindow() : CVuElementImpl("Frame") {}
+  HRESULT ShowFrame() override { return FrameCall(core_, "show", ""); }
+  HRESULT ShowWindow(int command) override { return FrameCall(core_, "showwindow", std::to_string(command)); }
+  HRESULT BringToFront() override { return FrameCall(core_, "front", ""); }
+  HRESULT CloseFrame(DWORD* code) override { return CloseFrameWindow(core_, code); }
+  HRESULT SetTitle(BSTR title) override {
+    core_.SetText("title", title);
+    return FrameCall(core_, "title", QuoteText(kw::BstrView(title)));
+  }
   HRESULT GetTopMost(BOOL* topMost) override {
     if (!topMost) return E_POINTER;
     *topMost = core_.Prop("topMost") == "1";
@@ -463,7 +471,6 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
     RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
-    RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
@@ -478,6 +485,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
     RegisterOtherWebKind();
+    RegisterDialogKinds();
     return true;
   }();
   (void)done;

@@ -26,6 +26,17 @@ void RegisterExtElementKind();
 // The other web element type (kw/vu/VuOtherWeb.h); called by RegisterBuiltInKinds.
 void RegisterOtherWebKind();
 
+// The kinds of dialog windows (edit, rich text, link item, head button); called by
+// RegisterBuiltInKinds.
+void RegisterDialogKinds();
+// A window's show calls, journaled as "vu.frame <call> \"<name>\"[ <detail>]".
+HRESULT FrameCall(ElementCore& core, const char* call, const std::string& detail);
+// CloseFrame of a window: journaled, 0x1002 raised on it, then closed. S_FALSE when already closed.
+HRESULT CloseFrameWindow(ElementCore& core, DWORD* code);
+
+// Drops an element's window handle (its core is going).
+void ForgetHwnd(const ElementCore* core);
+
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);
 // FALSE when no result was scripted for the function.

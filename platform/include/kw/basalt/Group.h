@@ -29,6 +29,8 @@ class CBasicInfo {
   // The group's name for a name type; type 0 is the group's own name. Empty when the group is
   // unknown or for another type.
   static CKwStringW GetName(DWORD groupUin, DWORD nameType);
+  // TRUE when the client holds the group's basic information (the world knows the group).
+  static BOOL IsValidate(DWORD groupUin);
 };
 
 // A group's head picture settings.
@@ -43,6 +45,12 @@ class CHead {
   // An unknown group has index and level 0.
   CKwStringW GetSysHeadIcon16FileByLevel() const;
   CKwStringW GetSysHeadIcon32File() const;
+  // The group's head picture: its 32-pixel system head (flags unread). FALSE, file empty, for an
+  // unknown group.
+  BOOL GetHeadFile(CKwStringW& file, DWORD flags) const;
+  // The default head of a group the client knows nothing of but its level:
+  // "sysres:GroupHead\Default_L<level>.png" (flags unread).
+  static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);
 
  private:
   DWORD m_groupUin;

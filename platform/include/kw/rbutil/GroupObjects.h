@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kw/com/Unknown.h"
+#include "kw/plinth/Callback.h"
 #include "kw/plinth/KwData.h"
 
 struct IKwGroup : IUnknown {
@@ -38,6 +39,10 @@ struct IKwGroupListService : IUnknown {
   virtual HRESULT GetGroupCode(DWORD groupUin, DWORD* code) = 0;
   // A new list of the account's group uins (DWORD items), in the world's order.
   virtual HRESULT GetGroupUinList(IKwArray** uins) = 0;
+  // Join requests (kw/rbutil/GroupRequests.h): each waits until the host answers it, then calls
+  // back once with the group uin as key. E_POINTER without a callback.
+  virtual HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) = 0;
+  virtual HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) = 0;
 };
 
 namespace kw {

@@ -8,7 +8,12 @@
 
 #include "kw/vu/VuElement.h"
 
-#define KW_METHODS_IVuEditCtrl(M, D)
+// The edit's text (190 reads, 191 writes; typed text arrives as 0x1c0) and 110 (stand-in slot) the
+// keyboard focus, journaled as "vu.focus \"<name>\"".
+#define KW_METHODS_IVuEditCtrl(M, D)                 \
+  M(D, 110, SetFocus, (), ())                        \
+  M(D, 190, GetText, (BSTR * text), (text))          \
+  M(D, 191, SetText, (BSTR text), (text))
 #define KW_METHODS_IVuListCtrl(M, D)
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
@@ -16,6 +21,7 @@
 // A text edit.
 struct IVuEditCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{8453C5F2-8565-4D1F-A237-B66F8BAFEFAB}");
+  KW_DECLARE_METHODS(IVuEditCtrl)
 };
 // A list of rows and columns.
 struct IVuListCtrl : IVuElement {

@@ -1,0 +1,171 @@
+// The kinds dialog windows are made of (edit, rich text line, link item, head picture button), the
+// window calls of frames, window handles and the Windows ShowWindow call on them.
+#include <map>
+
+#include "Kinds.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/vu/VuHost.h"
+#include "kw/vu/VuHwnd.h"
+#include "kw/vu/VuLookupKinds.h"
+
+namespace kw::vu {
+namespace {
+
+// Handles count up from 0x10000 and are never reused while the process lives, so a stale handle
+// names nothing instead of a newer window.
+struct Handles {
+  std::map<const ElementCore*, uintptr_t> byCore;
+  std::map<uintptr_t, ElementCore*> byHandle;
+  uintptr_t next = 0x10000;
+};
+
+Handles& TheHandles() {
+  static Handles* handles = new Handles();
+  return *handles;
+}
+
+std::u16string Text(BSTR text) { return std::u16string(kw::BstrView(text)); }
+
+class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
+ public:
+  CVuEditCtrl() : CVuElementImpl("EditCtrl") {}
+  HRESULT SetFocus() override {
+    kw::JournalAppend("vu.focus", QuoteText(core_.Name()));
+    return S_OK;
+  }
+  HRESULT GetText(BSTR* text) override {
+    if (!text) return E_POINTER;
+    *text = kw::AllocBstr(text_);
+    return S_OK;
+  }
+  HRESULT SetText(BSTR text) override {
+    text_ = Text(text);
+    core_.SetText("text", text);
+    return S_OK;
+  }
+
+ private:
+  std::u16string text_;
+};
+
+class CVuLinkItem : public CVuElementImpl<IVuLinkItem> {
+ public:
+  CVuLinkItem() : CVuElementImpl("LinkItem") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+};
+
+class CVuRichText : public CVuElementImpl<IVuRichText> {
+ public:
+  CVuRichText() : CVuElementImpl("RichText") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+  HRESULT SetLinkItem(IVuLinkItem* item) override {
+    ElementCore* link = item ? CoreOf(item) : nullptr;
+    const auto text = link ? link->Prop("text") : std::nullopt;
+    if (text) core_.SetProp("link", *text);
+    else core_.RemoveProp("link");
+    return S_OK;
+  }
+};
+
+class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
+ public:
+  CVuHeadButton() : CVuElementImpl("HeadButton") {}
+  HRESULT SetImageFile(BSTR path) override {
+    core_.SetText("image", path);
+    return S_OK;
+  }
+  HRESULT SetHeadSize(int size) override {
+    core_.SetNumber("headSize", size);
+    return S_OK;
+  }
+};
+
+template <class T, class Itf>
+void Register(REFCLSID id, const char* name) {
+  RegisterElementKind(id, name, [](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<T>();
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
+  });
+}
+
+}  // namespace
+
+void RegisterDialogKinds() {
+  Register<CVuEditCtrl, IVuEditCtrl>(IVuEditCtrl::iid, "EditCtrl");
+  Register<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
+  Register<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
+  Register<CVuHeadButton, IVuHeadButton>(IVuHeadButton::iid, "HeadButton");
+}
+
+HRESULT FrameCall(ElementCore& core, const char* call, const std::string& detail) {
+  if (core.IsClosed()) return E_FAIL;
+  kw::JournalAppend("vu.frame", std::string(call) + " " + QuoteText(core.Name()) + (detail.empty() ? "" : " " + detail));
+  return S_OK;
+}
+
+HRESULT CloseFrameWindow(ElementCore& core, DWORD* code) {
+  if (core.IsClosed()) return S_FALSE;
+  kw::JournalAppend("vu.frame", "close " + QuoteText(core.Name()) + (code ? " code " + std::to_string(*code) : ""));
+  // The element is held while its listeners run: one of them may drop the last other reference.
+  ComPtr<IVuElement> self(core.Public());
+  core.RaiseEvent(0x1002, nullptr);
+  return core.Close();
+}
+
+void ForgetHwnd(const ElementCore* core) {
+  Handles& h = TheHandles();
+  const auto it = h.byCore.find(core);
+  if (it == h.byCore.end()) return;
+  h.byHandle.erase(it->second);
+  h.byCore.erase(it);
+}
+
+ElementCore* CoreOfHwnd(HWND hwnd) {
+  Handles& h = TheHandles();
+  const auto it = h.byHandle.find(reinterpret_cast<uintptr_t>(hwnd));
+  return it == h.byHandle.end() ? nullptr : it->second;
+}
+
+HRESULT ElementCore::IsHidden(BOOL* hidden) {
+  if (!hidden) return E_POINTER;
+  *hidden = Prop("hidden") == "1";
+  return S_OK;
+}
+
+HRESULT ElementCore::IsEnabled(BOOL* enabled) {
+  if (!enabled) return E_POINTER;
+  *enabled = Prop("enabled") != "0";
+  return S_OK;
+}
+
+HRESULT ElementCore::GetHwnd(HWND* out) {
+  if (!out) return E_POINTER;
+  Handles& h = TheHandles();
+  auto it = h.byCore.find(this);
+  if (it == h.byCore.end()) {
+    it = h.byCore.emplace(this, h.next++).first;
+    h.byHandle[it->second] = this;
+  }
+  *out = reinterpret_cast<HWND>(it->second);
+  return S_OK;
+}
+
+}  // namespace kw::vu
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  kw::vu::ElementCore* core = kw::vu::CoreOfHwnd(hwnd);
+  if (!core || core->IsClosed()) return FALSE;
+  kw::JournalAppend("user.showwindow", kw::vu::QuoteText(core->Name()) + " " + std::to_string(command));
+  return TRUE;
+}

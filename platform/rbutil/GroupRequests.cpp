@@ -8,7 +8,7 @@
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuElementImpl.h"
-#include "kw/vu/VuHwnd.h"
+#include "kw/vu/VuFrameHost.h"
 
 namespace kw {
 namespace {

@@ -1,12 +1,14 @@
 // The kinds dialog windows are made of (edit, rich text line, link item, head picture button), the
 // window calls of frames, window handles and the Windows ShowWindow call on them.
 #include <map>
+#include <vector>
 
 #include "Kinds.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuHost.h"
+#include "kw/vu/VuFrameHost.h"
 #include "kw/vu/VuHwnd.h"
 #include "kw/vu/VuLookupKinds.h"
 
@@ -18,6 +20,7 @@ namespace {
 struct Handles {
   std::map<const ElementCore*, uintptr_t> byCore;
   std::map<uintptr_t, ElementCore*> byHandle;
+  std::vector<ElementCore*> frames;  // in the order they were made
   uintptr_t next = 0x10000;
 };
 
@@ -123,8 +126,18 @@ HRESULT CloseFrameWindow(ElementCore& core, DWORD* code) {
   return core.Close();
 }
 
+void TrackFrame(ElementCore* core) { TheHandles().frames.push_back(core); }
+
+ComPtr<IVuElement> FindOpenFrame(std::u16string_view name) {
+  const auto& frames = TheHandles().frames;
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+    if (!(*it)->IsClosed() && (*it)->Name() == name) return ComPtr<IVuElement>((*it)->Public());
+  return nullptr;
+}
+
 void ForgetHwnd(const ElementCore* core) {
   Handles& h = TheHandles();
+  std::erase(h.frames, core);
   const auto it = h.byCore.find(core);
   if (it == h.byCore.end()) return;
   h.byHandle.erase(it->second);

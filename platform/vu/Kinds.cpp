@@ -214,7 +214,7 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
 // A top-level window; the window interface keeps its top-most flag.
 class CVuFrameWindow : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
  public:
-  CVuFrameWindow() : CVuElementImpl("Frame") {}
+  CVuFrameWindow() : CVuElementImpl("Frame") { TrackFrame(&core_); }
   HRESULT ShowFrame() override { return FrameCall(core_, "show", ""); }
   HRESULT ShowWindow(int command) override { return FrameCall(core_, "showwindow", std::to_string(command)); }
   HRESULT BringToFront() override { return FrameCall(core_, "front", ""); }

@@ -34,7 +34,9 @@ HRESULT FrameCall(ElementCore& core, const char* call, const std::string& detail
 // CloseFrame of a window: journaled, 0x1002 raised on it, then closed. S_FALSE when already closed.
 HRESULT CloseFrameWindow(ElementCore& core, DWORD* code);
 
-// Drops an element's window handle (its core is going).
+// Keeps a window's core for FindOpenFrame (kw/vu/VuHwnd.h) until it goes.
+void TrackFrame(ElementCore* core);
+// Drops an element's window handle and tracking (its core is going).
 void ForgetHwnd(const ElementCore* core);
 
 // The web elements' shared state (kept by the host side, emptied on reset).

@@ -13,7 +13,7 @@
 #include "kw/plinth/Keyboard.h"
 #include "kw/rbutil/ChatSessionCalls.h"
 #include "kw/rbutil/GroupObjects.h"
-#include "kw/rbutil/GroupRequests.h"
+#include "kw/rbutil/AddGroupServices.h"
 #include "kw/vu/VuHwnd.h"
 
 namespace {
@@ -64,7 +64,9 @@ HRESULT CreateAddGroupWindowObject(LPCWSTR path, IVuFrame** out, IVuElement* par
 HRESULT CreateAddGroupWindowByDuml(LPCWSTR path, IVuFrame** out, IVuElement* parent) {
   CKwBSTR markupArg;
   BSTR arg = nullptr;
-  if (GetPlatformMarkupParam(&arg)) markupArg.Attach(arg);
+  // The text is ours whatever the wrapper answers.
+  GetPlatformMarkupParam(&arg);
+  markupArg.Attach(arg);
   return CreateAddGroupWindowObject(path, out, parent, markupArg);
 }
 

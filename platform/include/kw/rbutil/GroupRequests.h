@@ -1,4 +1,4 @@
-// The add-group window's requests and the services it sends them through: joining a group at once
+// The stand-in's side of the add-group window's requests (kw/rbutil/AddGroupServices.h): joining a group at once
 // or with a request, the validation key of a group that wants a validated request, and the contact
 // information window. Requests wait until the host (a test or a scenario) answers them, oldest
 // first per kind, and are journaled when they go out:
@@ -15,24 +15,7 @@
 #include "kw/com/Types.h"
 #include "kw/plinth/Callback.h"
 #include "kw/plinth/KwData.h"
-
-struct IValidateCodeUiService : IUnknown {
-  KW_INTERFACE(IUnknown, "{E5516A11-57EA-4C79-B9D7-39F7DD4F206A}");
-  // Ties the validation input of a group (its number as shown) to a window.
-  virtual HRESULT BindWindow(DWORD localId, DWORD kind, HWND window) = 0;  // stand-in slot 3
-};
-
-struct IValidateInfoService : IUnknown {
-  KW_INTERFACE(IUnknown, "{1CD83340-009D-4148-911A-9C10D9098949}");
-  // Asks for the validation key; the answer's record holds it as "bufDigitalKey". E_POINTER
-  // without a callback; a refusal scripted with kw::RefuseValidateInfo answers that code at once.
-  virtual HRESULT RequestValidateInfo(DWORD localId, DWORD kind, IKwCallback* callback) = 0;  // stand-in slot 3
-};
-
-struct IContactInfoService : IUnknown {
-  KW_INTERFACE(IUnknown, "{00009B13-5B54-4CD8-95F6-C64E4CFCE764}");
-  virtual HRESULT ShowContactInfo(DWORD uin, DWORD a, DWORD b, DWORD c) = 0;  // stand-in slot 3
-};
+#include "kw/rbutil/AddGroupServices.h"
 
 namespace kw {
 

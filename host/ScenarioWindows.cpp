@@ -1,11 +1,12 @@
 // Scenario commands for the group management windows the module opens on its own (the add-group
-// window): hand the add-group component a group from a search, answer its join and validation
+// window, the attend-content window): hand the add-group component a group from a search, answer its join and validation
 // requests, and play the user on the open window by its name: print it, raise events on its
 // controls, type into an edit, hold keys down, script the answers of message boxes.
 #include <string>
 #include <vector>
 
 #include "Include/IAddGroupMgr.h"
+#include "Include/IGroupAttendContentFrameMgr.h"
 #include "Scenario.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/Keyboard.h"
@@ -13,6 +14,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
+#include "kw/rbutil/SelectContact.h"
 #include "kw/vu/VuFrameHost.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuLookupKinds.h"
@@ -147,6 +149,30 @@ const bool registered = [] {
                            }});
   DescribeScenarioCommand("msgbox-answer", {"The next message boxes answer these buttons, in order (6 Yes, 7 No).",
                                             "number...", "", "msgbox-answer 6"});
+  RegisterScenarioCommand({"attend-show", "attend-show MGR UIN", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto mgr = ctx.Objects().Get<IGroupAttendContentFrameMgr>(args.Text(0));
+                             ctx.Print("Show(" + args.Text(1) + ") -> " + FormatHresult(mgr->Show(args.Dword(1))));
+                           }});
+  DescribeScenarioCommand("attend-show", {"Asks the attend-content service held as MGR for the group's window.",
+                                          "any number", "", "attend-show att 5001"});
+
+  RegisterScenarioCommand({"selector-answer", "selector-answer RECORD", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             ComPtr<IKwData> data = args.Record(0);
+                             ctx.Print("selector answer -> " + FormatHresult(kw::AnswerSelectContact(data.get())));
+                           }});
+  DescribeScenarioCommand("selector-answer",
+                          {"The contact selector shown last answers RECORD (the chosen uins under the group's number).",
+                           "record", "", "selector-answer {\"5001\":[10002, 10003]}"});
+
+  RegisterScenarioCommand({"frame-close", "frame-close WINDOW", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const int closed = kw::vu::RequestClose(OpenWindow(args).get());
+                             ctx.Print(closed == 1 ? "window closed" : "window kept open");
+                           }});
+  DescribeScenarioCommand("frame-close", {"The user closes an open window (its close request, 0x100, then the close).",
+                                          "any", "", "frame-close Wnd_GroupAttendContent"});
   return true;
 }();
 

@@ -91,6 +91,127 @@ class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
   }
 };
 
+class CVuCellImage : public CVuElementImpl<IVuCellImage> {
+ public:
+  CVuCellImage() : CVuElementImpl("CellImage") {}
+  HRESULT SetFile(BSTR path) override {
+    core_.SetText("file", path);
+    return S_OK;
+  }
+};
+
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
+ public:
+  CVuListCtrl() : CVuElementImpl("ListCtrl") {
+    core_.describe = [this] { return Describe(); };
+    core_.onClose = [this] {
+      comparer_.reset();
+      rows_.clear();
+    };
+  }
+  HRESULT SetSortComparer(IKwIUnknownSort* comparer) override {
+    comparer_ = comparer;
+    return S_OK;
+  }
+  HRESULT InsertColumn(int index, int width, BSTR, BSTR header) override {
+    Column c{Text(header), width};
+    if (index < 0 || static_cast<size_t>(index) >= columns_.size()) columns_.push_back(c);
+    else columns_.insert(columns_.begin() + index, c);
+    return S_OK;
+  }
+  HRESULT SetRowCount(long count) override {
+    if (count < 0) return E_INVALIDARG;
+    rows_.resize(static_cast<size_t>(count));
+    return S_OK;
+  }
+  HRESULT GetRowCount(long* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<long>(rows_.size());
+    return S_OK;
+  }
+  HRESULT SetCellText(long row, long column, BSTR text) override {
+    Row* r = RowAt(row);
+    if (!r || column < 0) return E_INVALIDARG;
+    r->texts[column] = Text(text);
+    return S_OK;
+  }
+  HRESULT SetCellImage(long row, long column, IUnknown* image) override {
+    Row* r = RowAt(row);
+    if (!r || column < 0) return E_INVALIDARG;
+    ElementCore* c = image ? CoreOf(image) : nullptr;
+    r->images[column] = c && c->Prop("file") ? *c->Prop("file") : std::string();
+    return S_OK;
+  }
+  HRESULT SetRowData(long row, long slot, IKwData* data) override {
+    Row* r = RowAt(row);
+    if (!r) return E_INVALIDARG;
+    r->data[slot] = data;
+    return S_OK;
+  }
+  HRESULT GetRowData(long row, long slot, IKwData** data) override {
+    if (!data) return E_POINTER;
+    *data = nullptr;
+    Row* r = RowAt(row);
+    if (!r) return E_INVALIDARG;
+    const auto it = r->data.find(slot);
+    return it == r->data.end() || !it->second ? S_FALSE : it->second.CopyTo(data);
+  }
+  HRESULT Sort(IKwIUnknownSort* comparer, long column, long code) override {
+    if (!comparer) return E_POINTER;
+    ComPtr<IKwIUnknownSort> hold(comparer);
+    // Stable: a row moves before another only when the comparer places that one after it.
+    for (size_t i = 1; i < rows_.size(); ++i) {
+      for (size_t j = i; j > 0; --j) {
+        BOOL after = FALSE;
+        IKwData* first = rows_[j - 1].data[0].get();
+        IKwData* second = rows_[j].data[0].get();
+        if (first) {
+          first->SetInt(u"nColumn", static_cast<int>(column));
+          first->SetBool(u"bAccend", code == 2 ? TRUE : FALSE);
+        }
+        if (FAILED(comparer->Compare(first, second, &after)) || !after) break;
+        std::swap(rows_[j - 1], rows_[j]);
+      }
+    }
+    return S_OK;
+  }
+
+ private:
+  struct Column {
+    std::u16string header;
+    int width = 0;
+  };
+  struct Row {
+    std::map<long, std::u16string> texts;
+    std::map<long, std::string> images;
+    std::map<long, ComPtr<IKwData>> data;
+  };
+  Row* RowAt(long row) { return row < 0 || static_cast<size_t>(row) >= rows_.size() ? nullptr : &rows_[row]; }
+  std::string Describe() const {
+    std::string out = "columns=[";
+    for (size_t i = 0; i < columns_.size(); ++i)
+      out += (i ? ", " : "") + QuoteText(columns_[i].header) + " " + std::to_string(columns_[i].width);
+    out += "] rows=[";
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      out += i ? ", " : "";
+      out += "(";
+      bool firstCell = true;
+      for (const auto& [column, text] : rows_[i].texts) {
+        out += (firstCell ? "" : " | ") + QuoteText(text);
+        firstCell = false;
+      }
+      const auto image = rows_[i].images.find(0);
+      if (image != rows_[i].images.end() && !image->second.empty()) out += " image " + image->second;
+      out += ")";
+    }
+    return out + "]";
+  }
+
+  ComPtr<IKwIUnknownSort> comparer_;
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+};
+
 template <class T, class Itf>
 void Register(REFCLSID id, const char* name) {
   RegisterElementKind(id, name, [](REFIID riid, void** out) -> HRESULT {
@@ -109,6 +230,23 @@ void RegisterDialogKinds() {
   Register<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
   Register<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
   Register<CVuHeadButton, IVuHeadButton>(IVuHeadButton::iid, "HeadButton");
+  Register<CVuListCtrl, IVuListCtrl>(IVuListCtrl::iid, "ListCtrl");
+  Register<CVuCellImage, IVuCellImage>(IVuCellImage::iid, "CellImage");
+}
+
+int RequestClose(IUnknown* window) {
+  ElementCore* core = window ? CoreOf(window) : nullptr;
+  if (!core || core->IsClosed()) return -1;
+  ComPtr<IVuElement> hold(core->Public());
+  ComPtr<IKwData> param;
+  if (!Util::Data::CreateKwData(param.put())) return -1;
+  param->SetBool(u"bExitProgram", FALSE);
+  core->RaiseEvent(0x100, param.get());
+  BOOL cancel = FALSE;
+  param->GetBool(u"bCancelClose", &cancel);
+  if (cancel) return 0;
+  CloseFrameWindow(*core, nullptr);
+  return 1;
 }
 
 HRESULT FrameCall(ElementCore& core, const char* call, const std::string& detail) {

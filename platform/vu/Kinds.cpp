@@ -219,6 +219,7 @@ class CVuFrameWindow : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
   HRESULT ShowWindow(int command) override { return FrameCall(core_, "showwindow", std::to_string(command)); }
   HRESULT BringToFront() override { return FrameCall(core_, "front", ""); }
   HRESULT CloseFrame(DWORD* code) override { return CloseFrameWindow(core_, code); }
+  HRESULT Destroy() override { return CloseFrameWindow(core_, nullptr); }
   HRESULT SetTitle(BSTR title) override {
     core_.SetText("title", title);
     return FrameCall(core_, "title", QuoteText(kw::BstrView(title)));

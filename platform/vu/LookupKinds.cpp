@@ -1,4 +1,4 @@
-// The kinds of kw/vu/VuLookupKinds.h (the edit control is in DialogKinds.cpp): plain elements of their own ids, registered when the library
+// The kinds of kw/vu/VuLookupKinds.h (the edit and list controls are in DialogKinds.cpp): plain elements of their own ids, registered when the library
 // loads (kinds are code, not state: they stay across resets).
 #include "kw/vu/VuLookupKinds.h"
 
@@ -29,7 +29,6 @@ void Register(const char* name) {
 }
 
 const bool registered = [] {
-  Register<IVuListCtrl>("ListCtrl");
   Register<IVuDockPanel>("DockPanel");
   Register<IVuKindD17D13BB>("KindD17D13BB");
   return true;

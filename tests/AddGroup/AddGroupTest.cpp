@@ -63,6 +63,8 @@ class AddGroupTest : public ::testing::Test {
     ASSERT_EQ(factory->CreateInstance(nullptr, IAddGroupMgr::iid, mgr.put_void()), S_OK);
   }
   void TearDown() override {
+    // Windows live until they are closed, whoever holds them.
+    while (ComPtr<IVuElement> window = Window()) window.query<IVuFrame>()->CloseFrame(nullptr);
     mgr = nullptr;
     kw::ResetPlatform();
   }

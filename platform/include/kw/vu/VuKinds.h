@@ -123,13 +123,14 @@ struct IVuImage : IVuElement {
 // A top-level window (stand-in slots 230 to 234). ShowFrame shows it for the first time, ShowWindow
 // takes a show command (5 show, 9 restore, 0 hide), BringToFront raises it. CloseFrame destroys it
 // at once: the frame raises 0x1002 (destroyed) and closes; it does not ask (no 0x100), and code,
-// when given, is the window's exit code. Each is journaled as "vu.frame <call> \"<name>\" ...".
+// when given, is the window's exit code. Destroy does the same without a code. Each is journaled as "vu.frame <call> \"<name>\" ...".
 #define KW_METHODS_IVuFrame(M, D)                          \
   M(D, 230, ShowFrame, (), ())                             \
   M(D, 231, ShowWindow, (int command), (command))          \
   M(D, 232, BringToFront, (), ())                          \
   M(D, 233, CloseFrame, (DWORD * code), (code))            \
-  M(D, 234, SetTitle, (BSTR title), (title))
+  M(D, 234, SetTitle, (BSTR title), (title))             \
+  M(D, 235, Destroy, (), ())
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");

@@ -1,7 +1,7 @@
 // Scenario commands for the group management windows the module opens on its own (the add-group
 // window, the attend-content window): hand the add-group component a group from a search, answer its join and validation
 // requests, and play the user on the open window by its name: print it, raise events on its
-// controls, type into an edit, hold keys down, script the answers of message boxes.
+// controls, type into an edit, hold keys down.
 #include <string>
 #include <vector>
 
@@ -9,10 +9,10 @@
 #include "Include/IGroupAttendContentFrameMgr.h"
 #include "Scenario.h"
 #include "kw/com/Bstr.h"
-#include "kw/plinth/Keyboard.h"
+#include "kw/vu/VuWindows.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/TextConvert.h"
-#include "kw/rbutil/GroupRequests.h"
+#include "kw/rbutil/JoinRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
 #include "kw/vu/VuFrameHost.h"
@@ -131,24 +131,14 @@ const bool registered = [] {
                                  start = plus + 1;
                                }
                              }
-                             kw::SetKeyDown(VK_CONTROL, ctrl);
-                             kw::SetKeyDown(VK_SHIFT, shift);
-                             kw::SetKeyDown(VK_MENU, alt);
+                             kw::vu::SetKeyDown(0x11, ctrl);
+                             kw::vu::SetKeyDown(0x10, shift);
+                             kw::vu::SetKeyDown(0x12, alt);
                              ctx.Print("keys down: " + text);
                            }});
   DescribeScenarioCommand("keys-down", {"Holds exactly these of ctrl, shift and alt down (none: all up).", "any", "",
                                         "keys-down ctrl"});
 
-  RegisterScenarioCommand({"msgbox-answer", "msgbox-answer CODE...", 1, 16, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             std::vector<int> answers;
-                             for (size_t i = 0; i < args.Count(); ++i)
-                               answers.push_back(static_cast<int>(args.Integer(i, INT32_MIN, INT32_MAX)));
-                             kw::ScriptMessageBoxAnswers(answers);
-                             ctx.Print("the next " + std::to_string(answers.size()) + " message boxes answer as given");
-                           }});
-  DescribeScenarioCommand("msgbox-answer", {"The next message boxes answer these buttons, in order (6 Yes, 7 No).",
-                                            "number...", "", "msgbox-answer 6"});
   RegisterScenarioCommand({"attend-show", "attend-show MGR UIN", 2, 2, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              auto mgr = ctx.Objects().Get<IGroupAttendContentFrameMgr>(args.Text(0));

@@ -26,7 +26,7 @@ control=(
   kw/vu/VuHost.h
   kw/vu/VuElementImpl.h
   kw/vu/VuFrameHost.h
-  kw/rbutil/GroupRequests.h
+  kw/rbutil/JoinRequests.h
   kw/services/UserStores.h
 )
 

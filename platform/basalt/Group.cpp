@@ -71,11 +71,6 @@ BOOL CHead::GetHeadFile(CKwStringW& file, DWORD) const {
   return TRUE;
 }
 
-BOOL CHead::GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD) {
-  file.Format(u"sysres:GroupHead\\Default_L%lu.png", level);
-  return TRUE;
-}
-
 BOOL CBasicInfo::IsValidate(DWORD groupUin) { return kw::FindWorldGroup(groupUin) != nullptr; }
 
 }  // namespace Util::Group

@@ -1,14 +1,24 @@
 #include "kw/rbutil/GroupObjects.h"
-#include "kw/rbutil/GroupRequests.h"
+#include "kw/rbutil/JoinRequests.h"
 
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
+#include "kw/rbutil/GroupRequests.h"
+
+#include <map>
+#include <string>
 
 namespace kw {
 namespace {
+
+std::map<DWORD, DWORD>& DyncInfoTimes() {
+  static std::map<DWORD, DWORD> times;
+  return times;
+}
 
 class CGroupObject : public HostObject<IKwGroup> {
  public:
@@ -80,6 +90,46 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT SetDyncInfoTime(DWORD time) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    DyncInfoTimes()[m_groupUin] = time;
+    JournalAppend("group.dync-time", std::to_string(m_groupUin) + " " + std::to_string(time));
+    return S_OK;
+  }
+
+  HRESULT GetDyncInfoTime(DWORD* time) override {
+    if (!time) return E_POINTER;
+    const auto it = DyncInfoTimes().find(m_groupUin);
+    *time = it == DyncInfoTimes().end() ? 0 : it->second;
+    return S_OK;
+  }
+
+  HRESULT RequestBasicInfo(IKwGroupSink* sink) override {
+    return QueueGroupRequest("RequestBasicInfo", m_groupUin, 0, sink, nullptr, nullptr);
+  }
+  HRESULT RequestMemberList(IKwGroupSink* sink) override {
+    return QueueGroupRequest("RequestMemberList", m_groupUin, 0, sink, nullptr, nullptr);
+  }
+  HRESULT RequestMemberInfo(DWORD uin, IKwGroupUserSink* sink) override {
+    return QueueGroupRequest("RequestMemberInfo", m_groupUin, uin, nullptr, sink, nullptr);
+  }
+  HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) override {
+    if (!cards) return E_INVALIDARG;
+    const DWORD self = Util::Contact::GetSelfUin();
+    BOOL isManager = FALSE, isOwner = FALSE;
+    GetMemberRole(self, &isManager, &isOwner);
+    bool inRole = isManager || isOwner;
+    long count = 0;
+    cards->GetCount(&count);
+    for (long i = 0; i < count && !inRole; ++i) {
+      ComPtr<IKwData> card;
+      DWORD uin = 0;
+      if (SUCCEEDED(cards->GetData(i, card.put())) && card) card->GetDWord(u"dwUin", &uin);
+      if (uin != self) return QueueGroupRefusal("SetMemberCards", m_groupUin, sink, cards);
+    }
+    return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
+  }
+
  private:
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
@@ -129,6 +179,7 @@ class CGroupListService : public HostObject<IKwGroupListService> {
 const bool registered = [] {
   RegisterGroupListService();
   RegisterResetHook(RegisterGroupListService);
+  RegisterResetHook([] { DyncInfoTimes().clear(); });
   return true;
 }();
 

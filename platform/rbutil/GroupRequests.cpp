@@ -1,151 +1,96 @@
 #include "kw/rbutil/GroupRequests.h"
 
-#include <deque>
+#include <algorithm>
 
-#include "kw/com/ComObject.h"
-#include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
-#include "kw/plinth/TextConvert.h"
-#include "kw/vu/VuElementImpl.h"
-#include "kw/vu/VuFrameHost.h"
 
 namespace kw {
 namespace {
 
-struct Waiting {
-  PendingGroupRequest info;
-  ComPtr<IKwCallbackKey> keyed;
-  ComPtr<IKwCallback> plain;
+struct Pending {
+  GroupRequestInfo info;
+  ComPtr<IKwGroupSink> sink;
+  ComPtr<IKwGroupUserSink> userSink;
 };
 
-struct State {
-  std::deque<Waiting> waiting;
-  HRESULT refuseValidate = S_OK;
+struct Queue {
+  int nextId = 1;
+  std::vector<Pending> pending;
 };
 
-State& TheState() {
-  static State* state = new State();
-  return *state;
+Queue& TheQueue() {
+  static auto* queue = new Queue();
+  return *queue;
 }
 
-std::string JoinRequestText(IKwData* request) {
-  if (!request) return "null";
-  std::u16string message;
-  Util::Data::GetKwDataStr(request, u"strJoinMsg", message);
-  std::string text = "strJoinMsg:" + kw::vu::QuoteText(message);
-  ComPtr<IKwBuffer> key;
-  if (Util::Data::GetKwDataBuf(request, u"bufSignagure", key.put()) && key) {
-    DWORD size = 0;
-    key->GetSize(&size);
-    text += " bufSignagure:" + std::to_string(size) + " bytes";
-  }
-  return text;
+const bool registered = (RegisterResetHook([] { TheQueue() = Queue(); }), true);
+
+std::string DataText(IUnknown* data) {
+  if (!data) return {};
+  ComPtr<IKwArray> list;
+  if (SUCCEEDED(data->QueryInterface(IKwArray::iid, list.put_void())) && list) return DumpKwArray(list.get());
+  ComPtr<IKwData> record;
+  if (SUCCEEDED(data->QueryInterface(IKwData::iid, record.put_void())) && record) return DumpKwData(record.get());
+  return "object";
 }
 
-class CValidateCodeUiService : public HostObject<IValidateCodeUiService> {
- public:
-  HRESULT BindWindow(DWORD localId, DWORD kind, HWND window) override {
-    kw::vu::ElementCore* core = kw::vu::CoreOfHwnd(window);
-    JournalAppend("validate.bind", std::to_string(localId) + " " + std::to_string(kind) + " " +
-                                       (core ? kw::vu::QuoteText(core->Name()) : std::string("null")));
-    return S_OK;
-  }
-};
-
-class CValidateInfoService : public HostObject<IValidateInfoService> {
- public:
-  HRESULT RequestValidateInfo(DWORD localId, DWORD kind, IKwCallback* callback) override {
-    if (!callback) return E_POINTER;
-    JournalAppend("validate.request", std::to_string(localId) + " " + std::to_string(kind));
-    if (FAILED(TheState().refuseValidate)) return TheState().refuseValidate;
-    Waiting w;
-    w.info.kind = kRequestValidate;
-    w.info.key = localId;
-    w.plain = callback;
-    TheState().waiting.push_back(std::move(w));
-    return S_OK;
-  }
-};
-
-class CContactInfoService : public HostObject<IContactInfoService> {
- public:
-  HRESULT ShowContactInfo(DWORD uin, DWORD, DWORD, DWORD) override {
-    JournalAppend("contactinfo.show", std::to_string(uin));
-    return S_OK;
-  }
-};
-
-template <class T>
-HRESULT Make(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  auto service = MakeObject<T>();
-  if (!service) return E_OUTOFMEMORY;
-  return service->QueryInterface(riid, ppv);
+std::string Line(const GroupRequestInfo& info) {
+  std::string line = "#" + std::to_string(info.id) + " " + info.name + " " + std::to_string(info.groupUin);
+  if (info.uin) line += " " + std::to_string(info.uin);
+  if (!info.data.empty()) line += " " + info.data;
+  return line;
 }
-
-const bool registered = [] {
-  RegisterAddGroupServices();
-  RegisterResetHook([] {
-    TheState().waiting.clear();
-    TheState().refuseValidate = S_OK;
-    RegisterAddGroupServices();
-  });
-  return true;
-}();
 
 }  // namespace
 
-HRESULT QueueJoinGroup(DWORD groupUin, IKwCallbackKey* callback) {
-  if (!callback) return E_POINTER;
-  JournalAppend("group.join", std::to_string(groupUin));
-  Waiting w;
-  w.info.kind = kRequestJoin;
-  w.info.key = groupUin;
-  w.keyed = callback;
-  TheState().waiting.push_back(std::move(w));
+HRESULT QueueGroupRequest(std::string name, DWORD groupUin, DWORD uin, IKwGroupSink* sink, IKwGroupUserSink* userSink,
+                          IUnknown* data) {
+  if (!sink && !userSink) return E_POINTER;
+  Pending p;
+  p.info.id = TheQueue().nextId++;
+  p.info.name = std::move(name);
+  p.info.groupUin = groupUin;
+  p.info.uin = uin;
+  p.info.data = DataText(data);
+  p.sink = sink;
+  p.userSink = userSink;
+  JournalAppend("group.request", Line(p.info));
+  TheQueue().pending.push_back(std::move(p));
   return S_OK;
 }
 
-HRESULT QueueJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) {
-  if (!callback) return E_POINTER;
-  JournalAppend("group.joinrequest", std::to_string(groupUin) + " " + JoinRequestText(request));
-  Waiting w;
-  w.info.kind = kRequestJoinRequest;
-  w.info.key = groupUin;
-  w.info.request = request;
-  w.keyed = callback;
-  TheState().waiting.push_back(std::move(w));
+HRESULT QueueGroupRefusal(std::string name, DWORD groupUin, IKwGroupSink* sink, IUnknown*) {
+  if (!sink) return E_POINTER;
+  const int id = TheQueue().nextId++;
+  JournalAppend("group.refused", "#" + std::to_string(id) + " " + name + " " + std::to_string(groupUin));
+  ComPtr<IKwGroupSink> held(sink);
+  PostTask([held, groupUin] {
+    ComPtr<IKwData> reply = MakeRecord({{u"strFailPrompt", kGroupRefusalText}});
+    held->OnCallback(static_cast<DWORD>(-4), groupUin, reply.get());
+  });
   return S_OK;
 }
 
-std::vector<PendingGroupRequest> PendingGroupRequests(const std::string& kind) {
-  std::vector<PendingGroupRequest> out;
-  for (const auto& w : TheState().waiting)
-    if (w.info.kind == kind) out.push_back(w.info);
+std::vector<GroupRequestInfo> PendingGroupRequests() {
+  std::vector<GroupRequestInfo> out;
+  for (const auto& p : TheQueue().pending) out.push_back(p.info);
   return out;
 }
 
-std::optional<HRESULT> AnswerGroupRequest(const std::string& kind, LONG result, IKwData* data) {
-  auto& waiting = TheState().waiting;
-  for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-    if (it->info.kind != kind) continue;
-    // Out of the queue before the callback runs: the callback may ask again.
-    Waiting w = std::move(*it);
-    waiting.erase(it);
-    if (w.keyed) return w.keyed->OnCallback(result, w.info.key, data);
-    return w.plain->OnCallback(result, data);
-  }
-  return std::nullopt;
-}
-
-void RefuseValidateInfo(HRESULT code) { TheState().refuseValidate = code; }
-
-void RegisterAddGroupServices() {
-  MapService(IValidateCodeUiService::iid, &Make<CValidateCodeUiService>);
-  MapService(IValidateInfoService::iid, &Make<CValidateInfoService>);
-  MapService(IContactInfoService::iid, &Make<CContactInfoService>);
+bool AnswerGroupRequest(int id, DWORD result, IKwData* record) {
+  auto& pending = TheQueue().pending;
+  auto it = id == 0 ? pending.begin()
+                    : std::find_if(pending.begin(), pending.end(), [id](const Pending& p) { return p.info.id == id; });
+  if (it == pending.end()) return false;
+  Pending p = std::move(*it);
+  pending.erase(it);
+  if (p.sink) p.sink->OnCallback(result, p.info.groupUin, record);
+  if (p.userSink) p.userSink->OnCallback(result, p.info.groupUin, p.info.uin, record);
+  return true;
 }
 
 }  // namespace kw

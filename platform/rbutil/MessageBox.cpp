@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <deque>
 #include <vector>
 
 #include "kw/com/ComObject.h"
@@ -19,46 +17,34 @@ std::vector<kw::MessageBoxRecord>& Boxes() {
   return *boxes;
 }
 
-std::deque<int>& Answers() {
-  static std::deque<int>* answers = new std::deque<int>();
+std::vector<int>& Answers() {
+  static std::vector<int>* answers = new std::vector<int>();
   return *answers;
 }
+
+const bool registered = (kw::RegisterResetHook([] {
+                           Boxes().clear();
+                           Answers().clear();
+                         }),
+                         true);
 
 size_t& OpenBoxes() {
   static size_t open = 0;
   return open;
 }
 
-const bool registered = (kw::RegisterResetHook([] {
-                           Boxes().clear();
-                           Answers().clear();
-                           OpenBoxes() = 0;
-                         }),
-                         true);
-
-bool NextAnswer(int* answer) {
-  if (Answers().empty()) return false;
-  *answer = Answers().front();
-  Answers().pop_front();
-  return true;
-}
-
-std::string BoxLine(const kw::MessageBoxRecord& box) {
-  char style[16];
-  std::snprintf(style, sizeof style, "0x%02X", box.flags);
-  return Util::Convert::WSToUtf8(box.caption) + ": " + Util::Convert::WSToUtf8(box.text) + " (style " + style + ")";
-}
+const bool openRegistered = (kw::RegisterResetHook([] { OpenBoxes() = 0; }), true);
 
 class COpenMessageBox : public kw::HostObject<IRbMessageBoxEx> {
  public:
   explicit COpenMessageBox(std::string line) : line_(std::move(line)) { ++OpenBoxes(); }
   ~COpenMessageBox() override {
-    if (!closed_) --OpenBoxes();
+    if (!closed_ && OpenBoxes()) --OpenBoxes();
   }
   HRESULT CloseFrame(DWORD*) override {
     if (closed_) return S_FALSE;
     closed_ = true;
-    --OpenBoxes();
+    if (OpenBoxes()) --OpenBoxes();
     kw::JournalAppend("msgbox.close", line_);
     return S_OK;
   }
@@ -67,8 +53,6 @@ class COpenMessageBox : public kw::HostObject<IRbMessageBoxEx> {
   std::string line_;
   bool closed_ = false;
 };
-
-kw::MessageBoxRecord MakeRecord(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags);
 
 std::string DescribeOwner(IUnknown* owner) {
   if (!owner) return "null";
@@ -86,53 +70,37 @@ std::string DescribeOwner(IUnknown* owner) {
 
 }  // namespace
 
-namespace {
+namespace Util::Misc {
 
-kw::MessageBoxRecord MakeRecord(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   kw::MessageBoxRecord box;
   box.text = text ? text : u"";
   box.caption = caption ? caption : u"";
   box.flags = flags;
   box.owner = DescribeOwner(owner);
-  return box;
-}
-
-}  // namespace
-
-namespace Util::Misc {
-
-int MessageBoxW(IUnknown* owner, IRbMessageBoxEx** box, LPCWSTR text, LPCWSTR caption, UINT flags) {
-  if (box) *box = nullptr;
-  kw::MessageBoxRecord record = MakeRecord(owner, text, caption, flags);
-  const std::string line = BoxLine(record);
-  kw::JournalAppend("msgbox", line);
-  int answer = -10;
-  if (!NextAnswer(&answer) && box) {
-    auto open = kw::MakeObject<COpenMessageBox>(Util::Convert::WSToUtf8(record.caption) + ": " +
-                                                Util::Convert::WSToUtf8(record.text));
-    if (open) *box = open.Detach();
-  }
-  if (answer == -10 && !(box && *box)) answer = 1;
-  record.answer = answer;
-  Boxes().push_back(std::move(record));
-  return answer;
-}
-
-int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void*, void*) {
-  kw::MessageBoxRecord record = MakeRecord(owner, text, caption, flags);
-  kw::JournalAppend("msgbox", BoxLine(record));
-  int answer = 1;
-  NextAnswer(&answer);
-  record.answer = answer;
-  Boxes().push_back(std::move(record));
-  return answer;
-}
-
-int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
-  kw::MessageBoxRecord box = MakeRecord(owner, text, caption, flags);
   kw::JournalAppend("msgbox", Util::Convert::WSToUtf8(box.caption) + ": " + Util::Convert::WSToUtf8(box.text));
   Boxes().push_back(std::move(box));
   return 1;
+}
+
+int MessageBoxW(IUnknown* owner, IRbMessageBoxEx** box, LPCWSTR text, LPCWSTR caption, UINT flags) {
+  if (box) *box = nullptr;
+  MessageBoxW(owner, text, caption, flags);
+  if (!box) return 1;
+  auto open = kw::MakeObject<COpenMessageBox>(Util::Convert::WSToUtf8(caption ? caption : u"") + ": " +
+                                              Util::Convert::WSToUtf8(text ? text : u""));
+  if (!open) return 1;
+  *box = open.Detach();
+  return -10;
+}
+
+int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void*, void*) {
+  MessageBoxW(owner, text, caption, flags);
+  if (Answers().empty()) return 7;
+  const int answer = Answers().front();
+  Answers().erase(Answers().begin());
+  kw::JournalAppend("msgbox.answer", std::to_string(answer));
+  return answer;
 }
 
 }  // namespace Util::Misc
@@ -141,7 +109,7 @@ namespace kw {
 
 std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
 
-void ScriptMessageBoxAnswers(std::vector<int> answers) { Answers().assign(answers.begin(), answers.end()); }
+void QueueMessageBoxAnswer(int answer) { Answers().push_back(answer); }
 
 size_t OpenMessageBoxCount() { return OpenBoxes(); }
 

@@ -4,7 +4,6 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuKinds.h"
-#include "Kinds.h"
 
 namespace kw::vu {
 
@@ -46,7 +45,6 @@ std::string QuoteText(std::u16string_view text) {
 ElementCore::ElementCore(IVuElement* own, std::string kindName) : own_(own), kind_(std::move(kindName)) {}
 
 ElementCore::~ElementCore() {
-  ForgetHwnd(this);
   for (auto& c : children_) c.core->parent_ = nullptr;
 }
 

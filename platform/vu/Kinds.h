@@ -25,19 +25,13 @@ void RegisterBuiltInKinds();
 void RegisterExtElementKind();
 // The other web element type (kw/vu/VuOtherWeb.h); called by RegisterBuiltInKinds.
 void RegisterOtherWebKind();
+// Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
+void RegisterFormKinds();
 
-// The kinds of dialog windows (edit, rich text, link item, head button); called by
+// The kinds of dialog windows (rich text, link item, head button, cell image); called by
 // RegisterBuiltInKinds.
 void RegisterDialogKinds();
-// A window's show calls, journaled as "vu.frame <call> \"<name>\"[ <detail>]".
-HRESULT FrameCall(ElementCore& core, const char* call, const std::string& detail);
-// CloseFrame of a window: journaled, 0x1002 raised on it, then closed. S_FALSE when already closed.
-HRESULT CloseFrameWindow(ElementCore& core, DWORD* code);
 
-// Keeps a window's core for FindOpenFrame (kw/vu/VuHwnd.h) until it goes.
-void TrackFrame(ElementCore* core);
-// Drops an element's window handle and tracking (its core is going).
-void ForgetHwnd(const ElementCore* core);
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

@@ -1,5 +1,6 @@
-// The kinds of kw/vu/VuLookupKinds.h (the edit and list controls are in DialogKinds.cpp): plain elements of their own ids, registered when the library
-// loads (kinds are code, not state: they stay across resets).
+// The kinds of kw/vu/VuLookupKinds.h but the edit and the list (those are in FormKinds.cpp): plain
+// elements of their own ids, registered when the library loads (kinds are code, not state: they
+// stay across resets).
 #include "kw/vu/VuLookupKinds.h"
 
 #include <string>

@@ -10,11 +10,10 @@
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
-#include "kw/plinth/Keyboard.h"
 #include "kw/rbutil/ChatSessionCalls.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/AddGroupServices.h"
-#include "kw/vu/VuHwnd.h"
+#include "kw/vu/VuWindows.h"
 
 namespace {
 
@@ -30,6 +29,10 @@ constexpr LONG kResultTimeout = -5;
 constexpr LONG kResultClose = -6;
 
 constexpr DWORD kValidateKind = 2;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
 constexpr int kHeadSize = 40;
 constexpr int SW_SHOW = 5;
 constexpr int SW_RESTORE = 9;
@@ -380,7 +383,7 @@ HRESULT CAddGroupPanel::OnClickSend(IKwData*) {
 
 HRESULT CAddGroupPanel::OnAuthorEditKey(IKwData* param) {
   DWORD key = 0;
-  if (!param || FAILED(param->GetDWord(u"key", &key)) || key != VK_RETURN) return S_OK;
+  if (!param || FAILED(param->GetDWord(u"key", &key)) || key != static_cast<DWORD>(VK_RETURN)) return S_OK;
   if (!KeyDown(VK_CONTROL) || KeyDown(VK_SHIFT) || KeyDown(VK_MENU)) return S_OK;
   // The shortcut does what a click can: nothing while Send is hidden or disabled (before the
   // validation key came, or while a request is out).

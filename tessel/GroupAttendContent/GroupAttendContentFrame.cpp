@@ -126,11 +126,11 @@ HRESULT CGroupAttendContentFrame::Create(DWORD groupUin, IGroupAttendContentFram
 
   Bind(root.get(), u"lvMember", m_lvMember);
   if (m_lvMember) {
-    m_lvMember->SetSortComparer(this);
+    m_lvMember->SetSortComparer(static_cast<IKwIUnknownSort*>(this));
     m_lvMember->BeginAddChildren();
-    m_lvMember->InsertColumn(-1, 128, CKwBSTR(u""), CKwBSTR(BundleText(u"Group_Account")));
-    m_lvMember->InsertColumn(-1, 121, CKwBSTR(u""), CKwBSTR(BundleText(u"Group_NickName")));
-    m_lvMember->InsertColumn(-1, 60, CKwBSTR(u""), CKwBSTR(BundleText(u"Group_Sex")));
+    m_lvMember->InsertColumn(-1, 128, CKwBSTR(BundleText(u"Group_Account")));
+    m_lvMember->InsertColumn(-1, 121, CKwBSTR(BundleText(u"Group_NickName")));
+    m_lvMember->InsertColumn(-1, 60, CKwBSTR(BundleText(u"Group_Sex")));
     m_lvMember->EndAddChildren();
     LoadOrSaveUins(false);
   }

@@ -14,12 +14,12 @@
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
-#include "kw/plinth/Keyboard.h"
+#include "kw/vu/VuWindows.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
-#include "kw/rbutil/GroupRequests.h"
+#include "kw/rbutil/JoinRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/vu/VuFrameHost.h"
 #include "kw/vu/VuHost.h"
@@ -269,9 +269,9 @@ TEST_F(AddGroupTest, CtrlEnterSendsOnlyWhatAClickCould) {
       Window()->FindChild(CKwBSTR(u"Send_Btn"), send.put());
       send->SetHidden(TRUE);
     }
-    kw::SetKeyDown(VK_CONTROL, row.ctrl);
-    kw::SetKeyDown(VK_SHIFT, row.shift);
-    kw::SetKeyDown(VK_MENU, row.alt);
+    kw::vu::SetKeyDown(0x11, row.ctrl);
+    kw::vu::SetKeyDown(0x10, row.shift);
+    kw::vu::SetKeyDown(0x12, row.alt);
     EXPECT_EQ(Raise(u"Author_Edit", 0x1c6, kw::MakeRecord({{u"key", row.key}}).get()), 1);
     const auto sent = kw::PendingGroupRequests(kw::kRequestJoinRequest);
     ASSERT_EQ(sent.size(), row.sends ? 1u : 0u);
@@ -317,12 +317,11 @@ TEST_F(AddGroupTest, JoinRequestReplies) {
 TEST_F(AddGroupTest, SecondAddGroupBringsTheWindowToFront) {
   ASSERT_EQ(mgr->AddGroup(Finger(GroupFingerRecord::kOptionValidated).get()), S_OK);
   const size_t before = kw::JournalLines().size();
+  EXPECT_EQ(kw::vu::GetProperty(Window().get(), "front"), std::nullopt);
   ASSERT_EQ(mgr->AddGroup(Finger(GroupFingerRecord::kOptionValidated).get()), S_OK);
-  const auto all = kw::JournalLines();
-  EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
-            (std::vector<std::string>{"vu.frame front \"Wnd_AddGroupValid\"",
-                                      "user.showwindow \"Wnd_AddGroupValid\" 9",
-                                      "vu.frame showwindow \"Wnd_AddGroupValid\" 5"}));
+  EXPECT_EQ(kw::JournalLines().size(), before) << "no new request";
+  EXPECT_EQ(kw::vu::GetProperty(Window().get(), "front"), "1");
+  EXPECT_EQ(kw::vu::GetProperty(Window().get(), "showCommand"), "5");
   EXPECT_EQ(kw::PendingGroupRequests(kw::kRequestValidate).size(), 1u);
 }
 

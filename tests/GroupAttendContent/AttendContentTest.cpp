@@ -172,7 +172,7 @@ TEST_F(AttendContentTest, ClosingAsksOnlyWithChanges) {
     SetUp();
     ASSERT_EQ(mgr->Show(kGroup), S_OK);
     if (row.edit) Type(u"edtText1", u"x");
-    kw::ScriptMessageBoxAnswers(row.answers);
+    for (int answer : row.answers) kw::QueueMessageBoxAnswer(answer);
     EXPECT_EQ(kw::vu::RequestClose(kw::vu::FindOpenFrame(kWindow).get()), 1);
     EXPECT_EQ(kw::MessageBoxes().size(), row.boxes);
     EXPECT_EQ(Stored(true), row.texts);

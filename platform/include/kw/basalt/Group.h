@@ -48,9 +48,10 @@ class CHead {
   // The group's head picture: its 32-pixel system head (flags unread). FALSE, file empty, for an
   // unknown group.
   BOOL GetHeadFile(CKwStringW& file, DWORD flags) const;
-  // The default head of a group the client knows nothing of but its level:
-  // "sysres:GroupHead\Default_L<level>.png" (flags unread).
+  // The settings windows' head calls (kw/basalt/GroupSettings.h).
+  BOOL CanChangeHead() const;
   static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);
+  static BOOL GetLevelTagFile(DWORD level, CKwStringW& tag, CKwStringW& second);
 
  private:
   DWORD m_groupUin;

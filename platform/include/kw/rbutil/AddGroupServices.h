@@ -1,6 +1,6 @@
 // The services the add-group window sends its requests through besides the group list service:
 // the validation key of a group that wants a validated request, and the contact information window.
-// The stand-in's side (waiting requests and their answers): kw/rbutil/GroupRequests.h.
+// The stand-in's side (waiting requests and their answers): kw/rbutil/JoinRequests.h.
 #pragma once
 
 #include "kw/com/Types.h"

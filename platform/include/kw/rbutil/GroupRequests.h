@@ -1,47 +1,42 @@
-// The stand-in's side of the add-group window's requests (kw/rbutil/AddGroupServices.h): joining a group at once
-// or with a request, the validation key of a group that wants a validated request, and the contact
-// information window. Requests wait until the host (a test or a scenario) answers them, oldest
-// first per kind, and are journaled when they go out:
-//   "group.join <uin>", "group.joinrequest <uin> strJoinMsg:\"...\" bufSignagure:<n> bytes"
-//   (the key's bytes are never written out), "validate.bind <localId> <kind> <window name>",
-//   "validate.request <localId> <kind>", "contactinfo.show <uin>".
+// The server side of the group objects' requests (IKwGroup in kw/rbutil/GroupObjects.h): every
+// request waits in one queue until a test or scenario answers it, with any result code (-2
+// success, -4 refused with "strFailPrompt", -5 time-out, ...) and record, or never. Each request is
+// journaled when it is made: "group.request #N NAME GROUP[ UIN][ DATA]".
+//
+// A request the server refuses for the account's role (a card of another member changed by a plain
+// member) does not wait: it is answered -4 with the refusal text from the loop, after the call has
+// returned, and journaled as "group.refused #N NAME GROUP".
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "kw/basalt/GroupSinks.h"
 #include "kw/com/ComPtr.h"
-#include "kw/com/Types.h"
-#include "kw/plinth/Callback.h"
 #include "kw/plinth/KwData.h"
-#include "kw/rbutil/AddGroupServices.h"
 
 namespace kw {
 
-// Kinds of waiting requests.
-inline constexpr const char* kRequestJoin = "join";
-inline constexpr const char* kRequestJoinRequest = "joinrequest";
-inline constexpr const char* kRequestValidate = "validate";
-
-struct PendingGroupRequest {
-  std::string kind;
-  DWORD key = 0;              // the group uin (join kinds) or the group's number (validation)
-  ComPtr<IKwData> request;    // SendJoinRequest's record, as it was sent
+struct GroupRequestInfo {
+  int id = 0;
+  std::string name;
+  DWORD groupUin = 0;
+  DWORD uin = 0;     // the member of a member request, else 0
+  std::string data;  // the request's cards or record, canonical text; empty when none
 };
 
-HRESULT QueueJoinGroup(DWORD groupUin, IKwCallbackKey* callback);
-HRESULT QueueJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback);
+// The refusal text of the stand-in server.
+inline constexpr const char16_t* kGroupRefusalText = u"You have no right to do this in the group.";
 
-// The waiting requests of a kind, oldest first.
-std::vector<PendingGroupRequest> PendingGroupRequests(const std::string& kind);
-// Answers the oldest waiting request of the kind with result and data (null: none); the callback's
-// answer, or nullopt when none waits.
-std::optional<HRESULT> AnswerGroupRequest(const std::string& kind, LONG result, IKwData* data);
-// From now on RequestValidateInfo answers code at once (0: it takes requests again).
-void RefuseValidateInfo(HRESULT code);
+// For the group objects.
+HRESULT QueueGroupRequest(std::string name, DWORD groupUin, DWORD uin, IKwGroupSink* sink, IKwGroupUserSink* userSink,
+                          IUnknown* data);
+HRESULT QueueGroupRefusal(std::string name, DWORD groupUin, IKwGroupSink* sink, IUnknown* data);
 
-// Maps the three services in the core's manifest (done when the library loads and after each reset).
-void RegisterAddGroupServices();
+// The waiting requests, oldest first.
+std::vector<GroupRequestInfo> PendingGroupRequests();
+// Answers request id (0: the oldest) with result and record (may be null): the request leaves the
+// queue before its sink is called. false when there is no such request.
+bool AnswerGroupRequest(int id, DWORD result, IKwData* record);
 
 }  // namespace kw

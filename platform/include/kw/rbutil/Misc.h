@@ -20,14 +20,14 @@ namespace Util::Misc {
 // warning with an OK button) and answers the button pressed: 1 (OK).
 int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags);
 
-// A box that stays open while the caller goes on: -10 with the open box in *box (which closes it
-// with CloseFrame), unless a scripted answer ends it at once (the answer, *box null). Journaled as
-// "msgbox <caption>: <text> (style 0x40)", its close as "msgbox.close <caption>: <text>".
+// A box that stays open while the caller goes on: recorded like MessageBoxW, -10 with the open box
+// in *box (null box: an ordinary box, 1). Closing it is journaled as "msgbox.close <caption>: <text>".
 int MessageBoxW(IUnknown* owner, IRbMessageBoxEx** box, LPCWSTR text, LPCWSTR caption, UINT flags);
 
-// The extended box: answers the button pressed, the next scripted answer or 1 (OK). Journaled as
-// "msgbox <caption>: <text> (style 0x44)".
-int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void* data, void* reserved);
+// A box that asks (0x44: Yes and No): recorded like MessageBoxW; answers the next queued answer
+// (kw::QueueMessageBoxAnswer), journaled as "msgbox.answer N", or 7 (No) when none is queued.
+// The two extra arguments are not read.
+int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void* extra1, void* extra2);
 
 }  // namespace Util::Misc
 
@@ -37,17 +37,16 @@ struct MessageBoxRecord {
   std::u16string text;
   std::u16string caption;
   UINT flags = 0;
-  // The answer the call gave (-10 for a box left open).
-  int answer = 1;
   // "null", the owner element's kind and name ("Frame \"ChatFrame\"", "Element \"x\"") or "object".
   std::string owner;
 };
 
 // Every box shown since the last reset, in order.
 std::vector<MessageBoxRecord> MessageBoxes();
-// The boxes shown next answer these, in order (IDYES 6, IDNO 7, ...); emptied by a reset.
-void ScriptMessageBoxAnswers(std::vector<int> answers);
-// Boxes of the first MessageBoxW kind still open.
+
+// The answer of the next MessageBoxExW (6 Yes, 7 No, ...); answers are used in order.
+void QueueMessageBoxAnswer(int answer);
+// Boxes of the open kind (MessageBoxW with a box out) not closed yet.
 size_t OpenMessageBoxCount();
 
 }  // namespace kw

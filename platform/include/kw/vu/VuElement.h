@@ -131,11 +131,9 @@ struct IVuVisualElement : IVuElementBase {
   KW_DECLARE_METHODS(IVuVisualElement)
 };
 
-// 150 the element's window handle (one per element, the same on every call; windows' handles are
-// what Windows calls such as ShowWindow take); 158 lays the element out (counted); 160 layout
+// 158 lays the element out (counted); 160 layout
 // mode; 170 adds child under this element (a child that has a parent moves); 172 floating.
 #define KW_METHODS_IVuElement(M, D)                                  \
-  M(D, 150, GetHwnd, (HWND * out), (out))                            \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \
   M(D, 170, AddChild, (IVuElement * child, DWORD flags), (child, flags)) \

@@ -14,7 +14,8 @@ struct IVuMenuItem;
 #define KW_METHODS_IVuButton(M, D)               \
   M(D, 191, SetText, (BSTR text), (text))        \
   M(D, 215, SetIcon, (BSTR path), (path))        \
-  M(D, 243, SetState, (DWORD state), (state))
+  M(D, 243, SetState, (DWORD state), (state))    \
+  M(D, 244, IsEnabled, (BOOL * enabled), (enabled))
 
 struct IVuButton : IVuElement {
   KW_INTERFACE(IVuElement, "{70551436-19C4-4F25-BFC8-322D86AE1A9C}");
@@ -113,36 +114,38 @@ struct IVuImage : IVuElement {
 
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
-#define KW_METHODS_IVuLabel(M, D)
 
 // A head picture button: 193 the picture, 200 (stand-in slot) the head size in pixels.
 #define KW_METHODS_IVuHeadButton(M, D)                 \
   M(D, 193, SetImageFile, (BSTR path), (path))         \
   M(D, 200, SetHeadSize, (int size), (size))
 
-// A top-level window (stand-in slots 230 to 234). ShowFrame shows it for the first time, ShowWindow
-// takes a show command (5 show, 9 restore, 0 hide), BringToFront raises it. CloseFrame destroys it
-// at once: the frame raises 0x1002 (destroyed) and closes; it does not ask (no 0x100), and code,
-// when given, is the window's exit code. Destroy does the same without a code. Each is journaled as "vu.frame <call> \"<name>\" ...".
-#define KW_METHODS_IVuFrame(M, D)                          \
-  M(D, 230, ShowFrame, (), ())                             \
-  M(D, 231, ShowWindow, (int command), (command))          \
-  M(D, 232, BringToFront, (), ())                          \
-  M(D, 233, CloseFrame, (DWORD * code), (code))            \
-  M(D, 234, SetTitle, (BSTR title), (title))             \
-  M(D, 235, Destroy, (), ())
-
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
 };
+// A text label (stand-in slot).
+#define KW_METHODS_IVuLabel(M, D) M(D, 191, SetText, (BSTR text), (text))
 struct IVuLabel : IVuElement {
   KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
+  KW_DECLARE_METHODS(IVuLabel)
 };
 struct IVuHeadButton : IVuElement {
   KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
   KW_DECLARE_METHODS(IVuHeadButton)
 };
-// A top-level window.
+// A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow
+// (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
+// closes it; 207 does the same at once, without the close request (code, when given, is the
+// window's exit code). ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
+#define KW_METHODS_IVuFrame(M, D)                         \
+  M(D, 200, ShowFrame, (), ())                            \
+  M(D, 201, ShowWindow, (int command), (command))         \
+  M(D, 202, BringToFront, (), ())                         \
+  M(D, 203, SetTitle, (BSTR title), (title))              \
+  M(D, 204, SetWindowText, (BSTR text), (text))           \
+  M(D, 205, GetHwnd, (HWND * out), (out))                 \
+  M(D, 206, Destroy, (), ())                              \
+  M(D, 207, CloseFrame, (DWORD * code), (code))
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
   KW_DECLARE_METHODS(IVuFrame)

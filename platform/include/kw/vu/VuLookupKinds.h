@@ -9,26 +9,34 @@
 #include "kw/vu/VuElement.h"
 #include "kw/vu/VuKinds.h"
 
-// The edit's text (190 reads, 191 writes; typed text arrives as 0x1c0) and 110 (stand-in slot) the
-// keyboard focus, journaled as "vu.focus \"<name>\"".
-#define KW_METHODS_IVuEditCtrl(M, D)                 \
-  M(D, 110, SetFocus, (), ())                        \
-  M(D, 190, GetText, (BSTR * text), (text))          \
-  M(D, 191, SetText, (BSTR text), (text))
-// The list's rows and columns (stand-in slots 300 to 308). A row holds a text and an image per
-// column and a record per slot; Sort orders the rows with the comparer (code 2 ascending), writing
-// "nColumn" and "bAccend" into the first row's record (slot 0) of every comparison; 16 and 17 of
-// the element chain bracket a batch of changes.
-#define KW_METHODS_IVuListCtrl(M, D)                                                              \
-  M(D, 300, SetSortComparer, (IKwIUnknownSort * comparer), (comparer))                            \
-  M(D, 301, InsertColumn, (int index, int width, BSTR icon, BSTR header), (index, width, icon, header)) \
-  M(D, 302, SetRowCount, (long count), (count))                                                   \
-  M(D, 303, GetRowCount, (long* count), (count))                                                  \
-  M(D, 304, SetCellText, (long row, long column, BSTR text), (row, column, text))                 \
-  M(D, 305, SetCellImage, (long row, long column, IUnknown* image), (row, column, image))         \
-  M(D, 306, SetRowData, (long row, long slot, IKwData* data), (row, slot, data))                  \
-  M(D, 307, GetRowData, (long row, long slot, IKwData** data), (row, slot, data))                 \
-  M(D, 308, Sort, (IKwIUnknownSort * comparer, long column, long code), (comparer, column, code))
+// The edit's text, a read-only flag, the selection (character positions) and the focus
+// (stand-in slots).
+#define KW_METHODS_IVuEditCtrl(M, D)                          \
+  M(D, 191, SetText, (BSTR text), (text))                     \
+  M(D, 192, GetText, (BSTR * out), (out))                     \
+  M(D, 193, SetReadOnly, (BOOL readOnly), (readOnly))         \
+  M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
+  M(D, 195, SetFocus, (), ())
+// Rows of records and cell texts, the selection, columns (index -1 appends), the framework's list
+// style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected
+// answers the first selected row after `after` (-1: from the start), -1 when there is none. Rows
+// print in the tree as "rows", the selection as "selected".
+#define KW_METHODS_IVuListCtrl(M, D)                                                          \
+  M(D, 191, SetRowCount, (long count), (count))                                               \
+  M(D, 192, GetRowCount, (long* count), (count))                                              \
+  M(D, 193, SetRowData, (long row, long column, IKwData* data), (row, column, data))          \
+  M(D, 194, GetRowData, (long row, long column, IKwData** out), (row, column, out))           \
+  M(D, 195, SetCellText, (long row, long column, BSTR text), (row, column, text))             \
+  M(D, 196, GetNextSelected, (long after, long* next), (after, next))                         \
+  M(D, 197, ClearSelection, (), ())                                                           \
+  M(D, 198, SelectRow, (long row), (row))                                                     \
+  M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
+  M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
+  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))                               \
+  M(D, 202, SetCellImage, (long row, long column, IUnknown* image), (row, column, image))     \
+  M(D, 203, Sort, (IKwIUnknownSort * comparer, long column, long code), (comparer, column, code))
+// Sort orders the rows with the comparer (code 2 ascending), writing "nColumn" and "bAccend" into
+// the first row's record (column 0) before every comparison.
 // A list cell's image (made by its id): 191 its file.
 #define KW_METHODS_IVuCellImage(M, D) M(D, 191, SetFile, (BSTR path), (path))
 #define KW_METHODS_IVuDockPanel(M, D)

@@ -25,6 +25,8 @@ control=(
   kw/trellis/ChatFrames.h
   kw/vu/VuHost.h
   kw/vu/VuElementImpl.h
+  kw/vu/VuFrameHost.h
+  kw/rbutil/JoinRequests.h
   kw/services/UserStores.h
 )
 

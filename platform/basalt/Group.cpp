@@ -64,4 +64,12 @@ CKwStringW CHead::GetSysHeadIcon32File() const {
   return path;
 }
 
+BOOL CHead::GetHeadFile(CKwStringW& file, DWORD) const {
+  file = CKwStringW();
+  if (!kw::FindWorldGroup(m_groupUin)) return FALSE;
+  file = GetSysHeadIcon32File();
+  return TRUE;
+}
+
+
 }  // namespace Util::Group

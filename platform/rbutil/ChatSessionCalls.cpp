@@ -59,6 +59,15 @@ CKwStringW GetAccountName(DWORD uin) {
 
 namespace Util::Contact {
 
+CKwStringW GetCombineName(const CKwStringW& accountName, const CKwStringW& nickname) {
+  if (nickname.IsEmpty()) return accountName;
+  CKwStringW text(nickname);
+  text += u"(";
+  text += accountName;
+  text += u")";
+  return text;
+}
+
 CKwStringW GetCombineName(DWORD uin, const CKwStringW& accountName) {
   const kw::World& world = kw::CurrentWorld();
   std::u16string nick;

@@ -1,4 +1,5 @@
 #include "kw/rbutil/GroupObjects.h"
+#include "kw/rbutil/JoinRequests.h"
 
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/GroupSinks.h"
@@ -232,6 +233,14 @@ class CGroupListService : public HostObject<IKwGroupListService> {
   HRESULT Refresh(DWORD) override {
     JournalAppend("grouplist.refresh", "");
     return S_OK;
+  }
+
+  HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) override {
+    return QueueJoinGroup(groupUin, callback);
+  }
+
+  HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) override {
+    return QueueJoinRequest(groupUin, request, callback);
   }
 };
 

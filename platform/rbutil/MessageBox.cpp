@@ -1,5 +1,7 @@
 #include <vector>
 
+#include "kw/com/ComObject.h"
+
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
@@ -32,6 +34,32 @@ const bool registered = (kw::RegisterResetHook([] {
                            BoxAnswers().clear();
                          }),
                          true);
+
+size_t& OpenBoxes() {
+  static size_t open = 0;
+  return open;
+}
+
+const bool openRegistered = (kw::RegisterResetHook([] { OpenBoxes() = 0; }), true);
+
+class COpenMessageBox : public kw::HostObject<IRbMessageBoxEx> {
+ public:
+  explicit COpenMessageBox(std::string line) : line_(std::move(line)) { ++OpenBoxes(); }
+  ~COpenMessageBox() override {
+    if (!closed_ && OpenBoxes()) --OpenBoxes();
+  }
+  HRESULT CloseFrame(DWORD*) override {
+    if (closed_) return S_FALSE;
+    closed_ = true;
+    if (OpenBoxes()) --OpenBoxes();
+    kw::JournalAppend("msgbox.close", line_);
+    return S_OK;
+  }
+
+ private:
+  std::string line_;
+  bool closed_ = false;
+};
 
 std::string DescribeOwner(IUnknown* owner) {
   if (!owner) return "null";
@@ -73,6 +101,17 @@ int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   return answer;
 }
 
+int MessageBoxW(IUnknown* owner, IRbMessageBoxEx** box, LPCWSTR text, LPCWSTR caption, UINT flags) {
+  if (box) *box = nullptr;
+  MessageBoxW(owner, text, caption, flags);
+  if (!box) return 1;
+  auto open = kw::MakeObject<COpenMessageBox>(Util::Convert::WSToUtf8(caption ? caption : u"") + ": " +
+                                              Util::Convert::WSToUtf8(text ? text : u""));
+  if (!open) return 1;
+  *box = open.Detach();
+  return -10;
+}
+
 int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void*, void*) {
   Record(owner, text, caption, flags);
   if (Answers().empty()) return 7;
@@ -91,5 +130,7 @@ void ScriptMessageBoxAnswers(std::vector<int> answers) { BoxAnswers() = std::mov
 std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
 
 void QueueMessageBoxAnswer(int answer) { Answers().push_back(answer); }
+
+size_t OpenMessageBoxCount() { return OpenBoxes(); }
 
 }  // namespace kw

@@ -40,7 +40,7 @@ void Forget(ElementCore* core) {
 }
 
 // A top-level window; the window interface keeps its top-most flag.
-class CVuFrame : public CVuElementImpl<IVuFrame, IVuWindow> {
+class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
  public:
   CVuFrame() : CVuElementImpl("Frame") {
     FrameRegistry().push_back(&core_);
@@ -82,6 +82,7 @@ class CVuFrame : public CVuElementImpl<IVuFrame, IVuWindow> {
     *out = core_.IsClosed() ? nullptr : static_cast<HWND>(&core_);
     return *out ? S_OK : E_FAIL;
   }
+  HRESULT CloseFrame(DWORD*) override { return Destroy(); }
   HRESULT Destroy() override {
     if (core_.IsClosed()) return S_FALSE;
     // The listeners of 0x1002 may drop the last reference the frame's owner held.
@@ -209,12 +210,39 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
     core_.SetBool("sortComparer", comparer != nullptr);
     return S_OK;
   }
+  HRESULT SetCellImage(long row, long column, IUnknown* image) override {
+    if (!Valid(row) || column < 0) return E_INVALIDARG;
+    ElementCore* c = image ? CoreOf(image) : nullptr;
+    auto& images = rows_[static_cast<size_t>(row)].images;
+    if (images.size() <= static_cast<size_t>(column)) images.resize(static_cast<size_t>(column) + 1);
+    images[static_cast<size_t>(column)] = c && c->Prop("file") ? *c->Prop("file") : std::string();
+    return S_OK;
+  }
+  HRESULT Sort(IKwIUnknownSort* comparer, long column, long code) override {
+    if (!comparer) return E_POINTER;
+    ComPtr<IKwIUnknownSort> hold(comparer);
+    // Stable: a row moves up only past rows the comparer places after it.
+    for (size_t i = 1; i < rows_.size(); ++i) {
+      for (size_t j = i; j > 0; --j) {
+        IKwData* first = rows_[j - 1].data.get();
+        if (first) {
+          first->SetInt(u"nColumn", static_cast<int>(column));
+          first->SetBool(u"bAccend", code == 2 ? TRUE : FALSE);
+        }
+        BOOL after = FALSE;
+        if (FAILED(comparer->Compare(first, rows_[j].data.get(), &after)) || !after) break;
+        std::swap(rows_[j - 1], rows_[j]);
+      }
+    }
+    return S_OK;
+  }
 
  private:
   std::vector<std::string> columns_;
   struct Row {
     ComPtr<IKwData> data;
     std::vector<std::u16string> cells;
+    std::vector<std::string> images;
     bool selected = false;
   };
   bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }

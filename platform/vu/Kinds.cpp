@@ -462,7 +462,6 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
-    RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -477,6 +476,7 @@ void RegisterBuiltInKinds() {
     RegisterExtElementKind();
     RegisterOtherWebKind();
     RegisterFormKinds();
+    RegisterDialogKinds();
     return true;
   }();
   (void)done;

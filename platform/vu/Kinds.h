@@ -28,6 +28,11 @@ void RegisterOtherWebKind();
 // Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
 void RegisterFormKinds();
 
+// The kinds of dialog windows (rich text, link item, head button, cell image); called by
+// RegisterBuiltInKinds.
+void RegisterDialogKinds();
+
+
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);
 // FALSE when no result was scripted for the function.

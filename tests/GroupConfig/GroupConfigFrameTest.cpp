@@ -115,6 +115,10 @@ class NoIdentityGroupList : public kw::HostObject<IKwGroupListService> {
   HRESULT GetGroupCode(DWORD groupUin, DWORD* code) override { return list_->GetGroupCode(groupUin, code); }
   HRESULT GetGroupUinList(IKwArray** uins) override { return list_->GetGroupUinList(uins); }
   HRESULT Refresh(DWORD r) override { return list_->Refresh(r); }
+  HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) override { return list_->JoinGroup(groupUin, callback); }
+  HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) override {
+    return list_->SendJoinRequest(groupUin, request, callback);
+  }
 
   ComPtr<IKwGroupListService> list_;
 };

@@ -49,6 +49,9 @@ class CHead {
   // An unknown group has index and level 0.
   CKwStringW GetSysHeadIcon16FileByLevel() const;
   CKwStringW GetSysHeadIcon32File() const;
+  // The group's head picture: its 32-pixel system head (flags unread). FALSE, file empty, for an
+  // unknown group.
+  BOOL GetHeadFile(CKwStringW& file, DWORD flags) const;
   // The settings windows' head calls (kw/basalt/GroupSettings.h).
   BOOL CanChangeHead() const;
   static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);

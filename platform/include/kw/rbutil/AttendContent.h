@@ -23,6 +23,11 @@ class CAttendContent {
   DWORD GetUinArray(IKwArrayRead** out) const;
   // The same for the attended keywords (text items).
   DWORD GetTextArray(IKwArrayRead** out) const;
+  // Stores a copy of the list in place of the group's attended members (keywords); a null list
+  // stores an empty one. Kept until a reset; journaled as "attend.uins <group> [...]" and
+  // "attend.texts <group> [...]".
+  HRESULT SetUinArray(IKwArray* uins);
+  HRESULT SetTextArray(IKwArray* texts);
 
  private:
   DWORD m_groupUin;

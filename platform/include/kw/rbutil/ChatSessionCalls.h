@@ -45,6 +45,8 @@ namespace Util::Contact {
 // "nick(account)" for a uin the world knows by a nickname (the own account, a contact or a member
 // of a group), else the account name alone.
 CKwStringW GetCombineName(DWORD uin, const CKwStringW& accountName);
+// "nick(account)", or the account alone when the nickname is empty.
+CKwStringW GetCombineName(const CKwStringW& accountName, const CKwStringW& nickname);
 
 }  // namespace Util::Contact
 

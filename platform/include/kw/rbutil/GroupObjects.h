@@ -11,6 +11,7 @@
 
 #include "kw/basalt/GroupSinks.h"
 #include "kw/com/Unknown.h"
+#include "kw/plinth/Callback.h"
 #include "kw/plinth/KwData.h"
 
 struct IKwGroup : IUnknown {
@@ -68,6 +69,10 @@ struct IKwGroupListService : IUnknown {
   virtual HRESULT GetGroupUinList(IKwArray** uins) = 0;
   // Asks the server for the group list again (journal "grouplist.refresh").
   virtual HRESULT Refresh(DWORD reserved) = 0;
+  // Join requests (kw/rbutil/GroupRequests.h): each waits until the host answers it, then calls
+  // back once with the group uin as key. E_POINTER without a callback.
+  virtual HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) = 0;
+  virtual HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) = 0;
 };
 
 namespace kw {

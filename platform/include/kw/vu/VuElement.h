@@ -106,12 +106,15 @@ struct IVuElementBase : IDispatch {
   KW_DECLARE_METHODS(IVuElementBase)
 };
 
-// 60 hidden (TRUE hides), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
+// 60 hidden (TRUE hides), 61 and 63 read hidden and enabled back (an element is enabled and shown
+// until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
 // 95, 96 size; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
 // screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
   M(D, 60, SetHidden, (BOOL hidden), (hidden))             \
+  M(D, 61, IsHidden, (BOOL * hidden), (hidden))            \
   M(D, 62, SetEnabled, (BOOL enabled), (enabled))          \
+  M(D, 63, IsEnabled, (BOOL * enabled), (enabled))         \
   M(D, 68, SetAutoWidth, (BOOL on), (on))                  \
   M(D, 70, SetAutoHeight, (BOOL on), (on))                 \
   M(D, 83, SetTip, (BSTR tip), (tip))                      \
@@ -128,8 +131,8 @@ struct IVuVisualElement : IVuElementBase {
   KW_DECLARE_METHODS(IVuVisualElement)
 };
 
-// 158 lays the element out (counted); 160 layout mode; 170 adds child under this element (a child
-// that has a parent moves); 172 floating.
+// 158 lays the element out (counted); 160 layout
+// mode; 170 adds child under this element (a child that has a parent moves); 172 floating.
 #define KW_METHODS_IVuElement(M, D)                                  \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \

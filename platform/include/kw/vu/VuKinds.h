@@ -114,7 +114,11 @@ struct IVuImage : IVuElement {
 
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
-#define KW_METHODS_IVuHeadButton(M, D)
+
+// A head picture button: 193 the picture, 200 (stand-in slot) the head size in pixels.
+#define KW_METHODS_IVuHeadButton(M, D)                 \
+  M(D, 193, SetImageFile, (BSTR path), (path))         \
+  M(D, 200, SetHeadSize, (int size), (size))
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
@@ -127,10 +131,12 @@ struct IVuLabel : IVuElement {
 };
 struct IVuHeadButton : IVuElement {
   KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
+  KW_DECLARE_METHODS(IVuHeadButton)
 };
 // A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow
 // (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
-// closes it. ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
+// closes it; 207 does the same at once, without the close request (code, when given, is the
+// window's exit code). ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
 #define KW_METHODS_IVuFrame(M, D)                         \
   M(D, 200, ShowFrame, (), ())                            \
   M(D, 201, ShowWindow, (int command), (command))         \
@@ -138,10 +144,33 @@ struct IVuHeadButton : IVuElement {
   M(D, 203, SetTitle, (BSTR title), (title))              \
   M(D, 204, SetWindowText, (BSTR text), (text))           \
   M(D, 205, GetHwnd, (HWND * out), (out))                 \
-  M(D, 206, Destroy, (), ())
+  M(D, 206, Destroy, (), ())                              \
+  M(D, 207, CloseFrame, (DWORD * code), (code))
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
   KW_DECLARE_METHODS(IVuFrame)
+};
+// The dialog window interface every window also answers; it adds nothing to IVuFrame.
+#define KW_METHODS_IVuDialogFrame(M, D)
+struct IVuDialogFrame : IVuFrame {
+  KW_INTERFACE(IVuFrame, "{4FF1A1C0-C91E-4322-A068-77DA38B1C3D4}");
+};
+
+// A link of a rich text line: 191 its text.
+#define KW_METHODS_IVuLinkItem(M, D) M(D, 191, SetText, (BSTR text), (text))
+struct IVuLinkItem : IVuElement {
+  KW_INTERFACE(IVuElement, "{6C75C0AE-217A-41AE-8BB0-05E0C300C84E}");
+  KW_DECLARE_METHODS(IVuLinkItem)
+};
+
+// A line of text with links: 191 its text; 300 (stand-in slot) attaches a link item, whose text
+// becomes the line's link (the line raises 0x65 when it is clicked).
+#define KW_METHODS_IVuRichText(M, D)                          \
+  M(D, 191, SetText, (BSTR text), (text))                     \
+  M(D, 300, SetLinkItem, (IVuLinkItem * item), (item))
+struct IVuRichText : IVuElement {
+  KW_INTERFACE(IVuElement, "{8120B592-654D-4F3D-82EF-0BF35DAA0943}");
+  KW_DECLARE_METHODS(IVuRichText)
 };
 
 // The rich edit of a message view. 197 and 198 are its two caret operations; 200 its rectangle;

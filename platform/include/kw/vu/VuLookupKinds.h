@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kw/vu/VuElement.h"
+#include "kw/vu/VuKinds.h"
 
 // The edit's text, a read-only flag, the selection (character positions) and the focus
 // (stand-in slots).
@@ -31,7 +32,13 @@
   M(D, 198, SelectRow, (long row), (row))                                                     \
   M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
   M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
-  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))
+  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))                               \
+  M(D, 202, SetCellImage, (long row, long column, IUnknown* image), (row, column, image))     \
+  M(D, 203, Sort, (IKwIUnknownSort * comparer, long column, long code), (comparer, column, code))
+// Sort orders the rows with the comparer (code 2 ascending), writing "nColumn" and "bAccend" into
+// the first row's record (column 0) before every comparison.
+// A list cell's image (made by its id): 191 its file.
+#define KW_METHODS_IVuCellImage(M, D) M(D, 191, SetFile, (BSTR path), (path))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 
@@ -44,6 +51,10 @@ struct IVuEditCtrl : IVuElement {
 struct IVuListCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{B3F779A2-9344-4F86-94F1-2145A95EE3B7}");
   KW_DECLARE_METHODS(IVuListCtrl)
+};
+struct IVuCellImage : IVuElement {
+  KW_INTERFACE(IVuElement, "{40C0A0B4-33E3-4091-AE36-918F9C09E350}");
+  KW_DECLARE_METHODS(IVuCellImage)
 };
 // A panel that docks its children.
 struct IVuDockPanel : IVuElement {

@@ -225,6 +225,24 @@ class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
     kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
     return S_OK;
   }
+  HRESULT GetFrameEdges(int* e0, int* e1, int* e2, int* e3) override {
+    if (!e0 || !e1 || !e2 || !e3) return E_POINTER;
+    *e0 = edges_[0];
+    *e1 = edges_[1];
+    *e2 = edges_[2];
+    *e3 = edges_[3];
+    return S_OK;
+  }
+  HRESULT SetFrameEdges(int e0, int e1, int e2, int e3) override {
+    edges_[0] = e0;
+    edges_[1] = e1;
+    edges_[2] = e2;
+    edges_[3] = e3;
+    return S_OK;
+  }
+
+ private:
+  int edges_[4] = {0, 0, 0, 0};
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -401,7 +419,13 @@ class CVuWeb : public CKindWithState<IVuIE> {
     if (flags) text += " flags " + std::to_string(flags);
     kw::JournalAppend("web.navigate", text);
     core_.SetText("url", url);
+    url_ = kw::BstrView(url);
     return S_OK;
+  }
+  HRESULT GetLocationURL(BSTR* url) override {
+    if (!url) return E_POINTER;
+    *url = SysAllocString(url_.c_str());
+    return *url ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT SetHostSink(IIEHostSink* sink) override {
     sink_ = sink;
@@ -432,6 +456,7 @@ class CVuWeb : public CKindWithState<IVuIE> {
 
  private:
   ComPtr<IIEHostSink> sink_;
+  std::u16string url_;
 };
 
 template <class T, class Itf>
@@ -478,6 +503,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
     RegisterOtherWebKind();
+    RegisterContactItemKind();
     return true;
   }();
   (void)done;

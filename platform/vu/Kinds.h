@@ -25,6 +25,8 @@ void RegisterBuiltInKinds();
 void RegisterExtElementKind();
 // The other web element type (kw/vu/VuOtherWeb.h); called by RegisterBuiltInKinds.
 void RegisterOtherWebKind();
+// The contact item element of search results (kw/vu/VuContactItem.h); called by RegisterBuiltInKinds.
+void RegisterContactItemKind();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

@@ -9,13 +9,17 @@
 #include "Include/IMiniportalCallExt.h"
 #include "Scenario.h"
 #include "ScenarioChatCalls.h"
+#include "kw/basalt/Contact.h"
+#include "kw/basalt/SignatureEvent.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/Core.h"
+#include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/plinth/Log.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/SearchDataSink.h"
 #include "kw/trellis/ChatFrames.h"
@@ -77,6 +81,11 @@ ComPtr<ISearchDataSink> SearchSinkOf(const SideBar& s) {
   return sink.query<ISearchDataSink>();
 }
 
+size_t& SideBarLogsSeen() {
+  static size_t seen = 0;
+  return seen;
+}
+
 std::string Quoted(const std::u16string& text) { return kw::vu::QuoteText(text); }
 
 const bool registered = [] {
@@ -132,6 +141,37 @@ const bool registered = [] {
          }, false);
          for (VARIANT& v : variants) VariantClear(&v);
        }});
+
+  RegisterScenarioCommand({"sidebar-navigate", "sidebar-navigate group UIN URL", 3, 3, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const SideBar s = SideBarOf(args);
+                             ComPtr<IUnknown> webUnknown;
+                             s.logic->GetMiniportalIE(webUnknown.put());
+                             ComPtr<IVuWebBrowser> web = webUnknown ? webUnknown.query<IVuWebBrowser>() : nullptr;
+                             if (!web) throw ScenarioError("the side bar has no home page element (sidebar-create first)");
+                             ctx.Print("the home page's element opens " + args.Text(2) + " -> " +
+                                       FormatHresult(web->Navigate(CKwBSTR(args.WideText(2).c_str()), 0)));
+                           }});
+
+  RegisterScenarioCommand({"sidebar-log", "sidebar-log", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             const auto entries = kw::Logs().Entries();
+                             size_t& seen = SideBarLogsSeen();
+                             if (entries.size() < seen) seen = 0;
+                             for (; seen < entries.size(); ++seen) {
+                               const kw::LogEntry& e = entries[seen];
+                               if (e.function.View().rfind(u"CAppGroupSideBarLogic::", 0) != 0) continue;
+                               ctx.Print("log " + std::to_string(e.level) + " " + Utf8(e.tag.View()) + ": " +
+                                         Utf8(e.text.View()));
+                             }
+                           }});
+
+  RegisterScenarioCommand({"signature-change", "signature-change", 0, 0, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             const auto sinks = kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL);
+                             for (const auto& sink : sinks) sink->OnSignatureChange(Util::Contact::GetSelfUin(), 0, nullptr, 0);
+                             ctx.Print("OnSignatureChange reached " + std::to_string(sinks.size()) +
+                                       (sinks.size() == 1 ? " sink" : " sinks"));
+                           }});
 
   RegisterScenarioCommand({"miniportal-call-ext", "miniportal-call-ext NAME", 1, 1, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
@@ -211,6 +251,14 @@ const bool registered = [] {
        {"The home page calls NAME of its external object with the TEXTs, as a page script would.",
         "one-of:group number any any...", "Prints the dispatch id, the result and the page's true or false.",
         "sidebar-page-call group 5001 SetMiniportalSize 400 100 7"}},
+      {"sidebar-navigate",
+       {"The side bar's home page element opens URL (a link followed inside the page).", "one-of:group number any", "",
+        "sidebar-navigate group 5001 https://www.tessel.invalid/"}},
+      {"sidebar-log",
+       {"Prints the side bar's log lines written since the last sidebar-log.", "", "", "sidebar-log"}},
+      {"signature-change",
+       {"The user's value-added signature changes: every registered signature sink hears it.", "", "",
+        "signature-change"}},
       {"miniportal-call-ext",
        {"Registers an extension of the home page's extension calls that journals each call.", "any", "",
         "miniportal-call-ext share"}},

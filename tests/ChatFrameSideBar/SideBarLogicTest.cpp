@@ -376,10 +376,13 @@ TEST_F(SideBarTest, StatusNewsAndCookiesReachThePage) {
     sink->OnSignatureChange(0, 0, nullptr, 0);
   EXPECT_EQ(kw::JournalLines("web.script"),
             (std::vector<std::string>{"ChangeMiniportalStatus(\"1\")", "GroupDyncUpdated(\"2\", \"\")"}));
-  const auto cookies = kw::JournalLines("web.cookie");
+  // The sign key only for the loaded page's own file, masked.
+  EXPECT_EQ(kw::JournalLines("web.cookie"),
+            (std::vector<std::string>{"file:/// ptlang=2052", "file:/// clientuin=10001",
+                                      "file:///home/page/index.html clientkey=***", "file:/// MxVer=205"}));
+  const auto cookies = kw::vu::Cookies();
   ASSERT_EQ(cookies.size(), 4u);
-  EXPECT_EQ(cookies[1], "file:/// clientuin=10001");
-  EXPECT_EQ(cookies[2].find("S1GN"), std::string::npos) << cookies[2];
+  EXPECT_EQ(cookies[2].value, u"S1GN0123456789abcdef0123456789ab");
 }
 
 TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {
@@ -389,6 +392,12 @@ TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {
   for (auto& sink : kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL))
     EXPECT_EQ(sink->OnSignatureChange(0, 0, nullptr, 0), S_OK);
   EXPECT_TRUE(kw::JournalLines("web.cookie").empty());
+  // An element whose page never loaded gets no sign key.
+  Make(kGroup, false);
+  for (auto& sink : kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL))
+    sink->OnSignatureChange(0, 0, nullptr, 0);
+  EXPECT_EQ(kw::JournalLines("web.cookie"),
+            (std::vector<std::string>{"file:/// ptlang=2052", "file:/// clientuin=10001", "file:/// MxVer=205"}));
 }
 
 // ---- member list ----

@@ -515,7 +515,11 @@ HRESULT CAppGroupSideBarLogic::RefreshMiniportalCookies(DWORD, DWORD, IKwData*, 
   const CKwBSTR url(u"file:///");
   web->SetCookie(url, CKwBSTR(u"ptlang"), CKwBSTR(lang));
   web->SetCookie(url, CKwBSTR(u"clientuin"), CKwBSTR(self));
-  web->SetCookie(url, CKwBSTR(u"clientkey"), CKwBSTR(key));
+  // The sign key goes only to the home page's own file, as the home-page service sets it, never to
+  // every local file; before the page is loaded there is no page to give it to.
+  const int query = m_strPageUrl.Find(u'?');
+  const CKwStringW page = query < 0 ? m_strPageUrl : m_strPageUrl.Left(query);
+  if (!page.IsEmpty()) web->SetCookie(CKwBSTR(page), CKwBSTR(u"clientkey"), CKwBSTR(key));
   web->SetCookie(url, CKwBSTR(u"MxVer"), CKwBSTR(mxVer));
   return S_OK;
 }

@@ -8,6 +8,7 @@
 
 #include "Include/IMiniportalCallExt.h"
 #include "Scenario.h"
+#include "ScenarioLogs.h"
 #include "ScenarioChatCalls.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/SignatureEvent.h"
@@ -20,6 +21,7 @@
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Log.h"
+#include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/SearchDataSink.h"
 #include "kw/trellis/ChatFrames.h"
@@ -81,10 +83,11 @@ ComPtr<ISearchDataSink> SearchSinkOf(const SideBar& s) {
   return sink.query<ISearchDataSink>();
 }
 
-size_t& SideBarLogsSeen() {
-  static size_t seen = 0;
-  return seen;
+LogCursor& SideBarLogs() {
+  static LogCursor cursor;
+  return cursor;
 }
+const bool cursorReset = (kw::RegisterResetHook([] { SideBarLogs() = LogCursor(); }), true);
 
 std::string Quoted(const std::u16string& text) { return kw::vu::QuoteText(text); }
 
@@ -154,15 +157,11 @@ const bool registered = [] {
                            }});
 
   RegisterScenarioCommand({"sidebar-log", "sidebar-log", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             const auto entries = kw::Logs().Entries();
-                             size_t& seen = SideBarLogsSeen();
-                             if (entries.size() < seen) seen = 0;
-                             for (; seen < entries.size(); ++seen) {
-                               const kw::LogEntry& e = entries[seen];
-                               if (e.function.View().rfind(u"CAppGroupSideBarLogic::", 0) != 0) continue;
+                             SideBarLogs().PrintNew(ctx, [&](const kw::LogEntry& e) {
+                               if (e.function.View().rfind(u"CAppGroupSideBarLogic::", 0) != 0) return;
                                ctx.Print("log " + std::to_string(e.level) + " " + Utf8(e.tag.View()) + ": " +
                                          Utf8(e.text.View()));
-                             }
+                             });
                            }});
 
   RegisterScenarioCommand({"signature-change", "signature-change", 0, 0, {},

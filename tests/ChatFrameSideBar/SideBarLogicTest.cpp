@@ -15,6 +15,7 @@
 #include "kw/basalt/World.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/com/ComObject.h"
+#include "kw/core/DataReportExt.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Cursor.h"
 #include "kw/plinth/Journal.h"
@@ -123,7 +124,9 @@ class SideBarTest : public ::testing::Test {
     web = w.query<IVuIE>();
     list = l;
     logic->SetChatView(frame.get());
-    if (handOver) EXPECT_EQ(logic->SetMiniportalIE(web.get()), S_OK);
+    if (handOver) {
+      EXPECT_EQ(logic->SetMiniportalIE(web.get()), S_OK);
+    }
     mgr->ClearCalls();
   }
   void LoadPage() {
@@ -402,7 +405,25 @@ TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {
 
 // ---- member list ----
 
+class CountingReportExt : public kw::HostObject<IKwDataReportExt> {
+ public:
+  HRESULT OnReport(BSTR reportId) override {
+    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
+    return S_OK;
+  }
+  std::vector<std::string> ids;
+};
+
+ComPtr<CountingReportExt> RegisterReports() {
+  auto ext = kw::MakeObject<CountingReportExt>();
+  kw::ComPtr<IKwCore> core;
+  if (Util::Core::GetPlatformCore(core.put()))
+    core->RegisterSink(IKwDataReportExt::iid, GUID_NULL, nullptr, static_cast<IKwDataReportExt*>(ext.get()));
+  return ext;
+}
+
 TEST_F(SideBarTest, HoverShowsTheCardOncePerEntryIntoTheHeadPicture) {
+  auto reports = RegisterReports();
   Make(kGroup);
   kw::vu::SetScreenRect(frame.get(), RECT{0, 0, 300, 700});
   frame.query<IVuWindow>()->SetFrameEdges(2, 5, 8, 2);
@@ -417,7 +438,8 @@ TEST_F(SideBarTest, HoverShowsTheCardOncePerEntryIntoTheHeadPicture) {
   kw::Scheduler::Advance(100);
   const std::string card = "ShowCard(10002, 0, 3, anchor (10,95,292,120), item (15,100,33,120), null)";
   EXPECT_EQ(kw::JournalLines("cards.member"), (std::vector<std::string>{card, card}));
-  EXPECT_EQ(kw::JournalLines("report.ext").size(), 0u) << "no report extension registered";
+  EXPECT_EQ(reports->ids, (std::vector<std::string>{"04AD0F42-69DD-4afa-ADA6-13FBECC2BF0D",
+                                                    "04AD0F42-69DD-4afa-ADA6-13FBECC2BF0D"}));
   // Leave stops the poll and empties the card's rectangle.
   kw::vu::RaiseEvent(list.get(), 104, kw::MakeRecord({{u"dwGroupId", DWORD(kGroup)}}).get());
   kw::vu::RaiseEvent(list.get(), 101);
@@ -432,6 +454,7 @@ TEST_F(SideBarTest, HoverShowsTheCardOncePerEntryIntoTheHeadPicture) {
 TEST_F(SideBarTest, CampusCardsAndAMemberThatIsGone) {
   auto campus = kw::MakeObject<FakeCampusGroupUserTipMgr>();
   MapServiceObject(ICampusGroupUserTipMgr::iid, campus);
+  auto reports = RegisterReports();
   Make(kCampusGroup);
   kw::vu::AddMemberListNode(list.get(), 10002, RECT{0, 0, 100, 20}, 0);
   kw::SetCursorPos(5, 5);
@@ -440,6 +463,7 @@ TEST_F(SideBarTest, CampusCardsAndAMemberThatIsGone) {
   ASSERT_EQ(campus->Calls().size(), 1u);
   EXPECT_EQ(campus->Calls()[0].rfind("ShowCard(10002, 0, 3, ", 0), 0u);
   EXPECT_NE(campus->Calls()[0].find("{dwGroupID:5003}"), std::string::npos);
+  EXPECT_TRUE(reports->ids.empty()) << "campus cards send no report";
   // A hovered member without a node stops the poll.
   kw::vu::RaiseEvent(list.get(), 103, kw::MakeRecord({{u"dwItemUin", DWORD(10099)}}).get());
   kw::Scheduler::Advance(100);

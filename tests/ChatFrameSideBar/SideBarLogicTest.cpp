@@ -177,7 +177,9 @@ TEST_F(SideBarTest, TheLogicIsTheModuleClassAndRegistersItsThreeSinksOnce) {
   }
   EXPECT_EQ(kw::GetRegisteredSinks<IKwGroupEvent>(IKwGroupEvent::iid, GUID_NULL).size(), 1u);
   EXPECT_EQ(kw::GetRegisteredSinks<IGroupMiniportalEvt>(IGroupMiniportalEvt::iid, GUID_NULL).size(), 1u);
-  EXPECT_EQ(kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL).size(), 1u);
+  const auto signature = kw::GetRegistrations(IKwSignatureEvent::iid);
+  ASSERT_EQ(signature.size(), 1u);
+  EXPECT_EQ(kw::DumpKwData(signature[0].filter.get()), "{info:[{type:\"buf32ByteValueAddedSignature\"}]}");
   // Create applied the stored size and status and showed the search box by itself.
   EXPECT_EQ(kw::chatframe::CallLog("SideBarLogic"),
             (std::vector<std::string>{"SideBarLogic.SetOuter(outer)", "SideBarLogic.Init(type(5001), 0)", "SideBarLogic.Create(\"ChatFrame\", 0)",

@@ -73,6 +73,12 @@ constexpr DWORD kContactInfoFlags = 0x10000021;
 
 constexpr GUID kMenuKey = "{3E20D56D-2748-4350-9AF2-204C5BCDF201}"_guid;
 
+// Fixed source positions of this file's report perf records, as the module's other report callers
+// give them: readers of the records match on these, whatever line the call sits at here.
+constexpr LPCWSTR kPerfSource = u"App/Tessel/ChatFrame/Group/SideBar/AppGroupSideBarLogic";
+constexpr int kPerfLineCardReport = 656;
+constexpr int kPerfLineDoubleClickReport = 724;
+
 constexpr const char16_t* kReportDoubleClick = u"C36DBDDB-81F1-4C6E-B5A4-03BDE5F1BC90";
 constexpr const char16_t* kReportCardShown = u"04AD0F42-69DD-4afa-ADA6-13FBECC2BF0D";
 
@@ -647,7 +653,7 @@ HRESULT CAppGroupSideBarLogic::PollMemberCard() {
         ComPtr<IGroupMemTipMgr> member;
         if (GetGroupMemTipMgr(member.put()) && member) {
           member->ShowCard(m_dwHoverUin, 0, 3, anchor, item, nullptr);
-          OnReportLiteral(KW_LOG_FILE, __LINE__, u"CAppGroupSideBarLogic::OnTimer", kReportCardShown);
+          OnReportLiteral(kPerfSource, kPerfLineCardReport, u"CAppGroupSideBarLogic::OnTimer", kReportCardShown);
         }
       }
       m_bCardShown = TRUE;
@@ -715,7 +721,7 @@ HRESULT CAppGroupSideBarLogic::OnMemberListContextMenu(IKwData*) {
 
 HRESULT CAppGroupSideBarLogic::OnGroupMemNodeDbClick(IKwData* param) {
   if (!param) return S_OK;
-  OnReportLiteral(KW_LOG_FILE, __LINE__, u"CAppGroupSideBarLogic::OnGroupMemNodeDbClick", kReportDoubleClick);
+  OnReportLiteral(kPerfSource, kPerfLineDoubleClickReport, u"CAppGroupSideBarLogic::OnGroupMemNodeDbClick", kReportDoubleClick);
   DWORD uin = 0;
   param->GetDWord(u"dwUin", &uin);
   OpenMemberTempChat(uin);

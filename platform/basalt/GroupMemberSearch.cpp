@@ -23,47 +23,40 @@ bool Holds(std::u16string_view text, const std::u16string& lowerKeyword) {
   return !text.empty() && LowerAscii(text).find(lowerKeyword) != std::u16string::npos;
 }
 
-class CGroupMemberSearch : public HostObject<IKwGroupMemberSearch> {
- public:
-  HRESULT SearchMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found) override {
-    if (!found) return E_POINTER;
-    *found = nullptr;
-    if (!keyword) return E_INVALIDARG;
-    ComPtr<IKwArray> list;
-    if (!Util::Data::CreateKwArray(list.put()) || !list) return E_OUTOFMEMORY;
-    const std::u16string key = LowerAscii(keyword);
-    std::string uins;
-    const WorldGroup* group = FindWorldGroup(groupUin);
-    if (group && !key.empty()) {
-      for (const WorldMember& member : group->members) {
-        int hit = -1;
-        if (Holds(WorldMemberShowName(*group, member), key))
-          hit = 0;
-        else if (Holds(member.nick, key))
-          hit = 1;
-        else if (Holds(Util::Convert::DWordToStr(member.uin).View(), key))
-          hit = 4;
-        if (hit < 0) continue;
-        ComPtr<IKwData> item;
-        if (!Util::Data::CreateKwData(item.put()) || !item) return E_OUTOFMEMORY;
-        item->SetDWord(u"dwUin", member.uin);
-        item->SetStr(u"strText", u"");
-        item->SetInt(u"nHitContent", hit);
-        item->SetStr(u"strImage", u"");
-        list->AppendData(item.get());
-        uins += (uins.empty() ? "" : ", ") + std::to_string(member.uin);
-      }
+HRESULT SearchWorldGroupMembersImpl(DWORD groupUin, LPCWSTR keyword, IKwArray** found) {
+  if (!found) return E_POINTER;
+  *found = nullptr;
+  if (!keyword) return E_INVALIDARG;
+  ComPtr<IKwArray> list;
+  if (!Util::Data::CreateKwArray(list.put()) || !list) return E_OUTOFMEMORY;
+  const std::u16string key = LowerAscii(keyword);
+  std::string uins;
+  const WorldGroup* group = FindWorldGroup(groupUin);
+  if (group && !key.empty()) {
+    for (const WorldMember& member : group->members) {
+      int hit = -1;
+      if (Holds(WorldMemberShowName(*group, member), key))
+        hit = 0;
+      else if (Holds(member.nick, key))
+        hit = 1;
+      else if (Holds(Util::Convert::DWordToStr(member.uin).View(), key))
+        hit = 4;
+      if (hit < 0) continue;
+      ComPtr<IKwData> item;
+      if (!Util::Data::CreateKwData(item.put()) || !item) return E_OUTOFMEMORY;
+      item->SetDWord(u"dwUin", member.uin);
+      item->SetStr(u"strText", u"");
+      item->SetInt(u"nHitContent", hit);
+      item->SetStr(u"strImage", u"");
+      list->AppendData(item.get());
+      uins += (uins.empty() ? "" : ", ") + std::to_string(member.uin);
     }
-    JournalAppend("membersearch.search", std::to_string(groupUin) + " \"" + Util::Convert::WSToUtf8(keyword) +
-                                             "\" -> [" + uins + "]");
-    *found = list.Detach();
-    return S_OK;
   }
-  HRESULT EndSearch() override {
-    JournalAppend("membersearch.end", "");
-    return S_OK;
-  }
-};
+  JournalAppend("membersearch.search", std::to_string(groupUin) + " \"" + Util::Convert::WSToUtf8(keyword) +
+                                           "\" -> [" + uins + "]");
+  *found = list.Detach();
+  return S_OK;
+}
 
 class CContactInfoService : public HostObject<IKwContactInfoService> {
  public:
@@ -115,8 +108,11 @@ const bool registered = [] {
 }  // namespace
 
 void RegisterGroupMemberSearch() {
-  MapService(IKwGroupMemberSearch::iid, Factory<CGroupMemberSearch, IKwGroupMemberSearch>());
   MapService(IKwContactInfoService::iid, Factory<CContactInfoService, IKwContactInfoService>());
+}
+
+HRESULT SearchWorldGroupMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found) {
+  return SearchWorldGroupMembersImpl(groupUin, keyword, found);
 }
 
 }  // namespace kw

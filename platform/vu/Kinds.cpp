@@ -49,6 +49,11 @@ class CVuButton : public CVuElementImpl<IVuButton> {
     core_.SetNumber("state", state);
     return S_OK;
   }
+  HRESULT IsEnabled(BOOL* enabled) override {
+    if (!enabled) return E_POINTER;
+    *enabled = core_.Prop("enabled").value_or("1") != "0" ? TRUE : FALSE;
+    return S_OK;
+  }
 };
 
 class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
@@ -209,40 +214,6 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  private:
   ComPtr<IUnknown> sort_;
   int tracked_ = 0;
-};
-
-// A top-level window; the window interface keeps its top-most flag.
-class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
- public:
-  CVuFrameWindow() : CVuElementImpl("Frame") {}
-  HRESULT GetTopMost(BOOL* topMost) override {
-    if (!topMost) return E_POINTER;
-    *topMost = core_.Prop("topMost") == "1";
-    return S_OK;
-  }
-  HRESULT SetTopMost(BOOL topMost) override {
-    core_.SetBool("topMost", topMost);
-    kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
-    return S_OK;
-  }
-  HRESULT GetFrameEdges(int* e0, int* e1, int* e2, int* e3) override {
-    if (!e0 || !e1 || !e2 || !e3) return E_POINTER;
-    *e0 = edges_[0];
-    *e1 = edges_[1];
-    *e2 = edges_[2];
-    *e3 = edges_[3];
-    return S_OK;
-  }
-  HRESULT SetFrameEdges(int e0, int e1, int e2, int e3) override {
-    edges_[0] = e0;
-    edges_[1] = e1;
-    edges_[2] = e2;
-    edges_[3] = e3;
-    return S_OK;
-  }
-
- private:
-  int edges_[4] = {0, 0, 0, 0};
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -487,9 +458,7 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
-    RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
-    RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -504,6 +473,7 @@ void RegisterBuiltInKinds() {
     RegisterExtElementKind();
     RegisterOtherWebKind();
     RegisterContactItemKind();
+    RegisterFormKinds();
     return true;
   }();
   (void)done;

@@ -27,6 +27,8 @@ void RegisterExtElementKind();
 void RegisterOtherWebKind();
 // The contact item element of search results (kw/vu/VuContactItem.h); called by RegisterBuiltInKinds.
 void RegisterContactItemKind();
+// Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
+void RegisterFormKinds();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

@@ -55,6 +55,10 @@ class RecordingCallExt : public kw::HostObject<IMiniportalCallExt> {
 class RecordingMemberSearch : public kw::HostObject<IKwGroupMemberSearch>, public CallLog {
  public:
   std::map<std::u16string, std::vector<ComPtr<IKwData>>> answers;
+  HRESULT Match(BSTR, BSTR, BOOL* match) override {
+    if (match) *match = FALSE;
+    return S_OK;
+  }
   HRESULT SearchMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found) override {
     Add("SearchMembers(" + std::to_string(groupUin) + ", " + Util::Convert::WSToUtf8(keyword) + ")");
     auto it = answers.find(keyword);

@@ -43,6 +43,10 @@ class CHead {
   // An unknown group has index and level 0.
   CKwStringW GetSysHeadIcon16FileByLevel() const;
   CKwStringW GetSysHeadIcon32File() const;
+  // The settings windows' head calls (kw/basalt/GroupSettings.h).
+  BOOL CanChangeHead() const;
+  static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);
+  static BOOL GetLevelTagFile(DWORD level, CKwStringW& tag, CKwStringW& second);
 
  private:
   DWORD m_groupUin;

@@ -14,9 +14,11 @@
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/KwString.h"
+#include "kw/rbutil/TextMatcher.h"
 
-struct IKwGroupMemberSearch : IUnknown {
-  KW_INTERFACE(IUnknown, "{7B62C6B4-7341-4A5C-822A-3DEB725C5729}");
+// The text matcher's id and first slot (kw/rbutil/TextMatcher.h): one interface, one service.
+struct IKwGroupMemberSearch : IKwTextMatcher {
+  KW_INTERFACE(IKwTextMatcher, "{7B62C6B4-7341-4A5C-822A-3DEB725C5729}");
   // A new list of the found items (empty when nothing matches); E_INVALIDARG for a null keyword,
   // E_POINTER for a null out.
   virtual HRESULT SearchMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found) = 0;  // slot 9
@@ -40,7 +42,10 @@ DWORD GetGroupMemMxLevel(DWORD groupUin, DWORD memberUin);
 
 namespace kw {
 
-// Maps both service ids to the stand-ins (done at load and after every reset).
+// Maps the contact details service to the stand-in (done at load and after every reset).
 void RegisterGroupMemberSearch();
+
+// The member search of the world's group, as the search service answers it.
+HRESULT SearchWorldGroupMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found);
 
 }  // namespace kw

@@ -31,7 +31,7 @@
 #include "kw/plinth/TimeLocale.h"
 #include "kw/plinth/WidthConvert.h"
 #include "kw/rbutil/ChatSessionCalls.h"
-#include "kw/rbutil/ContactChatSession.h"
+#include "kw/trellis/ContactSession.h"
 #include "kw/rbutil/GroupMemTipMgr.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SignAndUrl.h"

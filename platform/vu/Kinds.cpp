@@ -491,15 +491,23 @@ int ChooseMenuItem(std::u16string_view path) {
     ElementCore* core = CoreOf(menu.get());
     if (!core) return -1;
     ComPtr<IVuElement> found;
+    // "#N" is the N-th item (from 1), for items without a name.
+    size_t position = 0;
+    if (name.size() > 1 && name[0] == u'#') {
+      for (char16_t ch : name.substr(1)) position = (ch >= u'0' && ch <= u'9') ? position * 10 + (ch - u'0') : 0;
+      if (position == 0) return -1;
+    }
+    size_t index = 0;
     for (const auto& item : core->Children()) {
       ElementCore* c = CoreOf(item.get());
-      if (c && c->Name() == name) found = item;
+      ++index;
+      if (c && (position ? index == position : c->Name() == name)) found = item;
     }
     if (!found) return -1;
     if (slash == std::u16string_view::npos) {
       // A popup closes once an item is chosen.
       LastMenu().reset();
-      ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(name)}});
+      ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(CoreOf(found.get())->Name())}});
       return RaiseEvent(found.get(), 102, param.get());
     }
     auto* menuItem = dynamic_cast<CVuMenuItem*>(CoreOf(found.get())->Own());

@@ -1,6 +1,8 @@
 #include "kw/rbutil/GroupObjects.h"
 
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/GroupSinks.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -157,6 +159,30 @@ class CGroupObject : public HostObject<IKwGroup> {
       if (uin != self) return QueueGroupRefusal("SetMemberCards", m_groupUin, sink, cards);
     }
     return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
+  }
+
+  HRESULT RequestGroupSignature(IKwGroupSink* sink) override {
+    if (!sink) return E_POINTER;
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    ComPtr<IKwBuffer> signature;
+    if (group->extra) Util::Data::GetKwDataBuf(group->extra.get(), u"bufSignature", signature.put());
+    JournalAppend("group.signature", std::to_string(m_groupUin));
+    ComPtr<IKwGroupSink> held(sink);
+    const DWORD uin = m_groupUin;
+    PostTask([held, uin, signature] {
+      ComPtr<IKwData> data;
+      if (!Util::Data::CreateKwData(data.put())) return;
+      if (signature) {
+        BYTE* bytes = nullptr;
+        DWORD size = 0;
+        signature->GetData(&bytes);
+        signature->GetSize(&size);
+        data->SetBuf(u"@bufSignature", bytes, size);
+      }
+      held->OnCallback(0xFFFFFFFE, uin, data.get());
+    });
+    return S_OK;
   }
 
  private:

@@ -10,6 +10,7 @@
 #include "kw/vu/VuMenuHost.h"
 #include "kw/vu/VuWindow.h"
 #include "kw/vu/VuElementExtHost.h"
+#include "kw/vu/VuDesiredSize.h"
 #include "kw/plinth/KwDataBuild.h"
 
 namespace kw::vu {
@@ -214,6 +215,16 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  private:
   ComPtr<IUnknown> sort_;
   int tracked_ = 0;
+};
+
+// A panel wants the size it has.
+class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
+ public:
+  CVuPanel() : CVuElementImpl("Panel") {}
+  HRESULT GetDesiredSize(DWORD, DWORD, SIZE* size) override {
+    if (!size) return E_POINTER;
+    return core_.GetSize(size);
+  }
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -457,7 +468,7 @@ ElementFactory PlainFactory(const char* name) {
 void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
-    RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
+    RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());

@@ -97,6 +97,7 @@ class NoIdentityGroup : public kw::HostObject<IKwGroup> {
   HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD r) override { return inner_->SaveMsgRecvTypeToServer(type, r); }
   HRESULT UpdateInfo(DWORD r) override { return inner_->UpdateInfo(r); }
   HRESULT QuitGroup(IKwGroupSink* sink) override { return inner_->QuitGroup(sink); }
+  HRESULT RequestGroupSignature(IKwGroupSink* sink) override { return inner_->RequestGroupSignature(sink); }
 
  private:
   ComPtr<IKwGroup> inner_;

@@ -51,6 +51,11 @@ struct IKwGroup : IUnknown {
   // Member card records ({dwUin, strCardName, ...}); the server refuses a card of another member
   // unless the account is the group's owner or a manager.
   virtual HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) = 0;
+  // Asks for the group's signature: S_OK, and from the loop sink->OnCallback(0xFFFFFFFE, group uin,
+  // {"@bufSignature": the bytes of the group's "bufSignature" field}), the field left out when the
+  // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
+  // "group.signature <group uin>".
+  virtual HRESULT RequestGroupSignature(IKwGroupSink* sink) = 0;
 };
 
 struct IKwGroupListService : IUnknown {

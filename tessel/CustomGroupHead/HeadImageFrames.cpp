@@ -58,6 +58,11 @@ int CHeadImageFrames::Load(CKwStringW path) {
   FreeFrames();
   const long count = image.GetNumFrames() > 0 ? image.GetNumFrames() : 1;
   for (long i = 0; i < count; ++i) {
+    // Only a GIF has frames of its own; any other image is frame 0 as already decoded.
+    if (type != CXIMAGE_FORMAT_GIF) {
+      m_frames.push_back(std::make_unique<CxImage>(std::move(image)));
+      break;
+    }
     auto frame = std::make_unique<CxImage>(0);
     frame->SetFrame(i);
     {

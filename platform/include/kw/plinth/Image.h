@@ -119,6 +119,8 @@ class CxImage {
   virtual ~CxImage();
   CxImage(const CxImage&) = default;
   CxImage& operator=(const CxImage&) = default;
+  CxImage(CxImage&&) noexcept = default;
+  CxImage& operator=(CxImage&&) noexcept = default;
 
   // Decodes a file (a plain file-system path) of the given format; 0 detects it from the content. A
   // format that does not match the content fails. On failure the image is empty and GetLastError

@@ -114,7 +114,6 @@ struct IVuImage : IVuElement {
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
 #define KW_METHODS_IVuLabel(M, D)
-#define KW_METHODS_IVuHeadButton(M, D)
 #define KW_METHODS_IVuFrame(M, D)
 
 struct IVuPanel : IVuElement {
@@ -123,8 +122,16 @@ struct IVuPanel : IVuElement {
 struct IVuLabel : IVuElement {
   KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
 };
-struct IVuHeadButton : IVuElement {
-  KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
+// A head picture button: an image with the head's record as its user data. 197 is the framing
+// the button draws around the head (TRUE: framed), 198 its decoration flags.
+#define KW_METHODS_IVuHeadButton(M, D)                       \
+  M(D, 195, SetUserData, (IKwData * data), (data))           \
+  M(D, 196, GetUserData, (IKwData * *out), (out))            \
+  M(D, 197, SetHeadFrame, (BOOL on), (on))                   \
+  M(D, 198, SetDecoration, (DWORD flags), (flags))
+struct IVuHeadButton : IVuImage {
+  KW_INTERFACE(IVuImage, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
+  KW_DECLARE_METHODS(IVuHeadButton)
 };
 // A top-level window.
 struct IVuFrame : IVuElement {

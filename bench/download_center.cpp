@@ -1,8 +1,10 @@
-// The download file center with many distinct URLs: queue them all, ask for each one whether it is
-// queued (and for as many that are not), then let every download end. Each step must cost the same
-// per URL however long the queue is, so the time per URL at 10,000 URLs over the time per URL at
-// 1,000 is printed after the usual table (about 1 when nothing grows with the queue), beside the
-// cost of the bare container work (a deque and a hash set) for the same URLs.
+// The download queue of the file center with many distinct URLs: queue them all, ask for each one
+// whether it is queued (and for as many that are not), then let every download end. Every download
+// ends with a transport error, so no reply body is saved: this is the center's own work (cache
+// check, queue, log lines, sink calls), not the file system's. Each step must cost the same per URL
+// however long the queue is, so the time per URL at 100,000 URLs over the time per URL at 10 is
+// printed after the usual table (about 1 when nothing grows with the queue), beside the center's
+// cost over the bare container work (a deque and a hash set) for the same URLs.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
@@ -56,9 +58,8 @@ void BM_CenterQueueCheckComplete(benchmark::State& state) {
     state.PauseTiming();
     kw::ResetPlatform();
     auto net = std::make_shared<kw::http::ScriptedTransport>();
-    // Every download ends at once with a status that is not 200: the center's own work, without
-    // the file system's time for saving.
-    net->SetDefaultAnswer(Answer::Status(404));
+    // Every download ends at once without a reply, so nothing is written to disk.
+    net->SetDefaultAnswer(Answer::Error());
     kw::http::SetTransport(net);
     auto sink = kw::MakeObject<CountingSink>();
     state.ResumeTiming();
@@ -77,7 +78,12 @@ void BM_CenterQueueCheckComplete(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_CenterQueueCheckComplete)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CenterQueueCheckComplete)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The bare container work for the same URLs: append, look up, pop.
 void BM_RawQueueCheckPop(benchmark::State& state) {
@@ -103,15 +109,17 @@ void BM_RawQueueCheckPop(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_RawQueueCheckPop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawQueueCheckPop)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
-    r.PerItem("center: per URL at 10000 / per URL at 1000", "BM_CenterQueueCheckComplete", 1000, 10000);
-    r.PerItem("raw containers: per URL at 10000 / per URL at 1000", "BM_RawQueueCheckPop", 1000, 10000);
-    r.Ratio("center / raw containers, 1000 URLs", "BM_CenterQueueCheckComplete/1000", "BM_RawQueueCheckPop/1000");
-    r.Ratio("center / raw containers, 10000 URLs", "BM_CenterQueueCheckComplete/10000", "BM_RawQueueCheckPop/10000");
+    for (const char* n : {"10", "1000", "100000"}) {
+      const std::string what = std::string("queue and drain / raw containers, ") + n + " URLs";
+      r.Ratio(what.c_str(), std::string("BM_CenterQueueCheckComplete/") + n, std::string("BM_RawQueueCheckPop/") + n, 5);
+    }
+    r.PerItem("center: per URL at 100000 / per URL at 10", "BM_CenterQueueCheckComplete", 10, 100000, 1.5);
+    r.PerItem("raw containers: per URL at 100000 / per URL at 10", "BM_RawQueueCheckPop", 10, 100000);
   });
 }

@@ -29,6 +29,7 @@
 #include "Include/IFileDownloadSink.h"
 #include "Include/IDownloadCenterTestHook.h"
 #include "Scenario.h"
+#include "ScenarioLogs.h"
 #include "HostModule.h"
 #include "kw/com/ComObject.h"
 #include "kw/com/Unknown.h"
@@ -50,21 +51,15 @@ bool& RealHttpDefault() {
   return real;
 }
 
-// The log lines printed so far; the store is emptied by every platform reset.
-size_t& LogsSeen() {
-  static size_t seen = 0;
-  return seen;
+LogCursor& Logs() {
+  static LogCursor cursor;
+  return cursor;
 }
 
 void PrintNewLogs(ScenarioContext& ctx) {
-  const auto entries = kw::Logs().Entries();
-  size_t& seen = LogsSeen();
-  if (entries.size() < seen) seen = 0;
-  for (; seen < entries.size(); ++seen) {
-    const kw::LogEntry& e = entries[seen];
-    if (e.tag != u"Tessel") continue;
-    ctx.Print("log " + std::to_string(e.level) + ": " + Utf8(e.text.View()));
-  }
+  Logs().PrintNew(ctx, [&](const kw::LogEntry& e) {
+    if (e.tag == u"Tessel") ctx.Print("log " + std::to_string(e.level) + ": " + Utf8(e.text.View()));
+  });
 }
 
 std::string Describe(IUnknown* context) {
@@ -156,7 +151,7 @@ void Check(HRESULT hr, const char* what) {
 }
 
 const bool registered = [] {
-  kw::RegisterResetHook([] { LogsSeen() = 0; });
+  kw::RegisterResetHook([] { Logs() = LogCursor(); });
   RegisterScenarioInterface("IFileDownloadSink", IFileDownloadSink::iid);
   RegisterScenarioInterface("IDownloadCenterTestHook", IDownloadCenterTestHook::iid);
 

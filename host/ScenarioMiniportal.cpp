@@ -27,6 +27,7 @@
 #include "Include/IGroupMiniportalEvt.h"
 #include "Include/IGroupMiniportalMgr.h"
 #include "Scenario.h"
+#include "ScenarioLogs.h"
 #include "ScenarioElements.h"
 #include "kw/basalt/Contact.h"
 #include "kw/com/ComObject.h"
@@ -47,27 +48,23 @@ namespace {
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
-size_t& LogsSeen() {
-  static size_t seen = 0;
-  return seen;
+LogCursor& Logs() {
+  static LogCursor cursor;
+  return cursor;
 }
 
 void PrintNewLogs(ScenarioContext& ctx) {
-  const auto entries = kw::Logs().Entries();
-  size_t& seen = LogsSeen();
-  if (entries.size() < seen) seen = 0;
-  for (; seen < entries.size(); ++seen) {
-    const kw::LogEntry& e = entries[seen];
-    if (e.tag != u"GroupMiniport" && e.tag != u"Assert") continue;
+  Logs().PrintNew(ctx, [&](const kw::LogEntry& e) {
+    if (e.tag != u"GroupMiniport" && e.tag != u"Assert") return;
     std::string text = Utf8(e.text.View());
     // The page's length depends on where the private root lies.
     if (text.rfind("URL length: ", 0) == 0) text = "URL length: <n>";
     ctx.Print("log " + std::to_string(e.level) + " " + Utf8(e.tag.View()) + ": " + text);
-  }
+  });
 }
 
 // Skips the log lines written before a command of ours first runs (other commands print theirs).
-void SkipOldLogs() { LogsSeen() = kw::Logs().Entries().size(); }
+void SkipOldLogs() { Logs().Skip(); }
 
 class RefreshListener : public kw::HostObject<IGroupMiniportalEvt> {
  public:

@@ -11,7 +11,7 @@ namespace {
 
 class CExtensionItem : public HostObject<IKwExtension> {
  public:
-  explicit CExtensionItem(ComPtr<IUnknown> extension) : extension_(std::move(extension)) {}
+  CExtensionItem(ComPtr<IUnknown> extension, REFGUID id) : extension_(std::move(extension)), id_(id) {}
 
   HRESULT QueryExtension(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -19,8 +19,15 @@ class CExtensionItem : public HostObject<IKwExtension> {
     return extension_->QueryInterface(riid, ppv);
   }
 
+  HRESULT GetExtensionId(GUID* id) override {
+    if (!id) return E_POINTER;
+    *id = id_;
+    return S_OK;
+  }
+
  private:
   ComPtr<IUnknown> extension_;
+  GUID id_;
 };
 
 class CExtensionList : public HostObject<IKwExtensionList> {
@@ -59,6 +66,7 @@ class CExtPoint : public HostObject<IKwExtPoint> {
 struct Candidate {
   ComPtr<IKwData> filter;
   ComPtr<IUnknown> extension;
+  GUID key;
 };
 
 // Makes the point's static extensions that are not made yet. A maker that fails is tried again
@@ -101,8 +109,8 @@ HRESULT BuildExtensionList(REFIID point, IUnknown* filter, IKwExtensionList** li
   FilterPredicate predicate;
   if (auto it = State().points.find(point); it != State().points.end()) {
     for (const auto& s : it->second.statics)
-      if (s.instance) candidates.push_back({s.filter, s.instance});
-    for (const auto& r : it->second.registrations) candidates.push_back({r.filter, r.sink});
+      if (s.instance) candidates.push_back({s.filter, s.instance, GUID_NULL});
+    for (const auto& r : it->second.registrations) candidates.push_back({r.filter, r.sink, r.key});
     predicate = it->second.predicate;
   }
 
@@ -116,7 +124,7 @@ HRESULT BuildExtensionList(REFIID point, IUnknown* filter, IKwExtensionList** li
       pass = predicate ? predicate(record.get(), c.filter.get()) : RecordsEqual(record.get(), c.filter.get());
     }
     if (!pass) continue;
-    auto item = MakeObject<CExtensionItem>(c.extension);
+    auto item = MakeObject<CExtensionItem>(c.extension, c.key);
     if (!item) return E_OUTOFMEMORY;
     items.emplace_back(item.get());
   }

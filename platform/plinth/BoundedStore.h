@@ -1,8 +1,12 @@
 // The record store behind the log and perf stores: entries in order, the oldest dropped past a
-// capacity, guarded by a mutex so that a reader on another thread sees whole entries.
+// capacity, guarded by a mutex so that a reader on another thread sees whole entries. A ring, so a
+// full store writes over its oldest slot instead of allocating. Entries are numbered 0, 1, 2, ... in
+// the order they were appended since the last reset, so a reader can ask for what came after the
+// last entry it saw and learn how many of those the capacity dropped.
 #pragma once
 
-#include <deque>
+#include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -14,60 +18,127 @@ class BoundedStore {
  public:
   explicit BoundedStore(size_t defaultCapacity) : default_(defaultCapacity), capacity_(defaultCapacity) {}
 
-  std::vector<Entry> Entries() const {
+  template <class Out, class Convert>
+  std::vector<Out> EntriesAs(Convert convert) const {
     std::lock_guard lock(mutex_);
-    return {entries_.begin(), entries_.end()};
+    std::vector<Out> out;
+    out.reserve(ring_.size());
+    ForEachLocked([&](const Entry& e) { out.push_back(convert(e)); });
+    return out;
+  }
+  std::vector<Entry> Entries() const {
+    return EntriesAs<Entry>([](const Entry& e) { return e; });
   }
   size_t Size() const {
     std::lock_guard lock(mutex_);
-    return entries_.size();
+    return ring_.size();
   }
   void Clear() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    ClearLocked();
+    cleared_ = appended_;
   }
-  // Back to empty with the default capacity.
+  // Back to empty with the default capacity, numbering from 0 again.
   void Reset() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
+    ClearLocked();
     capacity_ = default_;
+    appended_ = cleared_ = 0;
   }
   void SetCapacity(size_t capacity) {
     std::lock_guard lock(mutex_);
+    std::vector<Entry> kept;
+    const size_t keep = std::min(capacity, ring_.size());
+    kept.reserve(keep);
+    for (size_t i = ring_.size() - keep; i < ring_.size(); ++i) kept.push_back(std::move(At(i)));
+    ring_ = std::move(kept);
+    head_ = 0;
     capacity_ = capacity;
-    while (entries_.size() > capacity_) entries_.pop_front();
   }
   size_t Capacity() const {
     std::lock_guard lock(mutex_);
     return capacity_;
   }
-  template <class Pred>
-  std::optional<Entry> FindFirst(Pred pred) const {
+  template <class Pred, class Convert>
+  std::optional<decltype(std::declval<Convert>()(std::declval<const Entry&>()))> FindFirst(Pred pred,
+                                                                                          Convert convert) const {
     std::lock_guard lock(mutex_);
-    for (const auto& e : entries_)
-      if (pred(e)) return e;
+    for (size_t i = 0; i < ring_.size(); ++i)
+      if (pred(At(i))) return convert(At(i));
     return std::nullopt;
   }
   template <class Pred>
-  std::vector<Entry> FindAll(Pred pred) const {
+  std::optional<Entry> FindFirst(Pred pred) const {
+    return FindFirst(pred, [](const Entry& e) { return e; });
+  }
+  template <class Out, class Pred, class Convert>
+  std::vector<Out> FindAllAs(Pred pred, Convert convert) const {
     std::lock_guard lock(mutex_);
-    std::vector<Entry> out;
-    for (const auto& e : entries_)
-      if (pred(e)) out.push_back(e);
+    std::vector<Out> out;
+    ForEachLocked([&](const Entry& e) {
+      if (pred(e)) out.push_back(convert(e));
+    });
     return out;
+  }
+  template <class Pred>
+  std::vector<Entry> FindAll(Pred pred) const {
+    return FindAllAs<Entry>(pred, [](const Entry& e) { return e; });
   }
   void Append(Entry entry) {
     std::lock_guard lock(mutex_);
+    AppendLocked(std::move(entry));
+  }
+  // For callers that do more under the same lock.
+  void AppendLocked(Entry entry) {
+    ++appended_;
     if (capacity_ == 0) return;
-    while (entries_.size() >= capacity_) entries_.pop_front();
-    entries_.push_back(std::move(entry));
+    if (ring_.size() < capacity_) {
+      ring_.push_back(std::move(entry));
+      return;
+    }
+    ring_[head_] = std::move(entry);
+    head_ = (head_ + 1) % ring_.size();
+  }
+  std::mutex& Mutex() const { return mutex_; }
+
+  // How many entries were appended since the last reset (the number the next one gets).
+  size_t Appended() const {
+    std::lock_guard lock(mutex_);
+    return appended_;
+  }
+  // The held entries numbered `from` and later, oldest first; *dropped gets how many entries with
+  // those numbers the capacity dropped before they could be read (entries removed by Clear are not
+  // counted), *next the number the next entry will get.
+  std::vector<Entry> Since(size_t from, size_t* dropped, size_t* next) const {
+    std::lock_guard lock(mutex_);
+    const size_t firstHeld = appended_ - ring_.size();
+    const size_t start = std::max(from, cleared_);
+    if (dropped) *dropped = firstHeld > start ? firstHeld - start : 0;
+    if (next) *next = appended_;
+    std::vector<Entry> out;
+    for (size_t n = std::max(from, firstHeld); n < appended_; ++n) out.push_back(At(n - firstHeld));
+    return out;
   }
 
  private:
+  Entry& At(size_t i) { return ring_[(head_ + i) % ring_.size()]; }
+  const Entry& At(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  template <class F>
+  void ForEachLocked(F f) const {
+    for (size_t i = 0; i < ring_.size(); ++i) f(At(i));
+  }
+  void ClearLocked() {
+    ring_.clear();
+    head_ = 0;
+  }
+
   mutable std::mutex mutex_;
-  std::deque<Entry> entries_;
+  std::vector<Entry> ring_;  // oldest at head_ once full
+  size_t head_ = 0;
   const size_t default_;
   size_t capacity_;
+  size_t appended_ = 0;  // entries appended since the last reset
+  size_t cleared_ = 0;   // entries numbered below this were removed by Clear, not dropped
 };
 
 }  // namespace kw::detail

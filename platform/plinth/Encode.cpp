@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <bit>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -12,11 +13,30 @@
 
 namespace kw {
 
+namespace {
+
+// The method is fetched once and a context kept per thread: looking the method up again on every
+// call costs more than hashing a URL.
+struct Md5Context {
+  EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ~Md5Context() {
+    EVP_MD_CTX_free(ctx);
+    EVP_MD_free(md);
+  }
+};
+
+}  // namespace
+
 Md5Digest Md5(const void* data, size_t size) {
   Md5Digest digest{};
   unsigned int length = 0;
-  // EVP_Digest fails only when the library cannot allocate; the digest then stays zero.
-  EVP_Digest(data ? data : "", data ? size : 0, digest.data(), &length, EVP_md5(), nullptr);
+  thread_local Md5Context c;
+  // The steps fail only when the library cannot allocate; the digest then stays zero.
+  if (!c.md || !c.ctx || EVP_DigestInit_ex2(c.ctx, c.md, nullptr) != 1 ||
+      EVP_DigestUpdate(c.ctx, data ? data : "", data ? size : 0) != 1 ||
+      EVP_DigestFinal_ex(c.ctx, digest.data(), &length) != 1)
+    digest.fill(0);
   return digest;
 }
 
@@ -98,17 +118,20 @@ bool ToGbk(std::u16string_view text, std::string& out) {
 namespace Util::Encode {
 
 CKwBuffer GetStringHash(LPCWSTR text) {
-  const kw::Md5Digest d = kw::Md5(Utf16LeBytes(CKwStringW::ViewOf(text)));
+  const std::u16string_view t = CKwStringW::ViewOf(text);
+  // On a little-endian machine the text already is its UTF-16LE bytes.
+  const kw::Md5Digest d = std::endian::native == std::endian::little
+                              ? kw::Md5(t.data(), t.size() * sizeof(char16_t))
+                              : kw::Md5(Utf16LeBytes(t));
   return CKwBuffer(d.data(), static_cast<DWORD>(d.size()));
 }
 
 CKwStringW Encode16(const BYTE* data, DWORD size) {
-  std::u16string out;
   if (!data) return CKwStringW();
-  out.reserve(size_t{size} * 2);
+  std::u16string out(size_t{size} * 2, u'0');
   for (DWORD i = 0; i < size; ++i) {
-    out.push_back(kHexDigits[data[i] >> 4]);
-    out.push_back(kHexDigits[data[i] & 0x0F]);
+    out[2 * i] = kHexDigits[data[i] >> 4];
+    out[2 * i + 1] = kHexDigits[data[i] & 0x0F];
   }
   return CKwStringW(std::move(out));
 }

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Roots
 
+// The open base folders (root, resources) that walks start from; forgotten whenever a base folder
+// may change, so a walk never starts from a folder that is no longer ours.
+void ForgetBaseDirs();
+
 struct RootState {
   std::string root;          // in use; empty until first needed
   bool ownsRoot = false;     // a temporary folder we made and must remove
@@ -48,6 +55,7 @@ struct RootState {
   ~RootState() { DropRoot(); }
 
   void DropRoot() {
+    ForgetBaseDirs();
     if (ownsRoot && !root.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(root, ec);  // removes links, never follows them
@@ -108,6 +116,7 @@ const bool kResetRegistered = [] {
     s.chosenResources.clear();
     s.chosenLocale.clear();
     s.resources.clear();
+    ForgetBaseDirs();
   });
   return true;
 }();
@@ -310,16 +319,54 @@ class Fd {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+struct BaseDirCache {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::shared_ptr<const Fd>>> dirs;  // two at most
+};
+
+BaseDirCache& BaseDirs() {
+  // Never destroyed: the root's own destructor still forgets its folder at exit.
+  static auto* cache = new BaseDirCache;
+  return *cache;
+}
+
+void ForgetBaseDirs() {
+  std::vector<std::pair<std::string, std::shared_ptr<const Fd>>> old;
+  {
+    std::lock_guard lock(BaseDirs().mutex);
+    old.swap(BaseDirs().dirs);
+  }
+  // Closed once the last walk that started from them ends.
+}
+
+// The base folder held open, so that a walk does not open it again every time; null when it
+// cannot be opened.
+std::shared_ptr<const Fd> BaseDir(const std::string& base) {
+  BaseDirCache& cache = BaseDirs();
+  std::lock_guard lock(cache.mutex);
+  for (const auto& [path, fd] : cache.dirs)
+    if (path == base) return fd;
+  auto fd = std::make_shared<const Fd>(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd->ok()) return nullptr;
+  cache.dirs.emplace_back(base, fd);
+  return fd;
+}
+
 // Opens the folder made of the first count components of t; creates missing ones when asked.
 Fd OpenDir(const Target& t, size_t count, bool create) {
-  Fd dir(::open(t.base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (size_t i = 0; i < count && dir.ok(); ++i) {
+  const std::shared_ptr<const Fd> base = BaseDir(t.base);
+  if (!base) return Fd();
+  if (count == 0) return Fd(::fcntl(base->get(), F_DUPFD_CLOEXEC, 0));
+  Fd dir;
+  for (size_t i = 0; i < count; ++i) {
+    const int from = i == 0 ? base->get() : dir.get();
     const char* name = t.comps[i].c_str();
-    int fd = ::openat(dir.get(), name, kDirFlags);
+    int fd = ::openat(from, name, kDirFlags);
     if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(dir.get(), name, 0700) == 0 || errno == EEXIST) fd = ::openat(dir.get(), name, kDirFlags);
+      if (::mkdirat(from, name, 0700) == 0 || errno == EEXIST) fd = ::openat(from, name, kDirFlags);
     }
     dir = Fd(fd);
+    if (!dir.ok()) break;
   }
   return dir;
 }
@@ -752,6 +799,7 @@ void SetFileRoot(const std::string& root) {
 }
 
 void SetResourceRoot(const std::string& root) {
+  ForgetBaseDirs();
   RootState& s = Roots();
   s.chosenResources = root;
   s.resources.clear();

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "kw/plinth/TextConvert.h"
 
@@ -28,7 +30,9 @@ struct Out {
   std::basic_string<C>& s;
   void Put(std::u16string_view t);
   void Ascii(std::string_view t) {
-    for (const char c : t) s.push_back(static_cast<C>(static_cast<unsigned char>(c)));
+    const size_t at = s.size();
+    s.resize(at + t.size());
+    for (size_t i = 0; i < t.size(); ++i) s[at + i] = static_cast<C>(static_cast<unsigned char>(t[i]));
   }
   void Fill(C ch, int n) {
     if (n > 0) s.append(static_cast<size_t>(n), ch);
@@ -134,24 +138,46 @@ void FormatInteger(Out<C>& out, const Spec& sp, const FmtArg& a) {
   bool negative = false;
   const uint64_t mag = IntegerBits(a, sp.len, isSigned, negative);
 
-  std::string digits;
+  // Digits are written from the end of a buffer wide enough for 64 bits in octal plus padding to the
+  // precision; a longer precision takes the slow road through a string.
   const unsigned base = (sp.conv == 'o') ? 8 : (sp.conv == 'x' || sp.conv == 'X') ? 16 : 10;
   const char* set = sp.conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  for (uint64_t v = mag; v; v /= base) digits.insert(digits.begin(), set[v % base]);
+  char buffer[96];
+  char* end = buffer + sizeof buffer;
+  char* first = end;
+  for (uint64_t v = mag; v; v /= base) *--first = set[v % base];
+  std::string longDigits;
   if (sp.precision >= 0) {
-    if (static_cast<int>(digits.size()) < sp.precision) digits.insert(0, static_cast<size_t>(sp.precision) - digits.size(), '0');
-  } else if (digits.empty()) {
-    digits = "0";
+    const size_t want = static_cast<size_t>(sp.precision);
+    if (static_cast<size_t>(end - first) < want) {
+      if (want <= 80) {
+        while (static_cast<size_t>(end - first) < want) *--first = '0';
+      } else {
+        longDigits.assign(want - static_cast<size_t>(end - first), '0');
+      }
+    }
+  } else if (first == end) {
+    *--first = '0';
   }
-  if (sp.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
+  if (sp.alt && base == 8 && longDigits.empty() && (first == end || *first != '0')) *--first = '0';
+  std::string_view digits(first, static_cast<size_t>(end - first));
+  if (!longDigits.empty()) {
+    longDigits.append(digits);
+    digits = longDigits;
+  }
 
-  std::string prefix;
+  char prefixBuffer[3];
+  size_t prefixLength = 0;
   if (isSigned) {
-    if (negative) prefix = "-";
-    else if (sp.plus) prefix = "+";
-    else if (sp.space) prefix = " ";
+    if (negative) prefixBuffer[prefixLength++] = '-';
+    else if (sp.plus) prefixBuffer[prefixLength++] = '+';
+    else if (sp.space) prefixBuffer[prefixLength++] = ' ';
   }
-  if (sp.alt && base == 16 && mag != 0) prefix += sp.conv == 'X' ? "0X" : "0x";
+  if (sp.alt && base == 16 && mag != 0) {
+    prefixBuffer[prefixLength++] = '0';
+    prefixBuffer[prefixLength++] = sp.conv == 'X' ? 'X' : 'x';
+  }
+  const std::string_view prefix(prefixBuffer, prefixLength);
 
   const int pad = sp.width - static_cast<int>(prefix.size() + digits.size());
   if (sp.left) {
@@ -182,21 +208,41 @@ void FormatPointer(Out<C>& out, const Spec& sp, const FmtArg& a) {
 
 template <class C>
 void FormatFloat(Out<C>& out, const Spec& sp, double d) {
-  std::string f = "%";
-  if (sp.left) f += '-';
-  if (sp.plus) f += '+';
-  if (sp.space) f += ' ';
-  if (sp.alt) f += '#';
-  if (sp.zero) f += '0';
-  if (sp.width > 0) f += std::to_string(sp.width);
-  if (sp.precision >= 0) f += "." + std::to_string(sp.precision);
-  f += sp.conv;
-  const int n = std::snprintf(nullptr, 0, f.c_str(), d);
+  // The conversion is rebuilt for the C library, and written once into a stack buffer; only a
+  // very wide or precise one needs a second pass into a string of its size.
+  char f[48];
+  size_t k = 0;
+  f[k++] = '%';
+  if (sp.left) f[k++] = '-';
+  if (sp.plus) f[k++] = '+';
+  if (sp.space) f[k++] = ' ';
+  if (sp.alt) f[k++] = '#';
+  if (sp.zero) f[k++] = '0';
+  auto decimal = [&](int v) {  // v is at most kMaxWidth
+    char digits[12];
+    size_t m = 0;
+    do digits[m++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) > 0);
+    while (m) f[k++] = digits[--m];
+  };
+  if (sp.width > 0) decimal(sp.width);
+  if (sp.precision >= 0) {
+    f[k++] = '.';
+    decimal(sp.precision);
+  }
+  f[k++] = sp.conv;
+  f[k] = '\0';
+  char buf[128];
+  const int n = std::snprintf(buf, sizeof buf, f, d);
   if (n <= 0) return;
-  std::string buf(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(buf.data(), buf.size(), f.c_str(), d);
-  buf.resize(static_cast<size_t>(n));
-  out.Ascii(buf);
+  if (static_cast<size_t>(n) < sizeof buf) {
+    out.Ascii(std::string_view(buf, static_cast<size_t>(n)));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(big.data(), big.size(), f, d);
+  big.resize(static_cast<size_t>(n));
+  out.Ascii(big);
 }
 
 // wantWide: whether this conversion reads wide text.
@@ -210,6 +256,13 @@ void FormatText(Out<C>& out, const Spec& sp, const FmtArg& a, bool wantWide) {
   if ((a.kind != FmtArg::Kind::WStr && a.kind != FmtArg::Kind::AStr) || isWide != wantWide) {
     Marker(out, kFmtMismatchMarker);
     return;
+  }
+  if constexpr (std::is_same_v<C, char16_t>) {
+    // Wide text into a wide result as it is: no copy on the way.
+    if (!a.isNull && isWide && sp.precision < 0 && sp.width <= 0) {
+      out.s.append(a.w, a.len);
+      return;
+    }
   }
   std::basic_string<C> body;
   if (a.isNull) body = Convert<C>(std::u16string_view(u"(null)"));
@@ -239,6 +292,8 @@ void FormatChar(Out<C>& out, const Spec& sp, const FmtArg& a, bool wantWide) {
 template <class C>
 void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, FmtArgs args) {
   Out<C> out{result};
+  // Room for the pattern and a few arguments at once, instead of growing step by step.
+  result.reserve(result.size() + fmt.size() + 8 * args.size());
   const bool wideFormat = std::is_same_v<C, char16_t>;
   size_t next = 0;  // next argument
   const size_t n = fmt.size();
@@ -247,8 +302,11 @@ void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, F
   while (i < n) {
     const C c = fmt[i];
     if (c != C('%')) {
-      result.push_back(c);
-      ++i;
+      // The literal run up to the next conversion, at once.
+      size_t runEnd = fmt.find(C('%'), i);
+      if (runEnd == std::basic_string_view<C>::npos) runEnd = n;
+      result.append(fmt.substr(i, runEnd - i));
+      i = runEnd;
       continue;
     }
     const size_t start = i++;

@@ -306,14 +306,15 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   HRESULT RemoveKey(LPCWSTR key) override {
     if (!key) return E_INVALIDARG;
     return Guarded([&] {
-      auto it = index_.find(key);
-      if (it == index_.end()) return S_FALSE;
-      const size_t pos = it->second;
+      const size_t pos = Position(key);
+      if (pos == kNone) return S_FALSE;
       KwValue old = std::move(fields_[pos].second);
-      index_.erase(it);
+      if (!index_.empty()) {
+        index_.erase(fields_[pos].first);
+        for (auto& [k, i] : index_)
+          if (i > pos) --i;
+      }
       fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(pos));
-      for (auto& [k, i] : index_)
-        if (i > pos) --i;
       return S_OK;
     });
   }
@@ -343,9 +344,23 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   }
 
  private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // Records with fewer fields than this are searched in order, without the index: most records are
+  // small, and a search of a few keys costs less than hashing one.
+  static constexpr size_t kIndexFrom = 16;
+
+  size_t Position(std::u16string_view key) const {
+    if (index_.empty()) {
+      for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].first == key) return i;
+      return kNone;
+    }
+    auto it = index_.find(std::u16string(key));
+    return it == index_.end() ? kNone : it->second;
+  }
   const KwValue* Find(LPCWSTR key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &fields_[it->second].second;
+    const size_t pos = Position(key);
+    return pos == kNone ? nullptr : &fields_[pos].second;
   }
 
   // The stored T under key, after the argument checks every getter shares.
@@ -381,22 +396,30 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     if (!key) return E_INVALIDARG;
     return Guarded([&] {
       KwValue value = make();
-      auto it = index_.find(key);
-      if (it != index_.end()) {
+      if (const size_t pos = Position(key); pos != kNone) {
         // The old value goes after the new one is in: releasing it may call back into this record.
-        KwValue old = std::exchange(fields_[it->second].second, std::move(value));
+        KwValue old = std::exchange(fields_[pos].second, std::move(value));
         return S_OK;
       }
       std::u16string k(key);
       if (fields_.size() == fields_.capacity()) fields_.reserve(fields_.size() * 2 + 4);
-      index_.emplace(k, fields_.size());
+      // The index holds every key or none; it is made whole, aside, when the record grows past
+      // the size where searching in order stops paying.
+      if (!index_.empty()) {
+        index_.emplace(k, fields_.size());
+      } else if (fields_.size() + 1 >= kIndexFrom) {
+        std::unordered_map<std::u16string, size_t> index;
+        for (size_t i = 0; i < fields_.size(); ++i) index.emplace(fields_[i].first, i);
+        index.emplace(k, fields_.size());
+        index_.swap(index);
+      }
       fields_.emplace_back(std::move(k), std::move(value));  // cannot throw after the reserve
       return S_OK;
     });
   }
 
   std::vector<std::pair<std::u16string, KwValue>> fields_;
-  std::unordered_map<std::u16string, size_t> index_;
+  std::unordered_map<std::u16string, size_t> index_;  // empty while the record is small
 };
 
 template <class T, class I>

@@ -1,5 +1,6 @@
 #include "kw/plinth/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,17 @@ detail::BoundedStore<LogEntry>& S() {
   return store;
 }
 
-const bool registered = (RegisterResetHook([] { S().Reset(); }), true);
+// TESSEL_LOG=stderr, read at the first entry after a reset rather than for every entry.
+std::atomic<int>& PrintMode() {
+  static std::atomic<int> mode{-1};
+  return mode;
+}
+
+const bool registered = (RegisterResetHook([] {
+                           S().Reset();
+                           PrintMode() = -1;
+                         }),
+                         true);
 
 bool Matches(const LogEntry& e, int level, std::u16string_view tag, std::u16string_view substring) {
   return (level < 0 || e.level == level) && (tag.empty() || e.tag.View() == tag) &&
@@ -36,8 +47,13 @@ std::string OneLine(std::u16string_view text) {
 }
 
 void PrintToStderr(const LogEntry& e) {
-  const char* mode = std::getenv("TESSEL_LOG");
-  if (!mode || std::strcmp(mode, "stderr") != 0) return;
+  int mode = PrintMode().load(std::memory_order_relaxed);
+  if (mode < 0) {
+    const char* env = std::getenv("TESSEL_LOG");
+    mode = env && std::strcmp(env, "stderr") == 0 ? 1 : 0;
+    PrintMode().store(mode, std::memory_order_relaxed);
+  }
+  if (mode != 1) return;
   std::fprintf(stderr, "[log] %lld %s %d %s: %s\n", static_cast<long long>(e.time64), OneLine(e.tag.View()).c_str(),
                e.level, OneLine(e.function.View()).c_str(), OneLine(e.text.View()).c_str());
 }
@@ -58,9 +74,13 @@ std::vector<LogEntry> LogStore::FindAll(int level, std::u16string_view tag, std:
   return S().FindAll([&](const LogEntry& e) { return Matches(e, level, tag, substring); });
 }
 
+std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_t* next) const {
+  return S().Since(from, dropped, next);
+}
+
 void LogStore::Append(LogEntry entry) {
   // Masked here, so that no path into the store can keep a secret.
-  entry.text = CKwStringW(MaskSecrets(entry.text.View()));
+  MaskSecretsInPlace(entry.text.str());
   PrintToStderr(entry);
   S().Append(std::move(entry));
 }

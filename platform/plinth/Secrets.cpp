@@ -51,7 +51,20 @@ std::string MaskSecrets(std::string_view utf8) {
   return out;
 }
 
+namespace {
+// Most lines hold nothing to mask: no secret is registered and no key name appears.
+bool NothingToMask(std::u16string_view text) {
+  return Known().empty() && text.find(u"key=") == std::u16string_view::npos &&
+         text.find(u"KEY=") == std::u16string_view::npos;
+}
+}  // namespace
+
+void MaskSecretsInPlace(std::u16string& text) {
+  if (!NothingToMask(text)) text = MaskSecrets(std::u16string_view(text));
+}
+
 std::u16string MaskSecrets(std::u16string_view text) {
+  if (NothingToMask(text)) return std::u16string(text);
   const std::string utf8 = Util::Convert::WSToUtf8(text);
   std::string masked = MaskSecrets(utf8);
   if (masked == utf8) return std::u16string(text);

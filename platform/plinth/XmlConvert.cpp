@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,32 +66,73 @@ bool WithinLimits(const pugi::xml_node& root, std::u16string* error) {
   }
 }
 
+// text as UTF-16 in scratch, which is reused from attribute to attribute; ASCII text (the common
+// case) is widened in place, anything else goes through the checked conversion.
+const char16_t* Widen(std::string_view text, std::u16string& scratch) {
+  scratch.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      scratch = Util::Convert::Utf8ToWS(text).str();
+      return scratch.c_str();
+    }
+    scratch[i] = c;
+  }
+  return scratch.c_str();
+}
+
 // Recursion is bounded by WithinLimits.
 bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
+  // Names seen so far are searched in order while there are few of them (elements have a handful of
+  // attributes and child names); past that a hash set or map takes over.
+  constexpr size_t kFew = 16;
+  std::vector<std::string_view> names;
   std::unordered_set<std::string_view> seen;
+  std::u16string nameText, valueText;
   for (const pugi::xml_attribute& a : element.attributes()) {
-    if (!seen.insert(a.name()).second) {
+    const std::string_view name = a.name();
+    bool repeated = false;
+    if (seen.empty() && names.size() < kFew) {
+      repeated = std::find(names.begin(), names.end(), name) != names.end();
+      names.push_back(name);
+    } else {
+      if (seen.empty()) seen.insert(names.begin(), names.end());
+      repeated = !seen.insert(name).second;
+    }
+    if (repeated) {
       walk.error = u"an element has the same attribute twice";
       return false;
     }
-    const CKwStringW name = Util::Convert::Utf8ToWS(a.name());
-    if (FAILED(data->SetStr(name, Util::Convert::Utf8ToWS(a.value())))) {
+    if (FAILED(data->SetStr(Widen(name, nameText), Widen(a.value(), valueText)))) {
       walk.error = u"cannot store an attribute";
       return false;
     }
   }
   std::vector<std::pair<CKwStringW, kw::ComPtr<IKwArray>>> lists;
-  std::unordered_map<std::string, size_t> byName;
+  std::vector<std::string_view> listNames;  // the element names of lists, in the same order
+  std::unordered_map<std::string_view, size_t> byName;  // used once there are many names
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    auto [it, added] = byName.try_emplace(child.name(), lists.size());
-    if (added) {
+    const std::string_view childName = child.name();
+    size_t at = lists.size();
+    if (byName.empty()) {
+      at = static_cast<size_t>(std::find(listNames.begin(), listNames.end(), childName) - listNames.begin());
+    } else if (auto it = byName.find(childName); it != byName.end()) {
+      at = it->second;
+    }
+    if (at == lists.size()) {
       kw::ComPtr<IKwArray> list;
       if (!Util::Data::CreateKwArray(list.put())) {
         walk.error = u"out of memory";
         return false;
       }
-      lists.emplace_back(Util::Convert::Utf8ToWS(child.name()), std::move(list));
+      lists.emplace_back(Util::Convert::Utf8ToWS(childName), std::move(list));
+      listNames.push_back(childName);
+      if (!byName.empty()) {
+        byName.emplace(childName, at);
+      } else if (listNames.size() > kFew) {
+        for (size_t i = 0; i < listNames.size(); ++i) byName.emplace(listNames[i], i);
+      }
     }
     kw::ComPtr<IKwData> record;
     if (!Util::Data::CreateKwData(record.put())) {
@@ -98,7 +140,7 @@ bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
       return false;
     }
     if (!Fill(child, record.get(), walk)) return false;
-    if (FAILED(lists[it->second].second->AppendData(record.get()))) {
+    if (FAILED(lists[at].second->AppendData(record.get()))) {
       walk.error = u"cannot store an element";
       return false;
     }

@@ -4,10 +4,19 @@
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
+
+#include <map>
+#include <string>
 
 namespace kw {
 namespace {
+
+std::map<DWORD, DWORD>& DyncInfoTimes() {
+  static std::map<DWORD, DWORD> times;
+  return times;
+}
 
 class CGroupObject : public HostObject<IKwGroup> {
  public:
@@ -79,6 +88,20 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT SetDyncInfoTime(DWORD time) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    DyncInfoTimes()[m_groupUin] = time;
+    JournalAppend("group.dync-time", std::to_string(m_groupUin) + " " + std::to_string(time));
+    return S_OK;
+  }
+
+  HRESULT GetDyncInfoTime(DWORD* time) override {
+    if (!time) return E_POINTER;
+    const auto it = DyncInfoTimes().find(m_groupUin);
+    *time = it == DyncInfoTimes().end() ? 0 : it->second;
+    return S_OK;
+  }
+
  private:
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
@@ -120,6 +143,7 @@ class CGroupListService : public HostObject<IKwGroupListService> {
 const bool registered = [] {
   RegisterGroupListService();
   RegisterResetHook(RegisterGroupListService);
+  RegisterResetHook([] { DyncInfoTimes().clear(); });
   return true;
 }();
 

@@ -27,6 +27,11 @@ CKwStringW PerfName(const char16_t* method, uintptr_t codeAddress) {
   return name;
 }
 
+const kw::PerfSite* HandlerSite(const char16_t* header, int line, const CKwStringW& function, const char16_t* method,
+                                uintptr_t codeAddress) {
+  return kw::InternPerfSite(header, line, 2, function.View(), PerfName(method, codeAddress).View());
+}
+
 CKwStringW ClassName(const std::type_info& type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),

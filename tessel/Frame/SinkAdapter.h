@@ -15,7 +15,8 @@
 //
 // Each call of M: with no owner or no handler, S_OK and nothing else (no out-argument is written, no
 // perf record). Otherwise the handler runs inside a CPerfTransScope named "*.COMSINK-" + M +
-// "<Addr-0x...>" (the handler's code address in lower-case hex), at level 2 with threshold 50, filed
+// "<Addr-0x...>" (the lower-case hex address of the code the handler runs on its owner: the
+// function itself, or for a virtual one its final overrider), at level 2 with threshold 50, filed
 // under the family's header path and the line of M, with the function text
 // "Family<class Owner>::M"; the handler's result is returned unchanged.
 //
@@ -32,18 +33,62 @@
 #include "Frame/PerfScope.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/KwString.h"
+#include "kw/plinth/Perf.h"
 
 namespace SinkAdapterDetail {
 
-// The code address a member-function pointer holds: its first word (for a virtual member function
-// this is the virtual-table offset mark the ABI stores, equally stable for that handler).
-template <class Pmf>
-uintptr_t CodeAddress(Pmf pmf) {
-  static_assert(sizeof(Pmf) >= sizeof(uintptr_t), "a member-function pointer starts with its code word");
-  uintptr_t address = 0;
-  std::memcpy(&address, &pmf, sizeof address);
-  return address;
+// The address of the code a member-function pointer runs on this owner. A pointer to a virtual
+// member function holds a virtual-table offset, not code, so that one is looked up in the owner's
+// table: the final overrider, which differs between unrelated handlers.
+template <class T, class Pmf>
+uintptr_t CodeAddress(const T* owner, Pmf pmf) {
+  struct Representation {
+    uintptr_t ptr;
+    ptrdiff_t adj;
+  } rep;
+  static_assert(sizeof(Pmf) == sizeof(Representation), "a member-function pointer is a code word and an adjustment");
+  std::memcpy(&rep, &pmf, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__)
+  // The ARM variant marks a virtual function in the adjustment's low bit; ptr is the plain offset.
+  const bool isVirtual = (rep.adj & 1) != 0;
+  const ptrdiff_t adjust = rep.adj >> 1;
+  const uintptr_t offset = rep.ptr;
+#else
+  const bool isVirtual = (rep.ptr & 1) != 0;
+  const ptrdiff_t adjust = rep.adj;
+  const uintptr_t offset = rep.ptr - 1;
+#endif
+  if (!isVirtual || !owner) return rep.ptr;
+  const char* self = reinterpret_cast<const char*>(owner) + adjust;
+  const char* table = nullptr;
+  std::memcpy(&table, self, sizeof table);
+  uintptr_t code = 0;
+  std::memcpy(&code, table + offset, sizeof code);
+  return code;
 }
+
+// The perf site of one handler, found again only when the handler's code address changes.
+struct SiteCache {
+  uintptr_t address = 0;
+  const kw::PerfSite* site = nullptr;
+};
+const kw::PerfSite* HandlerSite(const char16_t* header, int line, const CKwStringW& function, const char16_t* method,
+                                uintptr_t codeAddress);
+
+// Records a transaction of a site around a call.
+class SiteTrans {
+ public:
+  SiteTrans(const kw::PerfSite& site, int threshold)
+      : m_site(site), m_nThreshold(threshold), m_hTrans(Util::Perf::RecordTransBegin(site)) {}
+  ~SiteTrans() { Util::Perf::RecordTransEnd(m_hTrans, m_site, m_nThreshold); }
+  SiteTrans(const SiteTrans&) = delete;
+  SiteTrans& operator=(const SiteTrans&) = delete;
+
+ private:
+  const kw::PerfSite& m_site;
+  const int m_nThreshold;
+  const INT64 m_hTrans;
+};
 
 // "*.COMSINK-" + method + "<Addr-0x" + lower-case hex + ">".
 CKwStringW PerfName(const char16_t* method, uintptr_t codeAddress);
@@ -67,11 +112,14 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
  protected:
   // The attached path of every method: the adapter keeps itself alive through the call, so that a
   // handler that destroys its owner (and with it the holder's reference) returns into a live object.
+  // The records are those of a CPerfTransScope with the site's texts, threshold 50.
   template <class Call>
   HRESULT CallHandler(const char16_t* header, int line, const CKwStringW& function, const char16_t* method,
-                      uintptr_t codeAddress, Call&& call) {
+                      uintptr_t codeAddress, SinkAdapterDetail::SiteCache* cache, Call&& call) {
     kw::ComPtr<Itf> keep(static_cast<Itf*>(this));
-    CPerfTransScope scope(header, line, 2, function, SinkAdapterDetail::PerfName(method, codeAddress), u"", 50);
+    if (!cache->site || cache->address != codeAddress)
+      *cache = {codeAddress, SinkAdapterDetail::HandlerSite(header, line, function, method, codeAddress)};
+    SinkAdapterDetail::SiteTrans trans(*cache->site, 50);
     return call();
   }
 
@@ -102,16 +150,21 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
   Name##_Handler m_pfn##Name = nullptr;                                                             \
   void Set##Name(Name##_Handler handler) { m_pfn##Name = handler; }                                 \
   HRESULT Name params override {                                                                    \
-    T* const owner = this->m_pOwner;                                                                \
-    const Name##_Handler handler = m_pfn##Name;                                                     \
-    if (!owner || !handler) return S_OK;                                                            \
-    static const CKwStringW function = SinkAdapterDetail::FunctionText(kFamilyName, typeid(T), u"" #Name); \
-    return this->CallHandler(kHeaderPath, __LINE__, function, u"" #Name,                            \
-                             SinkAdapterDetail::CodeAddress(handler),                               \
-                             [&]() -> HRESULT { return (owner->*handler) args; });                  \
+    /* Detached: out at once, before anything of the attached path is set up. */                    \
+    if (!this->m_pOwner || !m_pfn##Name) return S_OK;                                               \
+    return Name##Attached_ args;                                                                    \
   }                                                                                                 \
                                                                                                     \
  private:                                                                                           \
+  __attribute__((noinline)) HRESULT Name##Attached_ params {                                        \
+    T* const owner = this->m_pOwner;                                                                \
+    const Name##_Handler handler = m_pfn##Name;                                                     \
+    static const CKwStringW function = SinkAdapterDetail::FunctionText(kFamilyName, typeid(T), u"" #Name); \
+    return this->CallHandler(kHeaderPath, __LINE__, function, u"" #Name,                            \
+                             SinkAdapterDetail::CodeAddress(owner, handler), &m_site##Name,         \
+                             [&]() -> HRESULT { return (owner->*handler) args; });                  \
+  }                                                                                                 \
+  SinkAdapterDetail::SiteCache m_site##Name;                                                        \
   void ClearSlot_(Slot_<__COUNTER__ - kFirstSlot_ - 1>) { m_pfn##Name = nullptr; }                  \
                                                                                                     \
  public:

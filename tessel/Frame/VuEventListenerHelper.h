@@ -26,7 +26,9 @@
 #pragma once
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,7 @@ class CVuEventListenerHelper {
     const Key key{eventId, base.get()};
     m_mapParam.erase(key);
     m_mapInfo.erase(key);
+    if (auto it = m_elements.find(base.get()); it != m_elements.end()) std::erase(it->second.events, eventId);
   }
 
   // Forgets an element: both listeners leave it, its pairs leave both maps and its reference goes.
@@ -98,10 +101,9 @@ class CVuEventListenerHelper {
     kw::ComPtr<IVuElementBase> base = BaseOf(element);
     if (!base) return;
     // Out of the list first, released last: letting go of it may end it.
-    kw::ComPtr<IVuElementBase> listed;
-    auto it = std::find(m_elements.begin(), m_elements.end(), base);
-    if (it != m_elements.end()) {
-      listed = std::move(*it);
+    Watched listed;
+    if (auto it = m_elements.find(base.get()); it != m_elements.end()) {
+      listed = std::move(it->second);
       m_elements.erase(it);
     }
     kw::ComPtr<IVuEventSource> source;
@@ -111,12 +113,20 @@ class CVuEventListenerHelper {
     }
     // Whatever the source answered: the element is gone, and a stale pair would be found again by a
     // new element that happens to get the same address.
-    EraseElement(base.get());
+    EraseElement(base.get(), listed.events);
   }
 
   // Both listeners leave every watched element; the list and both maps are emptied.
   void RemoveAll() {
-    std::vector<kw::ComPtr<IVuElementBase>> elements = std::exchange(m_elements, {});
+    // In the order they were first watched.
+    std::vector<std::pair<uint64_t, kw::ComPtr<IVuElementBase>>> ordered;
+    ordered.reserve(m_elements.size());
+    for (auto& [base, watched] : m_elements) ordered.emplace_back(watched.order, std::move(watched.element));
+    m_elements.clear();
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<kw::ComPtr<IVuElementBase>> elements;
+    elements.reserve(ordered.size());
+    for (auto& [order, element] : ordered) elements.push_back(std::move(element));
     for (const auto& e : elements) {
       kw::ComPtr<IVuEventSource> source;
       if (SUCCEEDED(e->QueryInterface(IVuEventSource::iid, source.put_void())) && source) {
@@ -142,6 +152,18 @@ class CVuEventListenerHelper {
 
  private:
   using Key = std::pair<DWORD, IVuElementBase*>;
+  struct KeyHash {
+    size_t operator()(const Key& k) const noexcept {
+      return std::hash<uintptr_t>{}(reinterpret_cast<uintptr_t>(k.second) ^ (uintptr_t{k.first} * 0x9E3779B97F4A7C15u));
+    }
+  };
+  // A watched element: its one reference, when it was first watched, and the event ids it has
+  // pairs for, so that forgetting it touches only its own pairs.
+  struct Watched {
+    kw::ComPtr<IVuElementBase> element;
+    uint64_t order = 0;
+    std::vector<DWORD> events;
+  };
 
   static kw::ComPtr<IVuElementBase> BaseOf(IUnknown* element) {
     kw::ComPtr<IVuElementBase> base;
@@ -171,17 +193,22 @@ class CVuEventListenerHelper {
     // A pair in either map is registered already: the one adapter serves both maps.
     if (!IsRegistered(key) && FAILED(source->AddEventListener(eventId, m_eventListener.GetInterface())))
       return FALSE;
-    if (std::find(m_elements.begin(), m_elements.end(), base) == m_elements.end()) {
+    auto watched = m_elements.find(base.get());
+    if (watched == m_elements.end()) {
       base->AddDestroyListener(m_destroyListener.GetInterface());
-      m_elements.push_back(base);
+      watched = m_elements.emplace(base.get(), Watched{base, m_nextOrder++, {}}).first;
     }
     (*map)[key] = handler;
+    auto& events = watched->second.events;
+    if (std::find(events.begin(), events.end(), eventId) == events.end()) events.push_back(eventId);
     return TRUE;
   }
 
-  void EraseElement(IVuElementBase* base) {
-    std::erase_if(m_mapParam, [&](const auto& entry) { return entry.first.second == base; });
-    std::erase_if(m_mapInfo, [&](const auto& entry) { return entry.first.second == base; });
+  void EraseElement(IVuElementBase* base, const std::vector<DWORD>& events) {
+    for (const DWORD id : events) {
+      m_mapParam.erase(Key{id, base});
+      m_mapInfo.erase(Key{id, base});
+    }
   }
 
   HRESULT DispatchVuEvent(DWORD eventId, IUnknown* element, IKwData* param) {
@@ -202,9 +229,10 @@ class CVuEventListenerHelper {
   using Self = CVuEventListenerHelper<T>;
 
   CSinkHolder<CVuEventListener<Self>> m_eventListener{this};
-  std::map<Key, InfoHandler> m_mapInfo;
-  std::map<Key, ParamHandler> m_mapParam;
+  std::unordered_map<Key, InfoHandler, KeyHash> m_mapInfo;
+  std::unordered_map<Key, ParamHandler, KeyHash> m_mapParam;
   CSinkHolder<CVuElementDestroyListener<Self>> m_destroyListener{this};
   T* const m_pOwner;  // not owned; never null
-  std::vector<kw::ComPtr<IVuElementBase>> m_elements;  // each once, one reference each
+  std::unordered_map<IVuElementBase*, Watched> m_elements;  // each once, one reference each
+  uint64_t m_nextOrder = 0;
 };

@@ -12,6 +12,7 @@
 #include "kw/chatframe/SubLogics.h"
 #include "kw/vu/VuIE.h"
 #include "kw/vu/VuKinds.h"
+#include "kw/vu/VuToolbarExtLogic.h"
 
 // Slot N of the inner object, same arguments.
 #define KW_VU_FORWARD_PRIMARY(Itf, slot, name, params, args)                                      \
@@ -103,6 +104,8 @@ KW_VU_PRIMARY_LAYER(IAppChatFrameSubCtrlA)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSubCtrlB)
 KW_VU_PRIMARY_LAYER(IAppChatFramePromptCtrl)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSideBarCtrl)
+KW_VU_PRIMARY_LAYER(IVuExtElement)
+KW_VU_PRIMARY_LAYER(IVuToolbarExtLogic)
 
 // ---- the secondary interfaces of the forwarding table ---------------------------------------------
 KW_VU_VIA_LAYER(IVuElementSecond)

@@ -35,9 +35,15 @@ CDownloadFileCenter::~CDownloadFileCenter() {
 
 void CDownloadFileCenter::SetExpireDays(DWORD days) { m_expireDays = days; }
 
+CKwStringW CDownloadFileCenter::CacheFileName(LPCWSTR url) {
+  const CKwBuffer hash = Util::Encode::GetStringHash(url);
+  CKwStringW name = Util::Encode::Encode16(hash);
+  name.Truncate(kCacheNameLength);
+  return name;
+}
+
 CKwStringW CDownloadFileCenter::GetCacheFilePath(LPCWSTR url) const {
-  const CKwStringW name = Util::Encode::Encode16(Util::Encode::GetStringHash(url)).Left(kCacheNameLength);
-  return Util::FS::CombinePath(m_cacheFolder, name);
+  return Util::FS::CombinePath(m_cacheFolder, CacheFileName(url));
 }
 
 BOOL CDownloadFileCenter::IsFileCached(LPCWSTR url) const { return FS::IsFileExist(GetCacheFilePath(url)); }

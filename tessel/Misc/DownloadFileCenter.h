@@ -54,6 +54,8 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
   void SetExpireDays(DWORD days);
 
   CKwStringW GetCacheFilePath(LPCWSTR url) const;
+  // The file name a URL is cached under: the first 31 upper-case hex digits of its string hash.
+  static CKwStringW CacheFileName(LPCWSTR url);
   BOOL IsFileCached(LPCWSTR url) const;
   // TRUE when the file's last write lies more than days x 86400 seconds before the regulated time;
   // a file whose status cannot be read is not expired.

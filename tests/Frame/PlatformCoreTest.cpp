@@ -249,6 +249,7 @@ class FakeItem : public kw::HostObject<IKwExtension> {
  public:
   explicit FakeItem(kw::ComPtr<IUnknown> ext) : ext_(std::move(ext)) {}
   HRESULT QueryExtension(REFIID riid, void** ppv) override { return ext_->QueryInterface(riid, ppv); }
+  HRESULT GetExtensionId(GUID* id) override { return id ? (*id = GUID_NULL, S_OK) : E_POINTER; }
 
  private:
   kw::ComPtr<IUnknown> ext_;

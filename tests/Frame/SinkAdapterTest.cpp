@@ -236,6 +236,64 @@ TEST_F(SinkAdapter, TwoCallsGiveTwoPairsWithTheSameNameAndAnotherHandlerAnotherN
   }
 }
 
+// Owners whose handlers are virtual and sit in the same table slot.
+class CVirtualOwnerA {
+ public:
+  virtual ~CVirtualOwnerA() = default;
+  virtual HRESULT OnTimer(DWORD id) {
+    sum += id;
+    return S_OK;
+  }
+  CSinkHolder<CKwTimerCallback<CVirtualOwnerA>> m_timer{this};
+  DWORD sum = 0;
+};
+class CVirtualOwnerADerived : public CVirtualOwnerA {
+ public:
+  HRESULT OnTimer(DWORD id) override {
+    sum += 2 * id;
+    return S_OK;
+  }
+};
+class CVirtualOwnerB {
+ public:
+  virtual ~CVirtualOwnerB() = default;
+  virtual HRESULT OnTimer(DWORD id) {
+    last = id;
+    return S_FALSE;
+  }
+  CSinkHolder<CKwTimerCallback<CVirtualOwnerB>> m_timer{this};
+  DWORD last = 0;
+};
+
+std::u16string BeginNameOfOneCall(IKwTimerCallback* timer) {
+  kw::Perfs().Clear();
+  timer->OnTimer(1);
+  const auto r = ComSinkRecords();
+  return r.empty() ? std::u16string() : r[0].name.str();
+}
+
+TEST_F(SinkAdapter, AVirtualHandlerIsNamedByTheCodeThatRuns) {
+  CVirtualOwnerA a;
+  CVirtualOwnerADerived derived;
+  CVirtualOwnerB b;
+  a.m_timer->SetOnTimer(&CVirtualOwnerA::OnTimer);
+  derived.m_timer->SetOnTimer(&CVirtualOwnerA::OnTimer);
+  b.m_timer->SetOnTimer(&CVirtualOwnerB::OnTimer);
+  const std::u16string nameA = BeginNameOfOneCall(a.m_timer.GetInterface());
+  const std::u16string nameDerived = BeginNameOfOneCall(derived.m_timer.GetInterface());
+  const std::u16string nameB = BeginNameOfOneCall(b.m_timer.GetInterface());
+  EXPECT_EQ(derived.sum, 2u);  // the override ran
+  EXPECT_NE(nameA, nameB);
+  EXPECT_NE(nameA, nameDerived);
+  EXPECT_EQ(BeginNameOfOneCall(a.m_timer.GetInterface()), nameA);  // stable for that handler
+  for (const auto& name : {nameA, nameDerived, nameB}) {
+    const std::u16string prefix = u"*.COMSINK-OnTimer<Addr-0x";
+    ASSERT_EQ(name.rfind(prefix, 0), 0u);
+    const std::string hex(name.begin() + prefix.size(), name.end() - std::u16string_view(u">.Begin").size());
+    EXPECT_GT(std::stoull(hex, nullptr, 16), 0x10000u) << "a code address, not a table offset: " << hex;
+  }
+}
+
 TEST_F(SinkAdapter, QualifiedFamilyNameAppearsInTheFunctionText) {
   CTestOwner owner;
   owner.m_lock->SetOnEvent(&CTestOwner::OnLockEvent);

@@ -11,6 +11,7 @@
 #include "Diff.h"
 #include "HostModule.h"
 #include "Scenario.h"
+#include "kw/plinth/Log.h"
 
 namespace {
 
@@ -272,6 +273,25 @@ TEST(ScenarioRun, PlaysAgainstTheLoadedModule) {
             "> release g\n"
             "> can-unload\n"
             "DllCanUnloadNow -> 0x00000000 S_OK\n");
+}
+
+TEST(ScenarioRun, NoLogLineIsLostWhenTheScenarioWritesMoreThanTheStoreHolds) {
+  // Three or four log lines per queued URL: well past the store's capacity over the scenario.
+  const size_t urls = kw::LogStore::kDefaultCapacity / 3 + 100;
+  std::string text = "dl-enable\nload\ndl-center center \"GlobalSysTemp:\\\\many\"\n";
+  for (size_t i = 0; i < urls; ++i) text += "dl-download center http://127.0.0.1/u" + std::to_string(i) + "\n";
+  const host::ScenarioResult r = host::RunScenarioText(text, "t.scn", ".", TESSEL_MODULE_PATH);
+  ASSERT_TRUE(r.ran) << r.error;
+  size_t lines = 0;
+  for (size_t at = 0; (at = r.transcript.find("\nlog 3: CDownloadFileCenter::Add2DownloadQueue(", at)) != std::string::npos;
+       ++at)
+    ++lines;
+  EXPECT_EQ(lines, urls);
+  EXPECT_NE(r.transcript.find("log 3: CDownloadFileCenter::DownloadFile(http://127.0.0.1/u" + std::to_string(urls - 1) +
+                              ")\nlog 3: CDownloadFileCenter::Add2DownloadQueue(http://127.0.0.1/u" +
+                              std::to_string(urls - 1) + ")\n"),
+            std::string::npos);
+  EXPECT_EQ(r.transcript.find("dropped"), std::string::npos);
 }
 
 TEST(ScenarioRun, ACommandThatCannotRunStopsTheScenario) {

@@ -339,6 +339,36 @@ TEST_F(KwDataTest, FieldsKeepInsertionOrderAndSettersReplaceInPlace) {
   EXPECT_EQ(kw::DumpKwData(rec.get()), "{}");
 }
 
+TEST(KwData, SmallAndLargeRecordsKeepOrderLookupsAndRemovals) {
+  for (const int size : {5, 15, 16, 17, 60}) {
+    SCOPED_TRACE(size);
+    ComPtr<IKwData> rec;
+    ASSERT_TRUE(Util::Data::CreateKwData(rec.put()));
+    auto key = [](int i) { return u"key" + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)); };
+    for (int i = 0; i < size; ++i) ASSERT_EQ(rec->SetDWord(key(i).c_str(), DWORD(i)), S_OK);
+    ASSERT_EQ(rec->SetDWord(key(2).c_str(), 200), S_OK);  // replaced in place
+    ASSERT_EQ(rec->RemoveKey(key(0).c_str()), S_OK);
+    ASSERT_EQ(rec->RemoveKey(key(0).c_str()), S_FALSE);
+    ASSERT_EQ(rec->SetDWord(key(0).c_str(), 1000), S_OK);  // back at the end
+    long count = 0;
+    ASSERT_EQ(rec->GetCount(&count), S_OK);
+    ASSERT_EQ(count, size);
+    for (int i = 0; i < size; ++i) {
+      DWORD v = 0;
+      ASSERT_EQ(rec->GetDWord(key(i).c_str(), &v), S_OK) << i;
+      EXPECT_EQ(v, i == 0 ? 1000u : i == 2 ? 200u : DWORD(i));
+    }
+    BSTR first = nullptr, last = nullptr;
+    ASSERT_EQ(rec->GetKeyAt(0, &first), S_OK);
+    ASSERT_EQ(rec->GetKeyAt(size - 1, &last), S_OK);
+    EXPECT_EQ(TakeBstr(first), key(1));
+    EXPECT_EQ(TakeBstr(last), key(0));
+    BOOL has = TRUE;
+    EXPECT_EQ(rec->HasKey(u"keyZz", &has), S_OK);
+    EXPECT_FALSE(has);
+  }
+}
+
 TEST_F(KwDataTest, RecordsListsAndInterfacesAreHeldByReference) {
   auto inner = kw::MakeRecord({{u"dwA", DWORD(1)}});
   auto list = kw::MakeList({DWORD(1)});

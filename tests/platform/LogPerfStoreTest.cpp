@@ -99,6 +99,42 @@ TEST_F(LogPerfStore, PerfRecordsAreBoundedToo) {
   EXPECT_EQ(kw::Perfs().Capacity(), kw::PerfStore::kDefaultCapacity);
 }
 
+TEST_F(LogPerfStore, AReaderGetsEveryEntryAfterItsLastOneAndLearnsWhatTheCapacityDropped) {
+  auto write = [](int i) {
+    const auto args = kw::TagArgs(i);
+    Write(u"Tessel", u"%d", kw::FmtArgs(args.data(), args.size()));
+  };
+  size_t dropped = 9, next = 0;
+  EXPECT_TRUE(kw::Logs().EntriesSince(0, &dropped, &next).empty());
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_EQ(next, 0u);
+  kw::Logs().SetCapacity(3);
+  for (int i = 0; i < 2; ++i) write(i);
+  auto got = kw::Logs().EntriesSince(next, &dropped, &next);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].text, u"1");
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_EQ(next, 2u);
+  for (int i = 2; i < 7; ++i) write(i);  // 2 and 3 are pushed out before they are read
+  got = kw::Logs().EntriesSince(next, &dropped, &next);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].text, u"4");
+  EXPECT_EQ(got[2].text, u"6");
+  EXPECT_EQ(dropped, 2u);
+  EXPECT_EQ(next, 7u);
+  kw::Logs().Clear();  // emptied on purpose: not a loss
+  write(7);
+  got = kw::Logs().EntriesSince(5, &dropped, &next);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, u"7");
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_EQ(next, 8u);
+  kw::ResetPlatform();
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+  kw::Logs().EntriesSince(0, &dropped, &next);
+  EXPECT_EQ(next, 0u);
+}
+
 TEST_F(LogPerfStore, PrintsOneLinePerEntryOnStderrWhenAsked) {
   setenv("TESSEL_LOG", "stderr", 1);
   testing::internal::CaptureStderr();

@@ -312,3 +312,32 @@ TEST_F(WorldTest, WorldFilesWithFaultsAreRefusedWithTheirPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupDyncInfoTime, KeptPerGroupForTheSessionAndJournaled) {
+  kw::ResetPlatform();
+  ASSERT_TRUE(kw::WorldBuilder().Account(10001, u"Lin").Group(5001, 100001).Group(5002, 100002).Install());
+  kw::ComPtr<IKwGroup> first, again, other;
+  ASSERT_EQ(kw::CreateGroupObject(5001, IKwGroup::iid, first.put_void()), S_OK);
+  ASSERT_EQ(kw::CreateGroupObject(5001, IKwGroup::iid, again.put_void()), S_OK);
+  ASSERT_EQ(kw::CreateGroupObject(5002, IKwGroup::iid, other.put_void()), S_OK);
+  DWORD time = 7;
+  EXPECT_EQ(first->GetDyncInfoTime(&time), S_OK);
+  EXPECT_EQ(time, 0u) << "never set";
+  EXPECT_EQ(first->SetDyncInfoTime(1700000000), S_OK);
+  EXPECT_EQ(again->GetDyncInfoTime(&time), S_OK);
+  EXPECT_EQ(time, 1700000000u) << "one time per group, whichever object set it";
+  EXPECT_EQ(other->GetDyncInfoTime(&time), S_OK);
+  EXPECT_EQ(time, 0u);
+  EXPECT_EQ(first->GetDyncInfoTime(nullptr), E_POINTER);
+  EXPECT_EQ(kw::JournalLines("group.dync-time"), std::vector<std::string>{"5001 1700000000"});
+  kw::ResetPlatform();
+  ASSERT_TRUE(kw::WorldBuilder().Account(10001, u"Lin").Group(5001, 100001).Install());
+  ASSERT_EQ(kw::CreateGroupObject(5001, IKwGroup::iid, first.put_void()), S_OK);
+  EXPECT_EQ(first->GetDyncInfoTime(&time), S_OK);
+  EXPECT_EQ(time, 0u) << "gone with the session";
+  kw::ResetPlatform();
+}
+
+}  // namespace

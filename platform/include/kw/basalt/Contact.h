@@ -12,4 +12,16 @@ DWORD GetSelfUin();
 // world does not know.
 WORD GetStatus(DWORD uin);
 
+// TRUE while the own account or the contact is in any status but offline (and is known).
+BOOL IsOnline(DWORD uin);
+
 }  // namespace Util::Contact
+
+namespace kw {
+
+// Changes the own account's status in the world and tells every IKwContactIMStatusEvt extension
+// OnContactIMStatusEvt(1, own uin, null), as the client does when the account goes online or
+// offline. Journal: "contact.status <uin> <status>". Nothing happens without an account.
+void SetOwnStatus(DWORD status);
+
+}  // namespace kw

@@ -13,6 +13,9 @@
 struct IKwExtension : IUnknown {
   KW_INTERFACE(IUnknown, "{E65CE72A-4611-4AD3-ABF0-23CB3D38DC8E}");
   virtual HRESULT QueryExtension(REFIID riid, void** ppv) = 0;  // slot 10: the extension's interface of the point's type
+  // The extension's id: the key it was registered under (GUID_NULL for none and for the
+  // manifest's extensions).
+  virtual HRESULT GetExtensionId(GUID* id) = 0;  // stand-in
 };
 
 // A snapshot of an extension point's extensions, in list order.

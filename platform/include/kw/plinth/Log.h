@@ -70,6 +70,12 @@ class LogStore {
   std::vector<LogEntry> FindAll(int level, std::u16string_view tag, std::u16string_view substring) const;
   bool Contains(std::u16string_view substring) const { return Find(-1, {}, substring).has_value(); }
 
+  // Entries are numbered 0, 1, 2, ... in the order they were written since the last reset. The held
+  // entries numbered `from` and later, oldest first; *dropped (when given) gets how many entries
+  // with those numbers the capacity dropped before they were read, *next the number of the next
+  // entry to come. A reader that passes its last *next as `from` sees every entry once.
+  std::vector<LogEntry> EntriesSince(size_t from, size_t* dropped, size_t* next) const;
+
   void Append(LogEntry entry);
 };
 

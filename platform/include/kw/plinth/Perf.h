@@ -12,6 +12,25 @@
 #include "kw/com/Types.h"
 #include "kw/plinth/KwString.h"
 
+namespace kw {
+
+// The fixed texts of one place that records transactions (a sink adapter's handler): made once and
+// kept for the life of the process, so that a record of it stores a pointer, not copies.
+struct PerfSite {
+  CKwStringW begin;  // name + ".Begin"
+  CKwStringW end;    // name + ".End"
+  CKwStringW file;
+  CKwStringW function;
+  int line = 0;
+  int level = 0;
+};
+
+// The one site with these texts (name without its ".Begin"/".End"); the same pointer every time.
+const PerfSite* InternPerfSite(std::u16string_view file, int line, int level, std::u16string_view function,
+                               std::u16string_view name);
+
+}  // namespace kw
+
 namespace Util::Perf {
 
 // One point record; returns 0.
@@ -21,6 +40,9 @@ INT64 RecordTransBegin(LPCWSTR file, int line, int level, LPCWSTR function, LPCW
 // Closes a transaction; returns 0, or -1 when the handle was never handed out or is already closed
 // (the record is stored either way, so a caller's mistake is visible).
 long RecordTransEnd(INT64 handle, LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name, int threshold);
+// The same records, with the texts of a site.
+INT64 RecordTransBegin(const kw::PerfSite& site);
+long RecordTransEnd(INT64 handle, const kw::PerfSite& site, int threshold);
 
 }  // namespace Util::Perf
 

@@ -13,5 +13,7 @@ void ClearSecrets();
 // Replaces every registered secret, and the value of any "clientkey=", "KEY=" or "key=" query item, by "***".
 std::string MaskSecrets(std::string_view utf8);
 std::u16string MaskSecrets(std::u16string_view text);
+// The same in place: the text is left as it is, without a copy, when nothing in it is masked.
+void MaskSecretsInPlace(std::u16string& text);
 
 }  // namespace kw

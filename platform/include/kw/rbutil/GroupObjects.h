@@ -28,6 +28,11 @@ struct IKwGroup : IUnknown {
   // Stand-in readers.
   virtual HRESULT GetGroupUin(DWORD* uin) = 0;
   virtual HRESULT GetGroupCode(DWORD* code) = 0;
+  // The time of the group's latest dynamic information, which the host's group list shows; kept
+  // per group uin for the session (gone after kw::ResetPlatform()). Setting it writes the journal
+  // line "group.dync-time <group uin> <time>".
+  virtual HRESULT SetDyncInfoTime(DWORD time) = 0;
+  virtual HRESULT GetDyncInfoTime(DWORD* time) = 0;  // 0 when never set
 };
 
 struct IKwGroupListService : IUnknown {

@@ -1,0 +1,281 @@
+// Scenario commands for the group tool bar and for client-server commands: building a group's tool
+// bar into a tool bar element the scenario holds, its order, a button's new icon, the tool bar
+// configuration's lists and server requests, the command processor's waiting requests and their
+// answers (replies or time-outs), the own account's online status and the per-account stores.
+//
+// The module's services are reached as its callers reach them: through the core, by the service
+// ids the manifest maps (core-map-service).
+#include <string>
+#include <vector>
+
+#include "Include/IGToolbarActionMgr.h"
+#include "Include/IGToolbarIconEvt.h"
+#include "Include/IGToolbarInfoMgr.h"
+#include "Include/IGToolbarMgr.h"
+#include "Scenario.h"
+#include "ScenarioElements.h"
+#include "ServerPush.h"
+#include "kw/basalt/Contact.h"
+#include "kw/basalt/World.h"
+#include "kw/com/ComObject.h"
+#include "kw/core/Core.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/services/CSProcessor.h"
+#include "kw/services/UserStores.h"
+#include "kw/chatframe/ChatFrameExtTab.h"
+#include "kw/vu/VuElementExt.h"
+#include "kw/vu/VuHost.h"
+
+namespace host {
+namespace {
+
+template <class I>
+kw::ComPtr<I> Service() {
+  kw::ComPtr<IKwCore> core;
+  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
+  kw::ComPtr<I> service;
+  const HRESULT hr = core->QueryService(I::iid, service.put_void());
+  if (FAILED(hr) || !service)
+    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr));
+  return service;
+}
+
+std::string Join(const std::vector<std::u16string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + ("\"" + Util::Convert::WSToUtf8(n) + "\"");
+  return "[" + out + "]";
+}
+
+void PrintOrder(ScenarioContext& ctx, IUnknown* toolbar) {
+  ctx.Print("order: " + Join(kw::vu::SortedItemNames(toolbar, false)));
+  ctx.Print("priority order: " + Join(kw::vu::SortedItemNames(toolbar, true)));
+}
+
+DWORD Seq(const ScenarioArgs& args, size_t i) {
+  return args.Text(i) == "oldest" ? 0 : static_cast<DWORD>(args.Integer(i, 1, UINT32_MAX));
+}
+
+// Prints each icon update the configuration announces.
+class ScenarioIconListener : public kw::HostObject<IGToolbarIconEvt> {
+ public:
+  explicit ScenarioIconListener(ScenarioContext* ctx) : ctx_(ctx) {}
+  HRESULT OnButtonIconUpdated(WORD buttonId) override {
+    ctx_->Print("OnButtonIconUpdated(" + std::to_string(buttonId) + ")");
+    return S_OK;
+  }
+
+ private:
+  ScenarioContext* ctx_;
+};
+
+// Prints each call an extension of the tool bar's action point gets; says the tab is enabled and
+// makes its content when told to.
+class ScenarioActionExt : public kw::HostObject<IGToolbarActionEvt> {
+ public:
+  ScenarioActionExt(ScenarioContext* ctx, std::string name, bool enabled)
+      : ctx_(ctx), name_(std::move(name)), enabled_(enabled) {}
+  HRESULT OnSetGroupSidebarEnable(DWORD uin, GUID extId, BOOL enable) override {
+    Print("OnSetGroupSidebarEnable(" + std::to_string(uin) + ", " + kw::GuidToString(extId) + ", " +
+          std::to_string(enable) + ")");
+    return S_OK;
+  }
+  HRESULT OnGetGroupSidebarEnable(DWORD uin, GUID extId, BOOL* enable) override {
+    Print("OnGetGroupSidebarEnable(" + std::to_string(uin) + ", " + kw::GuidToString(extId) + ")" +
+          (enabled_ ? " -> enabled" : ""));
+    if (enabled_ && enable) *enable = TRUE;
+    return S_OK;
+  }
+  HRESULT OnGetGroupSidebarCtrl(DWORD uin, GUID extId, IUnknown*, BSTR url, LONG width, IUnknown** control) override {
+    Print("OnGetGroupSidebarCtrl(" + std::to_string(uin) + ", " + kw::GuidToString(extId) + ", \"" +
+          Util::Convert::WSToUtf8(kw::BstrView(url)) + "\", " + std::to_string(width) + ")" +
+          (enabled_ ? " -> a page" : ""));
+    if (enabled_ && control) *control = kw::vu::CreateElement(IVuElement::iid, u"tabPage").Detach();
+    return S_OK;
+  }
+  HRESULT OnGToolbarButtonAction(DWORD uin, GUID extId) override {
+    Print("OnGToolbarButtonAction(" + std::to_string(uin) + ", " + kw::GuidToString(extId) + ")");
+    return S_OK;
+  }
+
+ private:
+  void Print(const std::string& text) { ctx_->Print(name_ + ": " + text); }
+  ScenarioContext* ctx_;
+  std::string name_;
+  bool enabled_;
+};
+
+kw::ComPtr<IKwData> TabInfo(DWORD uin) {
+  kw::ComPtr<IKwData> info;
+  Util::Data::CreateKwData(info.put());
+  if (info) info->SetDWord(u"dwUin", uin);
+  return info;
+}
+
+std::vector<kw::ComPtr<IVuElementExt>> TabSinks(const GUID& tab) {
+  auto sinks = kw::GetRegisteredSinks<IVuElementExt>(IID_IAppChatFrameExtTab, tab);
+  if (sinks.empty()) throw ScenarioError("no sink serves the tab " + kw::GuidToString(tab));
+  return sinks;
+}
+
+const bool registered = [] {
+  RegisterScenarioInterface("IGToolbarInfoMgr", IGToolbarInfoMgr::iid);
+  RegisterScenarioInterface("IGToolbarActionMgr", IGToolbarActionMgr::iid);
+  RegisterScenarioInterface("IGToolbarMgr", IGToolbarMgr::iid);
+  RegisterScenarioInterface("IGToolbarIconEvt", IGToolbarIconEvt::iid);
+  RegisterScenarioInterface("IGToolbarActionEvt", IGToolbarActionEvt::iid);
+  RegisterScenarioInterface("ICSProcessor", ICSProcessor::iid);
+  RegisterScenarioInterface("IVuElementExt", IVuElementExt::iid);
+  RegisterScenarioInterface("IAppChatFrameExtTab", IID_IAppChatFrameExtTab);
+
+  RegisterScenarioCommand({"toolbar-action-ext", "toolbar-action-ext NAME [--type GUID] [--enabled]", 1, 1,
+                           {{"--type", true}, {"--enabled", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto ext = kw::MakeObject<ScenarioActionExt>(&ctx, args.Text(0), args.HasOption("--enabled"));
+                             kw::ComPtr<IKwData> filter;
+                             if (const auto type = args.Option("--type")) {
+                               filter = kw::ParseKwData("{info:[{type:\"" + *type + "\"}]}").value;
+                               if (!filter) throw ScenarioError("bad type " + *type);
+                             }
+                             kw::GetHostCore()->RegisterSink(IGToolbarActionEvt::iid, GUID_NULL, filter.get(), ext.get());
+                             ctx.Print("tool bar action extension " + args.Text(0) +
+                                       (filter ? " for the type " + *args.Option("--type") : std::string()));
+                           }});
+
+  RegisterScenarioCommand({"tab-ask", "tab-ask TAB GROUP", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const GUID tab = args.Guid(0);
+                             const DWORD uin = args.Dword(1);
+                             for (const auto& sink : TabSinks(tab)) {
+                               kw::ComPtr<IKwData> props;
+                               HRESULT hr = sink->GetProperties(tab, nullptr, TabInfo(uin).get(), props.put());
+                               ctx.Print("GetProperties -> " + FormatHresult(hr) +
+                                         (props ? " " + kw::DumpKwData(props.get()) : std::string()));
+                               auto parent = kw::vu::CreateElement(IVuPanel::iid, u"sidebar");
+                               kw::ComPtr<IVuElement> control;
+                               hr = sink->GetControl(tab, 0, TabInfo(uin).get(), parent.get(), control.put());
+                               ctx.Print("GetControl -> " + FormatHresult(hr) + (control ? " a control" : ""));
+                             }
+                           }});
+
+  RegisterScenarioCommand({"tab-close", "tab-close TAB GROUP", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const GUID tab = args.Guid(0);
+                             for (const auto& sink : TabSinks(tab)) {
+                               const HRESULT hr = sink->OnEvent(tab, 1, nullptr, TabInfo(args.Dword(1)).get());
+                               ctx.Print("OnEvent(1) -> " + FormatHresult(hr));
+                             }
+                           }});
+
+  RegisterScenarioCommand({"toolbar-build", "toolbar-build GROUP TOOLBAR-PATH", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             auto toolbar = ResolveElementPath(ctx, args.Text(1));
+                             const HRESULT hr = Service<IGToolbarMgr>()->CreateGroupToolbar(uin, toolbar.get());
+                             ctx.Print("CreateGroupToolbar(" + std::to_string(uin) + ", " + args.Text(1) + ") -> " +
+                                       FormatHresult(hr));
+                             PrintOrder(ctx, toolbar.get());
+                           }});
+
+  RegisterScenarioCommand({"toolbar-order", "toolbar-order TOOLBAR-PATH", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             PrintOrder(ctx, ResolveElementPath(ctx, args.Text(0)).get());
+                           }});
+
+  RegisterScenarioCommand({"toolbar-icon", "toolbar-icon TOOLBAR-PATH BUTTON", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto toolbar = ResolveElementPath(ctx, args.Text(0));
+                             const WORD id = static_cast<WORD>(args.Integer(1, 0, 0xFFFF));
+                             const HRESULT hr = Service<IGToolbarMgr>()->UpdateButtonIcon(toolbar.get(), id);
+                             ctx.Print("UpdateButtonIcon(" + args.Text(0) + ", " + std::to_string(id) + ") -> " +
+                                       FormatHresult(hr));
+                           }});
+
+  RegisterScenarioCommand({"toolbar-icon-listen", "toolbar-icon-listen", 0, 0, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             auto listener = kw::MakeObject<ScenarioIconListener>(&ctx);
+                             kw::GetHostCore()->RegisterSink(IGToolbarIconEvt::iid, GUID_NULL, nullptr, listener.get());
+                             ctx.Print("listening to the tool bar icon updates");
+                           }});
+
+  RegisterScenarioCommand({"toolbar-list", "toolbar-list GROUP [--default-only]", 1, 1, {{"--default-only", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             const BOOL defaultOnly = args.HasOption("--default-only");
+                             kw::ComPtr<IKwArray> list;
+                             const HRESULT hr = Service<IGToolbarInfoMgr>()->GetGToolbarData(uin, defaultOnly, list.put());
+                             ctx.Print("GetGToolbarData(" + std::to_string(uin) + (defaultOnly ? ", TRUE" : ", FALSE") +
+                                       ") -> " + FormatHresult(hr) + (list ? " " + kw::DumpKwArray(list.get()) : ""));
+                           }});
+
+  RegisterScenarioCommand({"toolbar-request", "toolbar-request GROUP [--refresh]", 1, 1, {{"--refresh", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             const bool refresh = args.HasOption("--refresh");
+                             auto info = Service<IGToolbarInfoMgr>();
+                             const HRESULT hr = refresh ? info->RefreshToolbarInfo(uin) : info->UpdateToolbarInfo(uin);
+                             ctx.Print(std::string(refresh ? "RefreshToolbarInfo(" : "UpdateToolbarInfo(") +
+                                       std::to_string(uin) + ") -> " + FormatHresult(hr));
+                           }});
+
+  RegisterScenarioCommand({"cs-pending", "cs-pending", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             const auto pending = kw::PendingCsRequests();
+                             if (pending.empty()) ctx.Print("no request waits");
+                             for (const auto& r : pending)
+                               ctx.Print("request " + std::to_string(r.seq) + " cmd " + std::to_string(r.command) + " " +
+                                         kw::CsHex(r.body));
+                           }});
+
+  RegisterScenarioCommand({"cs-reply", "cs-reply SEQ|oldest HEX...", 2, 64, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             std::string hex;
+                             for (size_t i = 1; i < args.Count(); ++i) hex += args.Text(i) + " ";
+                             std::vector<BYTE> bytes;
+                             if (!ParseHexBytes(hex, &bytes))
+                               throw ScenarioError("bad reply bytes (pairs of hexadecimal digits): " + hex);
+                             const std::string reply(bytes.begin(), bytes.end());
+                             if (!kw::DeliverCsReply(Seq(args, 0), reply))
+                               throw ScenarioError("no request " + args.Text(0) + " waits for an answer");
+                             ctx.Print("reply to request " + args.Text(0) + " delivered");
+                           }});
+
+  RegisterScenarioCommand({"cs-timeout", "cs-timeout SEQ|oldest", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             if (!kw::DeliverCsTimeOut(Seq(args, 0)))
+                               throw ScenarioError("no request " + args.Text(0) + " waits for an answer");
+                             ctx.Print("request " + args.Text(0) + " timed out");
+                           }});
+
+  RegisterScenarioCommand({"cs-script", "cs-script COMMAND timeout|HEX...", 2, 64, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const WORD command = static_cast<WORD>(args.Integer(0, 0, 0xFFFF));
+                             if (args.Count() == 2 && args.Text(1) == "timeout") {
+                               kw::ScriptCsTimeOut(command);
+                               ctx.Print("the next request of command " + std::to_string(command) + " times out");
+                               return;
+                             }
+                             std::string hex;
+                             for (size_t i = 1; i < args.Count(); ++i) hex += args.Text(i) + " ";
+                             std::vector<BYTE> bytes;
+                             if (!ParseHexBytes(hex, &bytes))
+                               throw ScenarioError("bad reply bytes (pairs of hexadecimal digits): " + hex);
+                             kw::ScriptCsReply(command, std::string(bytes.begin(), bytes.end()));
+                             ctx.Print("the next request of command " + std::to_string(command) + " is answered from the loop");
+                           }});
+
+  RegisterScenarioCommand({"cs-refuse", "cs-refuse HRESULT", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const HRESULT hr = static_cast<HRESULT>(args.Integer(0, INT32_MIN, UINT32_MAX));
+                             kw::SetCsSendResult(hr);
+                             ctx.Print("command processor answers " + FormatHresult(hr));
+                           }});
+
+  RegisterScenarioCommand({"own-status", "own-status online|offline", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const bool online = args.Choice(0, {"online", "offline"}) == 0;
+                             kw::SetOwnStatus(online ? kw::kStatusOnline : kw::kStatusOffline);
+                             ctx.Print(std::string("own account ") + (online ? "online" : "offline"));
+                           }});
+  return true;
+}();
+
+}  // namespace
+}  // namespace host

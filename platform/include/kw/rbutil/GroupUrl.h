@@ -1,0 +1,14 @@
+// Group page addresses of the IM libraries.
+#pragma once
+
+#include "kw/com/Types.h"
+#include "kw/plinth/KwString.h"
+
+namespace Util::Group::URL {
+
+// The address template with the group's numbers put in: "$GROUPUIN$" becomes the group uin and
+// "$GROUPCODE$" the group code (0 for a group the world does not know), as decimal text; other
+// text stays as written. No secret is ever put in. Journal: "url.format <group uin> <result>".
+CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ);
+
+}  // namespace Util::Group::URL

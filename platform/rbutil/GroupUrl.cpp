@@ -1,0 +1,21 @@
+#include "kw/rbutil/GroupUrl.h"
+
+#include <string>
+
+#include "kw/basalt/Group.h"
+#include "kw/plinth/FmtString.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/TextConvert.h"
+
+namespace Util::Group::URL {
+
+CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ) {
+  CFmtString format;
+  format.PropertyDWord(u"GROUPUIN", dwGroupUin);
+  format.PropertyDWord(u"GROUPCODE", Util::Group::GetCodeByUin(dwGroupUin));
+  CKwStringW url = format.DoFormat(templ.GetString());
+  kw::JournalAppend("url.format", std::to_string(dwGroupUin) + " " + Util::Convert::WSToUtf8(url.View()));
+  return url;
+}
+
+}  // namespace Util::Group::URL

@@ -1,0 +1,221 @@
+#include "GToolbar/GToolbarIconCenter.h"
+
+#include <utility>
+
+#include "Frame/CollectExtensions.h"
+#include "Frame/KwLog.h"
+#include "Frame/PathKeys.h"
+#include "GToolbar/GToolbarText.h"
+#include "Include/IGToolbarIconEvt.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/FmtString.h"
+#include "kw/plinth/Image.h"
+#include "kw/plinth/TimeLocale.h"
+
+namespace {
+
+std::vector<kw::ComPtr<IGToolbarIconEvt>> CollectGToolbarIconEvtExtensions(IUnknown* filter) {
+  return CollectExtensions<IGToolbarIconEvt>(IGToolbarIconEvt::iid, filter);
+}
+
+CKwStringW IconFileName(WORD wBtnId, WORD wMenuId, DWORD dwVerId) {
+  CKwStringW name;
+  name.Format(u"b%um%u_%u.png", static_cast<UINT>(wBtnId), static_cast<UINT>(wMenuId), dwVerId);
+  return name;
+}
+
+CKwStringW JoinPath(const CKwStringW& folder, const CKwStringW& name) {
+  CKwStringW path;
+  path.Format(u"%s\\%s", folder, name);
+  return path;
+}
+
+bool IsValidPng(const CKwStringW& path) {
+  CxImage image(0);
+  const CKwStringW file = FS::ConvertToPureFile(path);
+  const bool valid = image.Load(file.GetString(), CXIMAGE_FORMAT_PNG) && image.IsValid();
+  image.Destroy();
+  return valid;
+}
+
+}  // namespace
+
+CGToolbarIconCenter::CGToolbarIconCenter() { m_download.SetUIInterface(this); }
+
+CGToolbarIconCenter::~CGToolbarIconCenter() {
+  m_download.CancelDownload();
+  m_queue.clear();
+}
+
+CKwStringW CGToolbarIconCenter::GetIconPath(int kind) {
+  switch (kind) {
+    case kDefaultIcon:
+      return PathKeyPlatformRes() + u"\\ChatFrame\\Group\\Icons\\TopToolbar\\default_btn.png";
+    case kDownloadFolder: {
+      CFmtString format;
+      format.PropertyStr(u"PATH", PathKeyGlobalSysMisc().GetString());
+      CKwStringW lang;
+      lang.Format(u"%lu", static_cast<DWORD>(NLS::GetLCID()));
+      format.PropertyStr(u"LANG", lang.GetString());
+      return format.DoFormat(u"$PATH$\\GTB_Icons\\$LANG$");
+    }
+    case kBuiltinFolder:
+      return PathKeyPlatformRes() + u"\\ChatFrame\\Group\\Icons\\TopToolbar";
+    default:
+      return CKwStringW();
+  }
+}
+
+BOOL CGToolbarIconCenter::FindLocalIcon(WORD wBtnId, WORD wMenuId, DWORD dwVerId, CKwStringW* pPath) const {
+  if (wBtnId == 0) return FALSE;
+  const CKwStringW name = IconFileName(wBtnId, wMenuId, dwVerId);
+  for (int kind : {kBuiltinFolder, kDownloadFolder}) {
+    const CKwStringW path = JoinPath(GetIconPath(kind), name);
+    if (FS::IsFileExist(path.GetString())) {
+      if (pPath) *pPath = path;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL CGToolbarIconCenter::FindBuiltinIconV0(WORD wBtnId, WORD wMenuId, CKwStringW* pPath) const {
+  if (wBtnId == 0) return FALSE;
+  CKwStringW path;
+  path.Format(u"%s\\b%um%u_0.png", GetIconPath(kBuiltinFolder), static_cast<UINT>(wBtnId),
+              static_cast<UINT>(wMenuId));
+  if (!FS::IsFileExist(path.GetString())) return FALSE;
+  if (pPath) *pPath = path;
+  return TRUE;
+}
+
+BOOL CGToolbarIconCenter::CheckIcon(WORD wBtnId, WORD wMenuId, IKwData* pData) {
+  if (wBtnId == 0 || !pData) return FALSE;
+  const DWORD ver = static_cast<DWORD>(DecimalValue(RecordText(pData, u"iconver").View()));
+  KW_LOG_FORMAT(u"CGToolbarIconCenter::CheckIcon", LogLevel::Info, LogTag::GToolbar,
+                u"CheckIcon(BtnId[%lu] MenuId[%lu] VerId[%lu])", static_cast<DWORD>(wBtnId),
+                static_cast<DWORD>(wMenuId), ver);
+  CKwStringW path;
+  if (FindLocalIcon(wBtnId, wMenuId, ver, &path)) {
+    pData->SetStr(u"iconFile", path.GetString());
+    return TRUE;
+  }
+  const CKwStringW url = RecordText(pData, u"icon");
+  if (!url.IsEmpty()) Add2DownloadQueue(wBtnId, wMenuId, ver, url, pData);
+  if (FindBuiltinIconV0(wBtnId, wMenuId, &path)) {
+    pData->SetStr(u"iconFile", path.GetString());
+    return TRUE;
+  }
+  pData->SetStr(u"iconFile", wMenuId == 0 ? GetIconPath(kDefaultIcon).GetString() : u"");
+  return FALSE;
+}
+
+BOOL CGToolbarIconCenter::Add2DownloadQueue(WORD wBtnId, WORD wMenuId, DWORD dwVerId, const CKwStringW& url,
+                                            IKwData* pData) {
+  if (url.IsEmpty() || !pData) return FALSE;
+  if (!IsWebAddress(url.View())) {
+    KW_LOG_FORMAT(u"CGToolbarIconCenter::Add2DownloadQueue", LogLevel::Error, LogTag::GToolbar,
+                  u"[EXCEPTION] icon url is not http or https, not downloaded.(BtnId[%u] MenuId[%u])",
+                  static_cast<UINT>(wBtnId), static_cast<UINT>(wMenuId));
+    return FALSE;
+  }
+  for (const auto& queued : m_queue) {
+    if (queued->wBtnId == wBtnId && queued->wMenuId == wMenuId && queued->dwVerId == dwVerId) {
+      queued->strUrl = url;
+      queued->pData = pData;
+      return TRUE;
+    }
+  }
+  auto item = std::make_unique<GToolbarIconDownloadInfo>();
+  item->strUrl = url;
+  item->wBtnId = wBtnId;
+  item->wMenuId = wMenuId;
+  item->dwVerId = dwVerId;
+  item->pData = pData;
+  m_queue.push_back(std::move(item));
+  KW_LOG_FORMAT(u"CGToolbarIconCenter::Add2DownloadQueue", LogLevel::Info, LogTag::GToolbar,
+                u"Add to icon download queue.(BtnId[%u] MenuId[%u] VerId[%u] Url[%s])", static_cast<UINT>(wBtnId),
+                static_cast<UINT>(wMenuId), dwVerId, url);
+  CheckDownloadQueue();
+  return TRUE;
+}
+
+void CGToolbarIconCenter::CheckDownloadQueue() {
+  if (m_download.IsRunning()) return;
+  for (;;) {
+    if (m_queue.empty()) {
+      KW_LOG_TEXT(u"CGToolbarIconCenter::CheckDownloadQueue", LogLevel::Info, LogTag::GToolbar,
+                  u"\tDownload queue is empty");
+      return;
+    }
+    const GToolbarIconDownloadInfo& head = *m_queue.front();
+    if (m_download.Download(head.strUrl.GetString(), nullptr, nullptr, 0)) {
+      KW_LOG_FORMAT(u"CGToolbarIconCenter::CheckDownloadQueue", LogLevel::Info, LogTag::GToolbar,
+                    u"\tStart download icon.URL[%s]", head.strUrl);
+      return;
+    }
+    m_queue.pop_front();
+    if (m_download.IsRunning()) return;
+  }
+}
+
+bool CGToolbarIconCenter::SaveIcon(const GToolbarIconDownloadInfo& item, CKwStringW* target) {
+  CKwStringW path;
+  path.Format(u"%s\\b%um%u_%u.png", GetIconPath(kDownloadFolder), static_cast<UINT>(item.wBtnId),
+              static_cast<UINT>(item.wMenuId), item.dwVerId);
+  // The file is checked beside the target first: an icon already in place stays until a valid one
+  // replaces it.
+  const CKwStringW temp = path + u".part";
+  if (!m_download.MoveDownloadFile(temp.GetString(), 1)) {
+    KW_LOG_FORMAT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Error, LogTag::GToolbar,
+                  u"[EXCEPTION] icon file fail save at: %s", path);
+    return false;
+  }
+  if (!IsValidPng(temp)) {
+    KW_LOG_TEXT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Error, LogTag::GToolbar,
+                u"[EXCEPTION] icon file format incorrect!!");
+    FS::DeleteFileW(temp.GetString());
+    return false;
+  }
+  if (!FS::MoveFileW(temp.GetString(), path.GetString(), KWMOVEFILE_REPLACE_EXISTING)) {
+    KW_LOG_FORMAT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Error, LogTag::GToolbar,
+                  u"[EXCEPTION] icon file fail save at: %s", path);
+    FS::DeleteFileW(temp.GetString());
+    return false;
+  }
+  KW_LOG_FORMAT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Info, LogTag::GToolbar,
+                u"icon file save at: %s", path);
+  *target = path;
+  return true;
+}
+
+void CGToolbarIconCenter::OnDownloadComplete(CKwHttpDownload* pDownload, DWORD dwErrCode) {
+  if (!pDownload) return;
+  const DWORD status = m_download.GetStatusCode();
+  KW_LOG_FORMAT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Info, LogTag::GToolbar,
+                u"\tGroup toolbar icon download complete. status=%lu ; errcode=%lu", status, dwErrCode);
+  if (m_queue.empty()) return;
+  // The item leaves the queue before the listeners run, so one that asks for icons again neither
+  // restarts this item nor loses its own.
+  const std::unique_ptr<GToolbarIconDownloadInfo> item = std::move(m_queue.front());
+  m_queue.pop_front();
+  CKwStringW target;
+  if (status == 200 && SaveIcon(*item, &target) && item->pData) {
+    item->pData->SetStr(u"iconFile", target.GetString());
+    const WORD wBtnId = item->wBtnId;
+    KW_CALL_EXTENSIONS(u"CGToolbarIconCenter::OnDownloadComplete", u"OnButtonIconUpdated(pDI->wBtnId)",
+                       CollectGToolbarIconEvtExtensions, nullptr,
+                       [&](IGToolbarIconEvt* ext) { ext->OnButtonIconUpdated(wBtnId); });
+  }
+  CheckDownloadQueue();
+}
+
+void CGToolbarIconCenter::OnError(CKwHttpDownload* pDownload, DWORD dwErrCode) {
+  // A transfer that failed below HTTP ends here instead of in OnDownloadComplete; without this the
+  // item would stay at the head and every later icon would wait behind it.
+  if (!pDownload || m_queue.empty()) return;
+  KW_LOG_FORMAT(u"CGToolbarIconCenter::OnError", LogLevel::Error, LogTag::GToolbar,
+                u"[EXCEPTION] Group toolbar icon download failed. errcode=%lu", dwErrCode);
+  m_queue.pop_front();
+  CheckDownloadQueue();
+}

@@ -1,0 +1,67 @@
+// CGToolbarIconCenter: which local file each tool bar button and menu item shows, and the downloads
+// that bring the current version of an icon. A member object of CGToolbarInfoMgr.
+//
+// A record shows, in this order of preference: "b<button>m<menu>_<version>.png" of its current
+// "iconver" in the built-in folder or the download folder; else the built-in version 0; else the
+// default button icon (buttons) or nothing (menu items). When the current version is missing, its
+// "icon" address is queued; downloads run one at a time, first in first out. A downloaded file is
+// checked as a PNG before it replaces anything, so a broken download never destroys a good icon;
+// then the record names it in "iconFile" and every IGToolbarIconEvt extension hears the button id.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "kw/com/ComPtr.h"
+#include "kw/plinth/HttpDownload.h"
+#include "kw/plinth/KwData.h"
+#include "kw/plinth/KwString.h"
+
+struct GToolbarIconDownloadInfo {
+  CKwStringW strUrl;
+  WORD wBtnId = 0;
+  WORD wMenuId = 0;
+  DWORD dwVerId = 0;
+  kw::ComPtr<IKwData> pData;
+};
+
+class CGToolbarIconCenter : public CKwHttpDownloadSink {
+ public:
+  // Kinds of GetIconPath.
+  static constexpr int kDefaultIcon = 0;
+  static constexpr int kDownloadFolder = 1;
+  static constexpr int kBuiltinFolder = 2;
+
+  CGToolbarIconCenter();
+  // Cancels a running download and drops every queued item.
+  ~CGToolbarIconCenter() override;
+  CGToolbarIconCenter(const CGToolbarIconCenter&) = delete;
+  CGToolbarIconCenter& operator=(const CGToolbarIconCenter&) = delete;
+
+  static CKwStringW GetIconPath(int kind);
+
+  // Sets "iconFile" of pData (see above). TRUE when the current version or the built-in version 0
+  // was found; FALSE for button id 0, a null record, or when only the default (or nothing) is left.
+  BOOL CheckIcon(WORD wBtnId, WORD wMenuId, IKwData* pData);
+  // Queues a download. FALSE for an empty or non-web url or a null record. An icon of the same
+  // button, menu item and version already queued is not queued again; the newer record takes its
+  // place, so the record the configuration hands out is the one that gets the file.
+  BOOL Add2DownloadQueue(WORD wBtnId, WORD wMenuId, DWORD dwVerId, const CKwStringW& url, IKwData* pData);
+  void CheckDownloadQueue();
+  void OnDownloadComplete(CKwHttpDownload* pDownload, DWORD dwErrCode) override;
+  // A transfer that failed without an HTTP status: the item is dropped as a non-200 one is.
+  void OnError(CKwHttpDownload* pDownload, DWORD dwErrCode) override;
+
+  BOOL FindLocalIcon(WORD wBtnId, WORD wMenuId, DWORD dwVerId, CKwStringW* pPath) const;
+  BOOL FindBuiltinIconV0(WORD wBtnId, WORD wMenuId, CKwStringW* pPath) const;
+
+  // Items waiting, the running one included.
+  size_t GetQueueLength() const { return m_queue.size(); }
+
+ private:
+  // Moves the finished download into place through a checked temporary file; the target on success.
+  bool SaveIcon(const GToolbarIconDownloadInfo& item, CKwStringW* target);
+
+  CKwHttpDownload m_download;
+  std::deque<std::unique_ptr<GToolbarIconDownloadInfo>> m_queue;
+};

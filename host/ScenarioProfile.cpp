@@ -35,6 +35,7 @@ class RecordingGroupConfigFrameMgr : public kw::HostObject<IGroupConfigFrameMgr>
     kw::JournalAppend("groupconfig.show", kw::DumpKwData(request));
     return S_OK;
   }
+  HRESULT OnWndClosed(DWORD) override { return S_OK; }
 };
 
 // The profile sub-control of a group window and its logic.

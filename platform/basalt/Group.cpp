@@ -65,11 +65,6 @@ DWORD CHead::GetLevelFlags() const {
   return level;
 }
 
-BOOL CHead::GetSysDefaultHeadFile(DWORD flags, CKwStringW& path, DWORD /*size*/) {
-  path.Format(u"sysres:GroupHead\\Default_L%lu.png", flags);
-  return TRUE;
-}
-
 BOOL CHead::GetSysHeadFile(DWORD wFace, CKwStringW& path, DWORD /*size*/) {
   if (wFace == 0) return FALSE;
   path.Format(u"sysres:GroupHead\\Sys%lu_40.png", wFace);

@@ -6,6 +6,7 @@
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/Platform.h"
+#include "kw/rbutil/GroupRequests.h"
 
 #include <map>
 #include <string>
@@ -100,6 +101,32 @@ class CGroupObject : public HostObject<IKwGroup> {
     const auto it = DyncInfoTimes().find(m_groupUin);
     *time = it == DyncInfoTimes().end() ? 0 : it->second;
     return S_OK;
+  }
+
+  HRESULT RequestBasicInfo(IKwGroupSink* sink) override {
+    return QueueGroupRequest("RequestBasicInfo", m_groupUin, 0, sink, nullptr, nullptr);
+  }
+  HRESULT RequestMemberList(IKwGroupSink* sink) override {
+    return QueueGroupRequest("RequestMemberList", m_groupUin, 0, sink, nullptr, nullptr);
+  }
+  HRESULT RequestMemberInfo(DWORD uin, IKwGroupUserSink* sink) override {
+    return QueueGroupRequest("RequestMemberInfo", m_groupUin, uin, nullptr, sink, nullptr);
+  }
+  HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) override {
+    if (!cards) return E_INVALIDARG;
+    const DWORD self = Util::Contact::GetSelfUin();
+    BOOL isManager = FALSE, isOwner = FALSE;
+    GetMemberRole(self, &isManager, &isOwner);
+    bool inRole = isManager || isOwner;
+    long count = 0;
+    cards->GetCount(&count);
+    for (long i = 0; i < count && !inRole; ++i) {
+      ComPtr<IKwData> card;
+      DWORD uin = 0;
+      if (SUCCEEDED(cards->GetData(i, card.put())) && card) card->GetDWord(u"dwUin", &uin);
+      if (uin != self) return QueueGroupRefusal("SetMemberCards", m_groupUin, sink, cards);
+    }
+    return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
   }
 
  private:

@@ -15,7 +15,16 @@ std::vector<kw::MessageBoxRecord>& Boxes() {
   return *boxes;
 }
 
-const bool registered = (kw::RegisterResetHook([] { Boxes().clear(); }), true);
+std::vector<int>& Answers() {
+  static std::vector<int>* answers = new std::vector<int>();
+  return *answers;
+}
+
+const bool registered = (kw::RegisterResetHook([] {
+                           Boxes().clear();
+                           Answers().clear();
+                         }),
+                         true);
 
 std::string DescribeOwner(IUnknown* owner) {
   if (!owner) return "null";
@@ -46,10 +55,21 @@ int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   return 1;
 }
 
+int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void*, void*) {
+  MessageBoxW(owner, text, caption, flags);
+  if (Answers().empty()) return 7;
+  const int answer = Answers().front();
+  Answers().erase(Answers().begin());
+  kw::JournalAppend("msgbox.answer", std::to_string(answer));
+  return answer;
+}
+
 }  // namespace Util::Misc
 
 namespace kw {
 
 std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
+
+void QueueMessageBoxAnswer(int answer) { Answers().push_back(answer); }
 
 }  // namespace kw

@@ -50,6 +50,11 @@ class CVuButton : public CVuElementImpl<IVuButton> {
     core_.SetNumber("state", state);
     return S_OK;
   }
+  HRESULT IsEnabled(BOOL* enabled) override {
+    if (!enabled) return E_POINTER;
+    *enabled = core_.Prop("enabled").value_or("1") != "0" ? TRUE : FALSE;
+    return S_OK;
+  }
 };
 
 class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
@@ -210,22 +215,6 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  private:
   ComPtr<IUnknown> sort_;
   int tracked_ = 0;
-};
-
-// A top-level window; the window interface keeps its top-most flag.
-class CVuFrameWindow : public CVuElementImpl<IVuFrame, IVuWindow> {
- public:
-  CVuFrameWindow() : CVuElementImpl("Frame") {}
-  HRESULT GetTopMost(BOOL* topMost) override {
-    if (!topMost) return E_POINTER;
-    *topMost = core_.Prop("topMost") == "1";
-    return S_OK;
-  }
-  HRESULT SetTopMost(BOOL topMost) override {
-    core_.SetBool("topMost", topMost);
-    kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
-    return S_OK;
-  }
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -501,9 +490,7 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
-    RegisterElementKind(IVuLabel::iid, "Label", PlainFactory<IVuLabel>("Label"));
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", FactoryOf<CVuHeadButton, IVuHeadButton>());
-    RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrameWindow, IVuFrame>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -517,6 +504,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
     RegisterOtherWebKind();
+    RegisterFormKinds();
     return true;
   }();
   (void)done;

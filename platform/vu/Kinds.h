@@ -25,6 +25,8 @@ void RegisterBuiltInKinds();
 void RegisterExtElementKind();
 // The other web element type (kw/vu/VuOtherWeb.h); called by RegisterBuiltInKinds.
 void RegisterOtherWebKind();
+// Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
+void RegisterFormKinds();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

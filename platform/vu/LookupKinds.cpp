@@ -1,5 +1,6 @@
-// The kinds of kw/vu/VuLookupKinds.h: plain elements of their own ids, registered when the library
-// loads (kinds are code, not state: they stay across resets).
+// The kinds of kw/vu/VuLookupKinds.h but the edit and the list (those are in FormKinds.cpp): plain
+// elements of their own ids, registered when the library loads (kinds are code, not state: they
+// stay across resets).
 #include "kw/vu/VuLookupKinds.h"
 
 #include <string>
@@ -29,8 +30,6 @@ void Register(const char* name) {
 }
 
 const bool registered = [] {
-  Register<IVuEditCtrl>("EditCtrl");
-  Register<IVuListCtrl>("ListCtrl");
   Register<IVuDockPanel>("DockPanel");
   Register<IVuKindD17D13BB>("KindD17D13BB");
   return true;

@@ -8,6 +8,7 @@
 #include "kw/chatframe/ChatFramePanel.h"
 #include "kw/chatframe/ChatFrameType.h"
 #include "kw/chatframe/ChatSession.h"
+#include "kw/chatframe/DiscussLogics.h"
 #include "kw/chatframe/SubCtrls.h"
 #include "kw/chatframe/SubLogics.h"
 #include "kw/vu/VuIE.h"
@@ -97,6 +98,9 @@ KW_VU_PRIMARY_LAYER(IAppChatFrameQuickbarLogic)
 KW_VU_PRIMARY_LAYER(IAppGroupQuickbarLogic)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSubLogicA)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSubLogicB)
+KW_VU_PRIMARY_LAYER(IAppDiscussChatMsgLogic)
+KW_VU_PRIMARY_LAYER(IAppDiscussSideBarLogic)
+KW_VU_PRIMARY_LAYER(IAppDiscussProfileCtrlLogic)
 KW_VU_PRIMARY_LAYER(IAppChatFrameProfileCtrl)
 KW_VU_PRIMARY_LAYER(IAppChatMsgCtrl)
 KW_VU_PRIMARY_LAYER(IAppChatFrameToolbarCtrl)

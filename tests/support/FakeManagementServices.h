@@ -38,6 +38,11 @@ class FakeGroupConfigFrameMgr : public kw::HostObject<IGroupConfigFrameMgr>, pub
     return S_OK;
   }
 
+  HRESULT OnWndClosed(DWORD groupUin) override {
+    m_windows.erase(groupUin);
+    return S_OK;
+  }
+
   const std::vector<Request>& Requests() const { return m_requests; }
   size_t WindowCount() const { return m_windows.size(); }
 

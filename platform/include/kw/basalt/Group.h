@@ -43,12 +43,14 @@ class CHead {
   // An unknown group has index and level 0.
   CKwStringW GetSysHeadIcon16FileByLevel() const;
   CKwStringW GetSysHeadIcon32File() const;
+  // The settings windows' head calls (kw/basalt/GroupSettings.h).
+  BOOL CanChangeHead() const;
+  static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);
+  static BOOL GetLevelTagFile(DWORD level, CKwStringW& tag, CKwStringW& second);
   // The group's level flags ("dwLevelFlag" of its basic information, 0 when absent or unknown).
   DWORD GetLevelFlags() const;
-  // The default head of a level and system head wFace (1 and up), as keyed paths:
-  //   "sysres:GroupHead\Default_L<flags>.png" and "sysres:GroupHead\Sys<wFace>_40.png".
-  // size is accepted and not used. FALSE, path untouched, for system head 0.
-  static BOOL GetSysDefaultHeadFile(DWORD flags, CKwStringW& path, DWORD size);
+  // System head wFace (1 and up) as a keyed path, "sysres:GroupHead\Sys<wFace>_40.png"; size is
+  // accepted and not used. FALSE, path untouched, for 0.
   static BOOL GetSysHeadFile(DWORD wFace, CKwStringW& path, DWORD size);
 
  private:

@@ -21,6 +21,9 @@ class CMsgPrevent {
   // TRUE when the group's basic information holds a non-zero "bSaveToServer" (the receive setting
   // is kept on the server).
   BOOL IsSaveToServer() const;
+  // The group's join verification option: its basic information's "cGroupOption"; 0 when absent
+  // (kw/basalt/GroupSettings.h).
+  DWORD GetOptionType() const;
 
  private:
   DWORD m_groupUin;

@@ -9,6 +9,7 @@
 // Slot numbers in the comments are the ones callers refer to; slots nobody uses are not declared.
 #pragma once
 
+#include "kw/basalt/GroupSinks.h"
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
 
@@ -33,6 +34,14 @@ struct IKwGroup : IUnknown {
   // line "group.dync-time <group uin> <time>".
   virtual HRESULT SetDyncInfoTime(DWORD time) = 0;
   virtual HRESULT GetDyncInfoTime(DWORD* time) = 0;  // 0 when never set
+  // Server requests: queued (kw/rbutil/GroupRequests.h) and answered later on the sink, once. S_OK
+  // when queued; E_POINTER for a null sink.
+  virtual HRESULT RequestBasicInfo(IKwGroupSink* sink) = 0;
+  virtual HRESULT RequestMemberList(IKwGroupSink* sink) = 0;
+  virtual HRESULT RequestMemberInfo(DWORD uin, IKwGroupUserSink* sink) = 0;
+  // Member card records ({dwUin, strCardName, ...}); the server refuses a card of another member
+  // unless the account is the group's owner or a manager.
+  virtual HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) = 0;
 };
 
 struct IKwGroupListService : IUnknown {

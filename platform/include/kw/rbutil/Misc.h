@@ -13,6 +13,11 @@ namespace Util::Misc {
 // warning with an OK button) and answers the button pressed: 1 (OK).
 int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags);
 
+// A box that asks (0x44: Yes and No): recorded like MessageBoxW; answers the next queued answer
+// (kw::QueueMessageBoxAnswer), journaled as "msgbox.answer N", or 7 (No) when none is queued.
+// The two extra arguments are not read.
+int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void* extra1, void* extra2);
+
 }  // namespace Util::Misc
 
 namespace kw {
@@ -27,5 +32,8 @@ struct MessageBoxRecord {
 
 // Every box shown since the last reset, in order.
 std::vector<MessageBoxRecord> MessageBoxes();
+
+// The answer of the next MessageBoxExW (6 Yes, 7 No, ...); answers are used in order.
+void QueueMessageBoxAnswer(int answer);
 
 }  // namespace kw

@@ -14,7 +14,8 @@ struct IVuMenuItem;
 #define KW_METHODS_IVuButton(M, D)               \
   M(D, 191, SetText, (BSTR text), (text))        \
   M(D, 215, SetIcon, (BSTR path), (path))        \
-  M(D, 243, SetState, (DWORD state), (state))
+  M(D, 243, SetState, (DWORD state), (state))    \
+  M(D, 244, IsEnabled, (BOOL * enabled), (enabled))
 
 struct IVuButton : IVuElement {
   KW_INTERFACE(IVuElement, "{70551436-19C4-4F25-BFC8-322D86AE1A9C}");
@@ -113,14 +114,15 @@ struct IVuImage : IVuElement {
 
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
-#define KW_METHODS_IVuLabel(M, D)
-#define KW_METHODS_IVuFrame(M, D)
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
 };
+// A text label (stand-in slot).
+#define KW_METHODS_IVuLabel(M, D) M(D, 191, SetText, (BSTR text), (text))
 struct IVuLabel : IVuElement {
   KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
+  KW_DECLARE_METHODS(IVuLabel)
 };
 // A head picture button: an image with the head's record as its user data. 197 is the framing
 // the button draws around the head (TRUE: framed), 198 its decoration flags.
@@ -133,9 +135,20 @@ struct IVuHeadButton : IVuImage {
   KW_INTERFACE(IVuImage, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
   KW_DECLARE_METHODS(IVuHeadButton)
 };
-// A top-level window.
+// A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow
+// (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
+// closes it. ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
+#define KW_METHODS_IVuFrame(M, D)                         \
+  M(D, 200, ShowFrame, (), ())                            \
+  M(D, 201, ShowWindow, (int command), (command))         \
+  M(D, 202, BringToFront, (), ())                         \
+  M(D, 203, SetTitle, (BSTR title), (title))              \
+  M(D, 204, SetWindowText, (BSTR text), (text))           \
+  M(D, 205, GetHwnd, (HWND * out), (out))                 \
+  M(D, 206, Destroy, (), ())
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
+  KW_DECLARE_METHODS(IVuFrame)
 };
 
 // The rich edit of a message view. 197 and 198 are its two caret operations; 200 its rectangle;

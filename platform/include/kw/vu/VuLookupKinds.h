@@ -8,18 +8,42 @@
 
 #include "kw/vu/VuElement.h"
 
-#define KW_METHODS_IVuEditCtrl(M, D)
-#define KW_METHODS_IVuListCtrl(M, D)
+// The edit's text, a read-only flag, the selection (character positions) and the focus
+// (stand-in slots).
+#define KW_METHODS_IVuEditCtrl(M, D)                          \
+  M(D, 191, SetText, (BSTR text), (text))                     \
+  M(D, 192, GetText, (BSTR * out), (out))                     \
+  M(D, 193, SetReadOnly, (BOOL readOnly), (readOnly))         \
+  M(D, 194, SetSel, (LONG start, LONG end), (start, end))     \
+  M(D, 195, SetFocus, (), ())
+// Rows of records and cell texts, the selection, columns (index -1 appends), the framework's list
+// style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected
+// answers the first selected row after `after` (-1: from the start), -1 when there is none. Rows
+// print in the tree as "rows", the selection as "selected".
+#define KW_METHODS_IVuListCtrl(M, D)                                                          \
+  M(D, 191, SetRowCount, (long count), (count))                                               \
+  M(D, 192, GetRowCount, (long* count), (count))                                              \
+  M(D, 193, SetRowData, (long row, long column, IKwData* data), (row, column, data))          \
+  M(D, 194, GetRowData, (long row, long column, IKwData** out), (row, column, out))           \
+  M(D, 195, SetCellText, (long row, long column, BSTR text), (row, column, text))             \
+  M(D, 196, GetNextSelected, (long after, long* next), (after, next))                         \
+  M(D, 197, ClearSelection, (), ())                                                           \
+  M(D, 198, SelectRow, (long row), (row))                                                     \
+  M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
+  M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
+  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 
 // A text edit.
 struct IVuEditCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{8453C5F2-8565-4D1F-A237-B66F8BAFEFAB}");
+  KW_DECLARE_METHODS(IVuEditCtrl)
 };
 // A list of rows and columns.
 struct IVuListCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{B3F779A2-9344-4F86-94F1-2145A95EE3B7}");
+  KW_DECLARE_METHODS(IVuListCtrl)
 };
 // A panel that docks its children.
 struct IVuDockPanel : IVuElement {

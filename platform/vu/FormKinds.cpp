@@ -1,0 +1,440 @@
+// Frames, labels, edits and the form controls of kw/vu/VuFormKinds.h, and the window calls of
+// kw/vu/VuWindows.h over the frames' handles.
+#include <algorithm>
+#include <vector>
+
+#include "Kinds.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwTimer.h"
+#include "kw/plinth/Platform.h"
+#include "kw/vu/VuFormKinds.h"
+#include "kw/vu/VuHost.h"
+#include "kw/vu/VuLookupKinds.h"
+#include "kw/vu/VuWindow.h"
+#include "kw/vu/VuWindows.h"
+
+namespace kw::vu {
+namespace {
+
+constexpr UINT kSysCommand = 0x112;
+constexpr WPARAM kScClose = 0xF060;
+constexpr DWORD kEventCloseRequest = 0x100;
+constexpr DWORD kEventFrameDestroyed = 0x1002;
+
+HRESULT CopyText(const std::u16string& text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out || text.empty() ? S_OK : E_OUTOFMEMORY;
+}
+
+// Open frames in the order they were made; a frame's handle is its core.
+std::vector<ElementCore*>& FrameRegistry() {
+  static auto* frames = new std::vector<ElementCore*>();
+  return *frames;
+}
+
+void Forget(ElementCore* core) {
+  auto& frames = FrameRegistry();
+  frames.erase(std::remove(frames.begin(), frames.end(), core), frames.end());
+}
+
+// A top-level window; the window interface keeps its top-most flag.
+class CVuFrame : public CVuElementImpl<IVuFrame, IVuWindow> {
+ public:
+  CVuFrame() : CVuElementImpl("Frame") {
+    FrameRegistry().push_back(&core_);
+    core_.onClose = [this] { Forget(&core_); };
+  }
+  ~CVuFrame() override { Forget(&core_); }
+  HRESULT ShowFrame() override {
+    core_.SetBool("shown", TRUE);
+    return S_OK;
+  }
+  HRESULT GetTopMost(BOOL* topMost) override {
+    if (!topMost) return E_POINTER;
+    *topMost = core_.Prop("topMost") == "1";
+    return S_OK;
+  }
+  HRESULT SetTopMost(BOOL topMost) override {
+    core_.SetBool("topMost", topMost);
+    kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
+    return S_OK;
+  }
+  HRESULT ShowWindow(int command) override {
+    core_.SetNumber("showCommand", command);
+    return S_OK;
+  }
+  HRESULT BringToFront() override {
+    core_.SetNumber("front", ++fronts_);
+    return S_OK;
+  }
+  HRESULT SetTitle(BSTR title) override {
+    core_.SetText("title", title);
+    return S_OK;
+  }
+  HRESULT SetWindowText(BSTR text) override {
+    core_.SetText("windowText", text);
+    return S_OK;
+  }
+  HRESULT GetHwnd(HWND* out) override {
+    if (!out) return E_POINTER;
+    *out = core_.IsClosed() ? nullptr : static_cast<HWND>(&core_);
+    return *out ? S_OK : E_FAIL;
+  }
+  HRESULT Destroy() override {
+    if (core_.IsClosed()) return S_FALSE;
+    // The listeners of 0x1002 may drop the last reference the frame's owner held.
+    ComPtr<IVuFrame> self(this);
+    core_.RaiseEvent(kEventFrameDestroyed, nullptr);
+    core_.Close();
+    return S_OK;
+  }
+
+ private:
+  long long fronts_ = 0;
+};
+
+class CVuLabel : public CVuElementImpl<IVuLabel> {
+ public:
+  CVuLabel() : CVuElementImpl("Label") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
+};
+
+class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
+ public:
+  CVuEditCtrl() : CVuElementImpl("EditCtrl") {}
+  HRESULT SetText(BSTR text) override {
+    text_ = kw::BstrView(text);
+    core_.SetText("text", text);
+    return S_OK;
+  }
+  HRESULT GetText(BSTR* out) override {
+    return CopyText(text_, out);
+  }
+  HRESULT SetReadOnly(BOOL readOnly) override {
+    core_.SetBool("readOnly", readOnly);
+    return S_OK;
+  }
+  HRESULT SetSel(LONG start, LONG end) override {
+    core_.SetProp("sel", std::to_string(start) + "," + std::to_string(end));
+    return S_OK;
+  }
+  HRESULT SetFocus() override {
+    core_.SetBool("focus", TRUE);
+    return S_OK;
+  }
+
+ private:
+  std::u16string text_;
+};
+
+// Rows print in the tree as "rows" and the selection as "selected".
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
+ public:
+  CVuListCtrl() : CVuElementImpl("ListCtrl") {
+    core_.onClose = [this] {
+      rows_.clear();
+      comparator_.reset();
+    };
+  }
+  HRESULT SetRowCount(long count) override {
+    if (count < 0) return E_INVALIDARG;
+    rows_.resize(static_cast<size_t>(count));
+    Describe();
+    return S_OK;
+  }
+  HRESULT GetRowCount(long* count) override {
+    if (!count) return E_POINTER;
+    *count = static_cast<long>(rows_.size());
+    return S_OK;
+  }
+  HRESULT SetRowData(long row, long, IKwData* data) override {
+    if (!Valid(row)) return E_INVALIDARG;
+    rows_[static_cast<size_t>(row)].data = data;
+    return S_OK;
+  }
+  HRESULT GetRowData(long row, long, IKwData** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Valid(row)) return E_INVALIDARG;
+    return rows_[static_cast<size_t>(row)].data ? rows_[static_cast<size_t>(row)].data.CopyTo(out) : S_FALSE;
+  }
+  HRESULT SetCellText(long row, long column, BSTR text) override {
+    if (!Valid(row) || column < 0) return E_INVALIDARG;
+    auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (cells.size() <= static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column) + 1);
+    cells[static_cast<size_t>(column)] = kw::BstrView(text);
+    return S_OK;
+  }
+  HRESULT GetNextSelected(long after, long* next) override {
+    if (!next) return E_POINTER;
+    *next = -1;
+    for (long i = after < 0 ? 0 : after + 1; i < static_cast<long>(rows_.size()); ++i)
+      if (rows_[static_cast<size_t>(i)].selected) {
+        *next = i;
+        break;
+      }
+    return S_OK;
+  }
+  HRESULT ClearSelection() override {
+    for (auto& r : rows_) r.selected = false;
+    Describe();
+    return S_OK;
+  }
+  HRESULT SelectRow(long row) override {
+    if (!Valid(row)) return E_INVALIDARG;
+    rows_[static_cast<size_t>(row)].selected = true;
+    Describe();
+    return S_OK;
+  }
+  HRESULT InsertColumn(long index, long width, BSTR title) override {
+    if (index < -1 || index > static_cast<long>(columns_.size())) return E_INVALIDARG;
+    std::string column = std::to_string(width) + ":" + QuoteText(kw::BstrView(title));
+    columns_.insert(index < 0 ? columns_.end() : columns_.begin() + index, column);
+    std::string text;
+    for (const auto& c : columns_) text += (text.empty() ? "" : ",") + c;
+    core_.SetProp("columns", "[" + text + "]");
+    return S_OK;
+  }
+  HRESULT SetListStyle(DWORD style, DWORD extended) override {
+    core_.SetProp("listStyle", std::to_string(style) + "," + std::to_string(extended));
+    return S_OK;
+  }
+  HRESULT SetSortComparer(IUnknown* comparer) override {
+    comparator_ = comparer;
+    core_.SetBool("sortComparer", comparer != nullptr);
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string> columns_;
+  struct Row {
+    ComPtr<IKwData> data;
+    std::vector<std::u16string> cells;
+    bool selected = false;
+  };
+  bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
+  void Describe() {
+    core_.SetNumber("rows", static_cast<long long>(rows_.size()));
+    std::string selected;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].selected) selected += (selected.empty() ? "" : ",") + std::to_string(i);
+    core_.SetProp("selected", "[" + selected + "]");
+  }
+  std::vector<Row> rows_;
+  ComPtr<IUnknown> comparator_;
+};
+
+class CVuListItem : public CVuElementImpl<IVuListItem> {
+ public:
+  CVuListItem() : CVuElementImpl("ListItem") {}
+  HRESULT SetText(BSTR text) override {
+    text_ = kw::BstrView(text);
+    core_.SetText("text", text);
+    return S_OK;
+  }
+  HRESULT GetText(BSTR* out) override { return CopyText(text_, out); }
+
+ private:
+  std::u16string text_;
+};
+
+class CVuComboBox : public CVuElementImpl<IVuComboBox> {
+ public:
+  CVuComboBox() : CVuElementImpl("ComboBox") {
+    core_.onClose = [this] { items_.clear(); };
+  }
+  HRESULT AddItem(IVuListItem* item) override {
+    if (!item) return E_INVALIDARG;
+    items_.emplace_back(item);
+    core_.SetNumber("items", static_cast<long long>(items_.size()));
+    return S_OK;
+  }
+  HRESULT SetValue(BSTR text) override {
+    value_ = kw::BstrView(text);
+    core_.SetText("value", text);
+    return S_OK;
+  }
+  HRESULT GetValue(BSTR* out) override { return CopyText(value_, out); }
+  HRESULT SetCurSel(LONG index) override {
+    if (index < 0 || static_cast<size_t>(index) >= items_.size()) return E_INVALIDARG;
+    BSTR text = nullptr;
+    items_[static_cast<size_t>(index)]->GetText(&text);
+    SetValue(text);
+    SysFreeString(text);
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IVuListItem>> items_;
+  std::u16string value_;
+};
+
+class CVuCheckButton : public CVuElementImpl<IVuCheckButton> {
+ public:
+  CVuCheckButton() : CVuElementImpl("CheckButton") {}
+  HRESULT SetCheck(BOOL checked) override {
+    checked_ = checked ? TRUE : FALSE;
+    core_.SetBool("checked", checked_);
+    return S_OK;
+  }
+  HRESULT GetCheck(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = checked_;
+    return S_OK;
+  }
+
+ private:
+  BOOL checked_ = FALSE;
+};
+
+class CVuRadioGroup : public CVuElementImpl<IVuRadioGroup> {
+ public:
+  CVuRadioGroup() : CVuElementImpl("RadioGroup") {}
+  HRESULT SetValue(BSTR value) override {
+    value_ = kw::BstrView(value);
+    core_.SetText("value", value);
+    return S_OK;
+  }
+  HRESULT GetValue(BSTR* out) override { return CopyText(value_, out); }
+
+ private:
+  std::u16string value_;
+};
+
+class CVuHeadImage : public CVuElementImpl<IVuHeadImage> {
+ public:
+  CVuHeadImage() : CVuElementImpl("HeadImage") {}
+  HRESULT SetGroupUin(DWORD groupUin) override {
+    core_.SetNumber("groupUin", groupUin);
+    return S_OK;
+  }
+  HRESULT SetDecoration(DWORD decoration) override {
+    core_.SetProp("decoration", "0x" + ToHex(decoration));
+    return S_OK;
+  }
+  HRESULT SetImageFile(BSTR path) override {
+    core_.SetText("image", path);
+    return S_OK;
+  }
+  HRESULT SetTagImage(BSTR path, DWORD) override {
+    core_.SetText("tagImage", path);
+    return S_OK;
+  }
+  HRESULT Reload() override {
+    core_.SetNumber("reloads", ++reloads_);
+    return S_OK;
+  }
+
+ private:
+  static std::string ToHex(DWORD v) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    do {
+      s.insert(s.begin(), digits[v & 0xF]);
+      v >>= 4;
+    } while (v);
+    return s;
+  }
+  long long reloads_ = 0;
+};
+
+template <class T, class Itf>
+ElementFactory Factory() {
+  return [](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<T>();
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
+  };
+}
+
+ElementCore* OpenFrame(HWND window) {
+  auto* core = static_cast<ElementCore*>(window);
+  const auto& frames = FrameRegistry();
+  return window && std::find(frames.begin(), frames.end(), core) != frames.end() && !core->IsClosed() ? core
+                                                                                                     : nullptr;
+}
+
+}  // namespace
+
+std::vector<ComPtr<IVuFrame>> OpenFrames() {
+  std::vector<ComPtr<IVuFrame>> out;
+  for (ElementCore* core : FrameRegistry()) {
+    ComPtr<IVuFrame> frame;
+    if (!core->IsClosed() && SUCCEEDED(core->Own()->QueryInterface(IVuFrame::iid, frame.put_void())) && frame)
+      out.push_back(frame);
+  }
+  return out;
+}
+
+void RegisterFormKinds() {
+  RegisterElementKind(IVuFrame::iid, "Frame", Factory<CVuFrame, IVuFrame>());
+  RegisterElementKind(IVuLabel::iid, "Label", Factory<CVuLabel, IVuLabel>());
+  RegisterElementKind(IVuEditCtrl::iid, "EditCtrl", Factory<CVuEditCtrl, IVuEditCtrl>());
+  RegisterElementKind(IVuListCtrl::iid, "ListCtrl", Factory<CVuListCtrl, IVuListCtrl>());
+  RegisterElementKind(IVuListItem::iid, "ListItem", Factory<CVuListItem, IVuListItem>());
+  RegisterElementKind(IVuComboBox::iid, "ComboBox", Factory<CVuComboBox, IVuComboBox>());
+  RegisterElementKind(IVuCheckButton::iid, "CheckButton", Factory<CVuCheckButton, IVuCheckButton>());
+  RegisterElementKind(IVuRadioGroup::iid, "RadioGroup", Factory<CVuRadioGroup, IVuRadioGroup>());
+  RegisterElementKind(IVuHeadImage::iid, "HeadImage", Factory<CVuHeadImage, IVuHeadImage>());
+}
+
+}  // namespace kw::vu
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  kw::vu::ElementCore* core = kw::vu::OpenFrame(window);
+  if (!core) return FALSE;
+  if (message != kw::vu::kSysCommand || wParam != kw::vu::kScClose) return TRUE;
+  kw::ComPtr<IVuFrame> frame;
+  core->Own()->QueryInterface(IVuFrame::iid, frame.put_void());
+  kw::PostTask([frame] {
+    kw::vu::ElementCore* c = kw::vu::CoreOf(frame.get());
+    if (!c || c->IsClosed()) return;
+    kw::ComPtr<IKwData> request = kw::MakeRecord({{u"bExitProgram", false}, {u"bCancelClose", false}});
+    c->RaiseEvent(kw::vu::kEventCloseRequest, request.get());
+    BOOL cancel = FALSE;
+    request->GetBool(u"bCancelClose", &cancel);
+    if (!cancel) frame->Destroy();
+  });
+  return TRUE;
+}
+
+namespace {
+std::vector<int>& KeysDown() {
+  static auto* keys = new std::vector<int>();
+  return *keys;
+}
+const bool keysReset = (kw::RegisterResetHook([] { KeysDown().clear(); }), true);
+}  // namespace
+
+void kw::vu::SetKeyDown(int virtualKey, bool down) {
+  auto& keys = KeysDown();
+  keys.erase(std::remove(keys.begin(), keys.end(), virtualKey), keys.end());
+  if (down) keys.push_back(virtualKey);
+}
+
+SHORT GetKeyState(int virtualKey) {
+  const auto& keys = KeysDown();
+  return std::find(keys.begin(), keys.end(), virtualKey) != keys.end() ? static_cast<SHORT>(0x8000) : 0;
+}
+
+UINT MapVirtualKeyW(UINT code, UINT mapType) {
+  if (mapType != 2) return 0;
+  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+  if (code >= 0x60 && code <= 0x69) return '0' + (code - 0x60);
+  if (code == 0x20) return ' ';
+  return 0;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+  kw::vu::ElementCore* core = kw::vu::OpenFrame(window);
+  if (!core) return FALSE;
+  core->SetNumber("showCommand", command);
+  return TRUE;
+}

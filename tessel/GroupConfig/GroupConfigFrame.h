@@ -1,0 +1,187 @@
+// CGroupConfigFrame: the group settings window of one group, with the pages group information,
+// members, my group card and message settings, and the buttons OK, Cancel and Apply. Its manager
+// (CGroupConfigFrameMgr) makes it, keeps it while it is open and hands it the group's events.
+#pragma once
+
+#include "Frame/Module.h"
+#include "Frame/SinkAdapters.h"
+#include "Include/IGroupConfigFrame.h"
+#include "kw/com/ComPtr.h"
+#include "kw/plinth/KwString.h"
+#include "kw/rbutil/SelectContactSink.h"
+#include "kw/vu/VuElement.h"
+#include "kw/vu/VuFormKinds.h"
+#include "kw/vu/VuKinds.h"
+#include "kw/vu/VuLookupKinds.h"
+
+inline constexpr CLSID CLSID_GroupConfigFrame = "{5BB2B06B-13AB-41D3-B0E7-1EE21501A826}"_guid;
+
+struct IKwGroup;
+
+class CGroupConfigFrame
+    : public CModuleObject<IGroupConfigFrame, IVuEventListener, IKwIUnknownSort, ISCSink, IProvideClassInfo> {
+ public:
+  // Request states of the three data requests.
+  enum : DWORD { kStatePending = 1, kStateSucceeded = 2, kStateFailed = 3 };
+
+  CGroupConfigFrame();
+  ~CGroupConfigFrame() override;
+  HRESULT FinalConstruct() override;
+
+  // IGroupConfigFrame
+  HRESULT Create(IKwData* request, IGroupConfigFrameMgr* manager) override;
+  HRESULT ShowPage(IKwData* request) override;
+  HRESULT OnGroupEvent(DWORD eventId, DWORD groupUin, IKwData* data) override;
+
+  // IVuEventListener: the dispatcher of every element event the window listens to.
+  HRESULT OnVuEvent(DWORD eventId, IUnknown* element, IKwData* param) override;
+
+  // IKwIUnknownSort: the member list's comparator.
+  HRESULT Compare(IUnknown* first, IUnknown* second, BOOL* after) override;
+
+  // ISCSink
+  HRESULT OnInitFrame(IUnknown*) override { return S_OK; }
+  HRESULT OnSetEvent(DWORD) override { return S_OK; }
+  HRESULT OnSetData(IKwData*) override { return S_OK; }
+
+  // Pages and buttons.
+  void SwitchPage();
+  void EnableApply(BOOL enable);
+  void SetWindowTitle(const CKwStringW& name);
+  void RefreshGroupName();
+  void FillMsgSettings();
+  HRESULT UpdateGroupInfo();
+  void UpdateGroupBasicInfo();
+  void UpdateGroupCard();
+  void SaveGroupCard();
+  void OnOK();
+  void ApplySettings();
+  BOOL CheckGroupName();
+  void PostClose();
+  void CloseIfPending();
+  void ShowRemarkFailBox();
+  static BOOL MakeTextBuffer(IKwBuffer** out, const char16_t* text);
+  static BOOL CreateMessageBoxExObject(IUnknown** out);
+
+  // Replies.
+  HRESULT OnBasicInfoReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnMemberListReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnSelfCardReply(DWORD result, DWORD groupUin, DWORD uin, IKwData* data);
+  HRESULT OnCardMsgReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnMemberChangeReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnMsgTypeReply(DWORD result, DWORD groupUin, IKwData* data);
+  HRESULT OnTimer(DWORD id);
+
+  // Member list: the type-ahead search and selecting a member by uin.
+  BOOL FindMemberByTypedText(const CKwStringW& text);
+  void ActivateGroupMemItemByUin(DWORD uin);
+
+  // What tests read.
+  DWORD GroupUin() const { return m_groupUin; }
+  int Mode() const { return m_mode; }
+  int Page() const { return m_page; }
+  DWORD GroupInfoState() const { return m_groupInfoState; }
+  DWORD MemberListState() const { return m_memberListState; }
+  DWORD SelfCardState() const { return m_selfCardState; }
+  BOOL IsOwner() const { return m_isOwner; }
+  BOOL IsManager() const { return m_isManager; }
+  IVuFrame* Frame() const { return m_frame.get(); }
+
+ private:
+  struct SaveReplyTexts {
+    LPCWSTR timeout;
+    LPCWSTR refusalCaption;
+    LPCWSTR failure;
+  };
+
+  void InitElements();
+  void RequestGroupData();
+  void Listen(IUnknown* element, DWORD eventId);
+  void OnFrameClose(IKwData* param);
+  void OnWindowDestroyed();
+  void OnClick(IUnknown* element);
+  void OnChange(DWORD eventId, IUnknown* element);
+  void OnMemberListKey(IKwData* param);
+  void RefreshMemberName(DWORD uin);
+  void SelectTab(int page);
+  void FocusCardName();
+  void UpdateLevelDisplay(IVuImage* icon, IVuLabel* text, IVuLabel* prompt);
+  void ApplyRoleRules();
+  void FillAddGroupMode();
+  void CreateHeadImage();
+  void OpenGroupLevelPage();
+  HRESULT OnSaveReply(DWORD result, IKwData* data, const SaveReplyTexts& texts);
+  int MessageBox(LPCWSTR text, LPCWSTR caption, UINT style);
+  kw::ComPtr<IKwGroup> GetGroup() const;
+  void ReleaseElements();
+
+  DWORD m_groupUin = 0;
+  int m_mode = 0;
+  int m_page = 0;
+  DWORD m_memUinToSelect = 0;
+  kw::ComPtr<IKwData> m_request;
+  kw::ComPtr<IGroupConfigFrameMgr> m_manager;
+  kw::ComPtr<IUnknown> m_hostObject;
+
+  // Elements (null when the markup lacks them).
+  kw::ComPtr<IVuFrame> m_frame;
+  kw::ComPtr<IVuElement> m_cardPage, m_memberPage, m_configPage;
+  kw::ComPtr<IVuPanel> m_stack;
+  kw::ComPtr<IVuImage> m_groupHeadPlace;
+  kw::ComPtr<IVuHeadImage> m_headImage;
+  kw::ComPtr<IVuButton> m_btnInfo, m_btnMem, m_btnCard, m_btnConfig, m_btnOK, m_btnCancel, m_btnApply;
+  kw::ComPtr<IVuVisualElement> m_infoPage;
+  kw::ComPtr<IVuButton> m_btnCustomHead;
+  kw::ComPtr<IVuEditCtrl> m_edtNum, m_edtName, m_edtRemark, m_edtCreator, m_edtClass, m_edtMemo, m_edtFinger;
+  kw::ComPtr<IVuLabel> m_stSetClass, m_stGroupLevel, m_stLevelPrompt;
+  kw::ComPtr<IVuImage> m_imgLevel;
+  kw::ComPtr<IVuListCtrl> m_memList;
+  kw::ComPtr<IVuElement> m_loadingMem;
+  kw::ComPtr<IVuPanel> m_memMgrPanel, m_stackPanel;
+  kw::ComPtr<IVuButton> m_btnSetMem, m_btnDelMem, m_btnSetMgr;
+  kw::ComPtr<IVuEditCtrl> m_edtCardName, m_edtCardTel, m_edtCardMail, m_edtCardMemo;
+  kw::ComPtr<IVuComboBox> m_comGender;
+  kw::ComPtr<IVuCheckButton> m_checkAllowEdit;
+  kw::ComPtr<IVuVisualElement> m_msgSetFrame, m_idValidateFrame;
+  kw::ComPtr<IVuRadioGroup> m_radioMsg, m_radioCheck;
+  kw::ComPtr<IVuCheckButton> m_chkSaveToServer;
+
+  // Replies and callbacks.
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_basicInfoSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_memberListSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_cardSetSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_managerSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_memberChangeSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_basicSetSink{this};
+  CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_msgTypeSink{this};
+  CSinkHolder<CKwGroupUserSink<CGroupConfigFrame>> m_selfCardSink{this};
+  CSinkHolder<CKwIdleCallback<CGroupConfigFrame>> m_idle{this};
+  CSinkHolder<CKwTimerCallback<CGroupConfigFrame>> m_timer{this};
+  CSinkHolder<CKwCampusGroupUserInfoEvt<CGroupConfigFrame>> m_campusUserInfo{this};
+  bool m_campusRegistered = false;
+
+  DWORD m_groupInfoState = kStatePending;
+  DWORD m_memberListState = kStatePending;
+  DWORD m_selfCardState = 0;
+
+  DWORD m_basicInfoChangeCount = 0;
+  DWORD m_memoChanged = 0;
+  DWORD m_fingerMemoChanged = 0;
+  DWORD m_remarkChangeCount = 0;
+  DWORD m_cardChangeCount = 0;
+  DWORD m_msgOptionChangeCount = 0;
+  DWORD m_joinOptionChangeCount = 0;
+  DWORD m_memberChangeCount = 0;
+  bool m_allowEditToggled = false;  // the user touched "checkbtnAllowEdit" since the last fill
+  bool m_allowEditKnown = false;    // the member record held "cGroupMemIdentity"
+
+  BYTE m_closeAfterSave = 0;
+  bool m_pageShown = false;
+  BOOL m_isManager = FALSE;
+  BOOL m_isOwner = FALSE;
+  DWORD m_memberChangeTextSelector = 1;
+  CKwStringW m_typeAhead;
+};
+
+// Opens the group level explanation page in the client's browser (also the head chooser's link).
+HRESULT OpenLearnGroupLevelPage();

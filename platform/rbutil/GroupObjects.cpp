@@ -10,10 +10,24 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kw {
 namespace {
 
+struct PendingQuit {
+  DWORD groupUin;
+  ComPtr<IKwGroupSink> sink;
+};
+std::vector<PendingQuit>& PendingQuits() {
+  static auto* quits = new std::vector<PendingQuit>();
+  return *quits;
+}
+HRESULT& QuitRefusal() {
+  static HRESULT hr = S_OK;
+  return hr;
+}
 std::map<DWORD, DWORD>& DyncInfoTimes() {
   static std::map<DWORD, DWORD> times;
   return times;
@@ -89,6 +103,22 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT UpdateInfo(DWORD) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.update", std::to_string(m_groupUin));
+    return S_OK;
+  }
+  HRESULT QuitGroup(IKwGroupSink* sink) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.quit", std::to_string(m_groupUin));
+    const HRESULT refusal = std::exchange(QuitRefusal(), S_OK);
+    if (FAILED(refusal)) return refusal;
+    PendingQuits().push_back({m_groupUin, ComPtr<IKwGroupSink>(sink)});
+    return S_OK;
+  }
+  HRESULT SetMsgRecvType(DWORD type) override { return StoreRecvType(type, "local"); }
+  HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD) override { return StoreRecvType(type, "server"); }
+
   HRESULT SetDyncInfoTime(DWORD time) override {
     if (!FindWorldGroup(m_groupUin)) return E_FAIL;
     DyncInfoTimes()[m_groupUin] = time;
@@ -130,6 +160,15 @@ class CGroupObject : public HostObject<IKwGroup> {
   }
 
  private:
+  HRESULT StoreRecvType(DWORD type, const char* where) {
+    if (type > 4) return E_INVALIDARG;
+    WorldGroup* group = FindMutableWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    group->msgRecvType = type;
+    JournalAppend("group.recvtype", std::to_string(m_groupUin) + " " + std::to_string(type) + " " + where);
+    return S_OK;
+  }
+
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
     return group ? group->FindMember(uin) : nullptr;
@@ -163,13 +202,22 @@ class CGroupListService : public HostObject<IKwGroupListService> {
     *uins = list.Detach();
     return S_OK;
   }
+
+  HRESULT Refresh(DWORD) override {
+    JournalAppend("grouplist.refresh", "");
+    return S_OK;
+  }
 };
 
 // Mapped when the library loads and again after every reset, which empties the core's manifest
 // first (the core's hook was registered before ours).
 const bool registered = [] {
   RegisterGroupListService();
-  RegisterResetHook(RegisterGroupListService);
+  RegisterResetHook([] {
+    RegisterGroupListService();
+    PendingQuits().clear();
+    QuitRefusal() = S_OK;
+  });
   RegisterResetHook([] { DyncInfoTimes().clear(); });
   return true;
 }();
@@ -191,6 +239,15 @@ HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv) {
   auto group = MakeObject<CGroupObject>(groupUin);
   if (!group) return E_OUTOFMEMORY;
   return group->QueryInterface(riid, ppv);
+}
+
+void ScriptGroupQuitRefusal(HRESULT hr) { QuitRefusal() = hr; }
+
+size_t AnswerGroupQuit(DWORD result) {
+  std::vector<PendingQuit> quits = std::exchange(PendingQuits(), {});
+  for (auto& q : quits)
+    if (q.sink) q.sink->OnCallback(result, q.groupUin, nullptr);
+  return quits.size();
 }
 
 void RegisterGroupListService() { MapService(IKwGroupListService::iid, &CreateGroupListService); }

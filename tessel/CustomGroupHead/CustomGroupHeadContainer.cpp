@@ -116,7 +116,7 @@ HRESULT CCustomGroupHeadContainer::Clear() {
   return S_OK;
 }
 
-HRESULT CCustomGroupHeadContainer::GetDesiredSize(LONG, LONG, SIZE* out) {
+HRESULT CCustomGroupHeadContainer::GetDesiredSize(DWORD, DWORD, SIZE* out) {
   if (!out) return S_OK;
   IVuElement* self = this;
   SIZE size{};

@@ -36,7 +36,7 @@ class CCustomGroupHeadContainer
   HRESULT Clear() override;
 
   // IVuDesiredSize
-  HRESULT GetDesiredSize(LONG width, LONG height, SIZE* out) override;
+  HRESULT GetDesiredSize(DWORD cx, DWORD cy, SIZE* out) override;
 
   // IVuEventListener
   HRESULT OnVuEvent(DWORD eventId, IUnknown* element, IKwData* param) override;

@@ -4,6 +4,7 @@
 // not compile; add the line.
 #pragma once
 
+#include "Include/IGroupTipInternalCtrl.h"
 #include "kw/chatframe/ChatFrameExt.h"
 #include "kw/chatframe/ChatFramePanel.h"
 #include "kw/chatframe/ChatFrameType.h"
@@ -71,6 +72,7 @@ KW_VU_PRIMARY_LAYER(IVuRichEdit)
 KW_VU_PRIMARY_LAYER(IVuMemberList)
 KW_VU_PRIMARY_LAYER(IVuWebBrowser)
 KW_VU_PRIMARY_LAYER(IVuIE)
+KW_VU_PRIMARY_LAYER(IGroupTipInternalCtrl)
 
 // ---- chat-frame parts ------------------------------------------------------------------------------
 KW_VU_PRIMARY_LAYER(IAppChatFrameComponent)

@@ -29,6 +29,15 @@ struct IKwGroup : IUnknown {
   // Stand-in readers.
   virtual HRESULT GetGroupUin(DWORD* uin) = 0;
   virtual HRESULT GetGroupCode(DWORD* code) = 0;
+  // The own receive setting (0 to 4): kept on this computer, or saved on the server (the second
+  // argument is not read). E_INVALIDARG above 4. Journal: "group.recvtype GROUP TYPE local|server".
+  virtual HRESULT SetMsgRecvType(DWORD type) = 0;
+  virtual HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD reserved) = 0;
+  // Asks the server for the group's information again (journal "group.update GROUP").
+  virtual HRESULT UpdateInfo(DWORD reserved) = 0;
+  // Leaves the group: the result arrives later through sink (kw::AnswerGroupQuit), unless the
+  // request is refused at once (kw::ScriptGroupQuitRefusal). Journal "group.quit GROUP".
+  virtual HRESULT QuitGroup(IKwGroupSink* sink) = 0;
   // The time of the group's latest dynamic information, which the host's group list shows; kept
   // per group uin for the session (gone after kw::ResetPlatform()). Setting it writes the journal
   // line "group.dync-time <group uin> <time>".
@@ -52,6 +61,8 @@ struct IKwGroupListService : IUnknown {
   virtual HRESULT GetGroupCode(DWORD groupUin, DWORD* code) = 0;
   // A new list of the account's group uins (DWORD items), in the world's order.
   virtual HRESULT GetGroupUinList(IKwArray** uins) = 0;
+  // Asks the server for the group list again (journal "grouplist.refresh").
+  virtual HRESULT Refresh(DWORD reserved) = 0;
 };
 
 namespace kw {
@@ -62,5 +73,9 @@ HRESULT CreateGroupListService(REFIID riid, void** ppv);
 HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv);
 // Maps the service in the core's manifest (done when the library loads and after each reset).
 void RegisterGroupListService();
+// The next quit request fails at once with hr (S_OK: accepted again).
+void ScriptGroupQuitRefusal(HRESULT hr);
+// Delivers result to every waiting quit request's sink, oldest first; the number of sinks told.
+size_t AnswerGroupQuit(DWORD result);
 
 }  // namespace kw

@@ -1,11 +1,14 @@
-// The size an element would like: asked by a layout that sizes an element to its content.
+// The framework's size query: an element computes the size it wants for the room it is given.
+// The stand-in's panels answer it with their own size.
 #pragma once
 
 #include "kw/com/Types.h"
 #include "kw/com/Unknown.h"
 
-struct IVuDesiredSize : IUnknown {
-  KW_INTERFACE(IUnknown, "{6AD9DE48-EFF6-4432-B542-339A62B03E5E}");
-  // width and height: the space offered (callers may pass 0); out receives the wanted size.
-  virtual HRESULT GetDesiredSize(LONG width, LONG height, SIZE* out) = 0;  // slot 3
+#define KW_METHODS_IVuDesiredSize(M, D) \
+  M(D, 7, GetDesiredSize, (DWORD cx, DWORD cy, SIZE * size), (cx, cy, size))
+
+struct IVuDesiredSize : IDispatch {
+  KW_INTERFACE(IDispatch, "{6AD9DE48-EFF6-4432-B542-339A62B03E5E}");
+  KW_DECLARE_METHODS(IVuDesiredSize)
 };

@@ -24,6 +24,7 @@ control=(
   kw/chatframe/ChatFrameHost.h
   kw/trellis/ChatFrames.h
   kw/vu/VuHost.h
+  kw/vu/MainPanelGroupList.h
   kw/vu/VuElementImpl.h
   kw/vu/VuFrameHost.h
   kw/rbutil/JoinRequests.h

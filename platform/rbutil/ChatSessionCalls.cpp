@@ -4,12 +4,19 @@
 
 #include "kw/basalt/World.h"
 #include "kw/chatframe/ChatFramePanel.h"
+#include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/trellis/ChatFrames.h"
 #include "kw/vu/VuElementImpl.h"
 
 namespace Util::ChatSession {
+
+HRESULT OpenContactChatSession(DWORD uin, IKwData* record) {
+  if (!uin) return E_INVALIDARG;
+  kw::JournalAppend("chat.open-contact", std::to_string(uin) + " " + kw::DescribeEventData(record));
+  return S_OK;
+}
 
 kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
   kw::chat::OpenChat chat;

@@ -1,6 +1,7 @@
 #include "kw/rbutil/GroupObjects.h"
 
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/GroupSettings.h"
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -129,7 +130,61 @@ class CGroupObject : public HostObject<IKwGroup> {
     return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
   }
 
+  HRESULT GetMemberGender(DWORD uin, BYTE* gender) override {
+    if (!gender) return E_POINTER;
+    *gender = 0;
+    const WorldMember* member = Member(uin);
+    if (!member) return E_FAIL;
+    if (member->extra) member->extra->GetByte(u"cGender", gender);
+    return S_OK;
+  }
+  HRESULT SetBasicInfo(IKwData* info, IKwGroupSink* sink) override {
+    if (!info) return E_INVALIDARG;
+    const DWORD self = Util::Contact::GetSelfUin();
+    if (!SelfIs(true, true) && !Util::Group::IsUinShareHolder(m_groupUin, self))
+      return QueueGroupRefusal("SetBasicInfo", m_groupUin, sink, info);
+    return QueueGroupRequest("SetBasicInfo", m_groupUin, 0, sink, nullptr, info);
+  }
+  HRESULT SendMsgReceiveType(DWORD type, IKwGroupSink* sink) override {
+    ComPtr<IKwData> record;
+    if (!Util::Data::CreateKwData(record.put())) return E_OUTOFMEMORY;
+    record->SetDWord(u"dwType", type);
+    return QueueGroupRequest("SendMsgReceiveType", m_groupUin, 0, sink, nullptr, record.get());
+  }
+  HRESULT AddMembers(IKwArray* uins, IKwGroupSink* sink) override {
+    if (!uins) return E_INVALIDARG;
+    if (!SelfIs(true, true)) return QueueGroupRefusal("AddMembers", m_groupUin, sink, uins);
+    return QueueGroupRequest("AddMembers", m_groupUin, 0, sink, nullptr, uins);
+  }
+  HRESULT RemoveMembers(IKwArray* uins, IKwGroupSink* sink) override {
+    if (!uins) return E_INVALIDARG;
+    if (!SelfIs(true, true)) return QueueGroupRefusal("RemoveMembers", m_groupUin, sink, uins);
+    return QueueGroupRequest("RemoveMembers", m_groupUin, 0, sink, nullptr, uins);
+  }
+  HRESULT SetManager(DWORD uin, BYTE set, IKwGroupSink* sink) override {
+    ComPtr<IKwData> record;
+    if (!Util::Data::CreateKwData(record.put())) return E_OUTOFMEMORY;
+    record->SetDWord(u"dwMemUin", uin);
+    record->SetByte(u"cSetType", set);
+    if (!SelfIs(false, true)) return QueueGroupRefusal("SetManager", m_groupUin, sink, record.get());
+    return QueueGroupRequest("SetManager", m_groupUin, uin, sink, nullptr, record.get());
+  }
+  HRESULT SetMsgSaveToServer(BOOL save) override {
+    JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " save-to-server " + std::to_string(save ? 1 : 0));
+    return S_OK;
+  }
+  HRESULT SetMsgReceiveType(DWORD type) override {
+    JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " receive-type " + std::to_string(type));
+    return S_OK;
+  }
+
  private:
+  // The own account is a manager (when manager) or the owner (when owner).
+  bool SelfIs(bool manager, bool owner) {
+    BOOL isManager = FALSE, isOwner = FALSE;
+    GetMemberRole(Util::Contact::GetSelfUin(), &isManager, &isOwner);
+    return (manager && isManager) || (owner && isOwner);
+  }
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
     return group ? group->FindMember(uin) : nullptr;

@@ -73,3 +73,13 @@ std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
 void QueueMessageBoxAnswer(int answer) { Answers().push_back(answer); }
 
 }  // namespace kw
+
+namespace Util::Misc {
+
+CKwStringW ConvertGenderIndexToStr(BYTE index) {
+  if (index == 1) return CKwStringW(u"Male");
+  if (index == 2) return CKwStringW(u"Female");
+  return CKwStringW();
+}
+
+}  // namespace Util::Misc

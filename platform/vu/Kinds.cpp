@@ -466,6 +466,7 @@ void RegisterBuiltInKinds() {
     RegisterExtElementKind();
     RegisterOtherWebKind();
     RegisterFormKinds();
+    RegisterNoticeKinds();
     return true;
   }();
   (void)done;

@@ -27,6 +27,8 @@ void RegisterExtElementKind();
 void RegisterOtherWebKind();
 // Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
 void RegisterFormKinds();
+// The bubble tip, the extended message box and the cell image (kw/vu/VuNoticeKinds.h).
+void RegisterNoticeKinds();
 
 // The web elements' shared state (kept by the host side, emptied on reset).
 void RecordCookie(std::u16string url, std::u16string name, std::u16string value);

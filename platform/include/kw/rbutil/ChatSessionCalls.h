@@ -20,6 +20,10 @@ kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType);
 // Sends the event to the view of the chat's window. E_FAIL when the chat has no window.
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data);
 
+// Opens a chat with a contact (record: how it was started, such as dwGroupUin, cTempSessionType,
+// cCFSource). Journal: "chat.open-contact UIN {record}". E_INVALIDARG for uin 0.
+HRESULT OpenContactChatSession(DWORD uin, IKwData* record);
+
 }  // namespace Util::ChatSession
 
 namespace Util::RbChatSession {

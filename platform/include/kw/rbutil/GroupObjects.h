@@ -42,6 +42,24 @@ struct IKwGroup : IUnknown {
   // Member card records ({dwUin, strCardName, ...}); the server refuses a card of another member
   // unless the account is the group's owner or a manager.
   virtual HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) = 0;
+
+  // Further operations; other implementations of the interface may leave them E_NOTIMPL.
+  // A member's gender byte (0 unknown, 1 male, 2 female): the member record's "cGender", else 0.
+  virtual HRESULT GetMemberGender(DWORD, BYTE* gender) {
+    if (gender) *gender = 0;
+    return E_NOTIMPL;
+  }
+  // Server requests as above, each refused -4 when the account's role may not make it: the basic
+  // information (owner, manager or share holder), member additions and removals (owner or
+  // manager), a manager set (1) or cancelled (0) (owner only). The own receive type needs none.
+  virtual HRESULT SetBasicInfo(IKwData*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT SendMsgReceiveType(DWORD, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT AddMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT RemoveMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT SetManager(DWORD, BYTE, IKwGroupSink*) { return E_NOTIMPL; }
+  // The own message settings kept on this computer; journal "group.msg-setting GROUP NAME VALUE".
+  virtual HRESULT SetMsgSaveToServer(BOOL) { return E_NOTIMPL; }
+  virtual HRESULT SetMsgReceiveType(DWORD) { return E_NOTIMPL; }
 };
 
 struct IKwGroupListService : IUnknown {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kw/com/Unknown.h"
+#include "kw/plinth/KwString.h"
 
 namespace Util::Misc {
 
@@ -17,6 +18,9 @@ int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags);
 // (kw::QueueMessageBoxAnswer), journaled as "msgbox.answer N", or 7 (No) when none is queued.
 // The two extra arguments are not read.
 int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void* extra1, void* extra2);
+
+// The display text of a gender index: "Male" for 1, "Female" for 2, else empty.
+CKwStringW ConvertGenderIndexToStr(BYTE index);
 
 }  // namespace Util::Misc
 

@@ -20,6 +20,11 @@
 // style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected
 // answers the first selected row after `after` (-1: from the start), -1 when there is none. Rows
 // print in the tree as "rows", the selection as "selected".
+// InsertRow at the row count appends; Sort orders the rows with an IKwIUnknownSort (null: the one
+// given to SetSortComparer), writing "nColumn" (int) and "bAccend" (BOOL) into the first record of
+// each comparison; sort code 1 asks ascending, any other code descending; rows without a record
+// stay after the others; the selection moves with its rows. BeginUpdate/EndUpdate nest; the depth
+// prints as "updating" while it is not 0.
 #define KW_METHODS_IVuListCtrl(M, D)                                                          \
   M(D, 191, SetRowCount, (long count), (count))                                               \
   M(D, 192, GetRowCount, (long* count), (count))                                              \
@@ -31,7 +36,15 @@
   M(D, 198, SelectRow, (long row), (row))                                                     \
   M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
   M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
-  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))
+  M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))                               \
+  M(D, 202, InsertRow, (long index), (index))                                                 \
+  M(D, 203, DeleteRow, (long index), (index))                                                 \
+  M(D, 204, GetSelectedCount, (long* count), (count))                                         \
+  M(D, 205, Sort, (IUnknown * comparer, long column, long code), (comparer, column, code))    \
+  M(D, 206, BeginUpdate, (), ())                                                              \
+  M(D, 207, EndUpdate, (), ())                                                                \
+  M(D, 208, SetCellImage, (long row, long column, IUnknown * image), (row, column, image))    \
+  M(D, 209, GetCellImage, (long row, long column, IUnknown * *out), (row, column, out))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 

@@ -2,6 +2,7 @@
 #include "Kinds.h"
 #include "kw/com/ComObject.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/Platform.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuNoticeKinds.h"
 
@@ -44,21 +45,15 @@ class CVuBubbleTip : public CVuElementImpl<IVuBubbleTip> {
   }
 };
 
-IMsgBoxEx*& LastBox() {
-  static IMsgBoxEx* box = nullptr;  // not held; cleared when the box goes
-  return box;
+// The box shown last, held until the next box is shown or the platform is reset.
+ComPtr<IMsgBoxEx>& LastBox() {
+  static auto* box = new ComPtr<IMsgBoxEx>();
+  return *box;
 }
 
 class CMsgBoxEx : public CVuElementImpl<IMsgBoxEx> {
  public:
-  CMsgBoxEx() : CVuElementImpl("MsgBoxEx") {
-    core_.onClose = [this] {
-      if (LastBox() == this) LastBox() = nullptr;
-    };
-  }
-  ~CMsgBoxEx() override {
-    if (LastBox() == this) LastBox() = nullptr;
-  }
+  CMsgBoxEx() : CVuElementImpl("MsgBoxEx") {}
   HRESULT SetTitle(BSTR title) override {
     core_.SetText("title", title);
     return S_OK;
@@ -84,7 +79,7 @@ class CMsgBoxEx : public CVuElementImpl<IMsgBoxEx> {
     for (const char* key : {"title", "text", "icon", "buttons", "link"})
       line += std::string(line.empty() ? "" : " ") + key + "=" + core_.Prop(key).value_or("-");
     JournalAppend("vu.msgboxex", line);
-    LastBox() = this;
+    LastBox() = ComPtr<IMsgBoxEx>(this);
     return S_OK;
   }
 };
@@ -125,14 +120,18 @@ ElementFactory Factory() {
 }  // namespace
 
 bool ClickMsgBoxExLink() {
-  IMsgBoxEx* box = LastBox();
+  ComPtr<IMsgBoxEx> box = LastBox();
   if (!box) return false;
-  ComPtr<IMsgBoxEx> held(box);
-  RaiseEvent(box, 0x65);
+  RaiseEvent(box.get(), 0x65);
   return true;
 }
 
 void RegisterNoticeKinds() {
+  static const bool hooked = [] {
+    RegisterResetHook([] { LastBox().reset(); });
+    return true;
+  }();
+  (void)hooked;
   RegisterElementKind(IVuBubbleTip::iid, "BubbleTip", Factory<CVuBubbleTip, IVuBubbleTip>());
   RegisterElementKind(IMsgBoxEx::iid, "MsgBoxEx", Factory<CMsgBoxEx, IMsgBoxEx>());
   RegisterElementKind(IVuCellImage::iid, "CellImage", Factory<CVuCellImage, IVuCellImage>());

@@ -208,7 +208,8 @@ const bool registered = [] {
                            [](ScenarioContext& ctx, const ScenarioArgs&) {
                              DyncMgr() = kw::MakeObject<RecordingDyncExtMgr>();
                              ComPtr<IUnknown> unknown(static_cast<IGroupChatFrameDyncExtMgr*>(DyncMgr().get()));
-                             // The feed extension manager's row: the recording stand-in until the module serves it.
+                             // The module serves the feed extension manager (core-map-service CGroupChatFrameDyncExtMgr);
+                             // this recording stand-in plays replies by hand for the scenarios that need it.
                              kw::MapService(IGroupChatFrameDyncExtMgr::iid, [unknown](REFIID riid, void** ppv) {
                                return unknown->QueryInterface(riid, ppv);
                              });

@@ -14,6 +14,7 @@
 #include "Scenario.h"
 #include "ScenarioChatCalls.h"
 #include "kw/chatframe/ChatFrameHost.h"
+#include "kw/chatframe/DiscussLogics.h"
 #include "kw/chatframe/DiscussParts.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/KwDataText.h"
@@ -83,6 +84,9 @@ std::string DescribeSubLogic(ScenarioContext& ctx, IVuElement* subCtrl) {
       FAILED(ctrl->GetLogic(logic.put())) || !logic)
     return "no logic";
   const std::pair<IID, const char*> kinds[] = {
+      {IAppDiscussProfileCtrlLogic::iid, "IAppDiscussProfileCtrlLogic"},
+      {IAppDiscussChatMsgLogic::iid, "IAppDiscussChatMsgLogic"},
+      {IAppDiscussSideBarLogic::iid, "IAppDiscussSideBarLogic"},
       {IAppGroupProfileCtrlLogic::iid, "IAppGroupProfileCtrlLogic"},
       {IAppGroupChatMsgLogic::iid, "IAppGroupChatMsgLogic"},
       {IAppGroupToolbarCtrlLogic::iid, "IAppGroupToolbarCtrlLogic"},

@@ -121,6 +121,13 @@ const WorldGroup* FindWorldGroup(DWORD groupUin) {
   return nullptr;
 }
 
+WorldGroup* FindMutableWorldGroup(DWORD groupUin) {
+  if (groupUin == 0) return nullptr;
+  for (auto& g : Current().groups)
+    if (g.uin == groupUin) return &g;
+  return nullptr;
+}
+
 const WorldGroup* FindWorldGroupByCode(DWORD code) {
   if (code == 0) return nullptr;
   for (const auto& g : Current().groups)

@@ -2,6 +2,8 @@
 #include "DefaultParts.h"
 #include "kw/core/HostCore.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuHost.h"
+#include "kw/vu/VuKinds.h"
 
 namespace kw::chatframe {
 namespace {
@@ -177,8 +179,14 @@ class CDefaultSideBarLogic : public CDefaultLogic<IAppGroupSideBarLogic> {
 class CDefaultQuickbarLogic : public CDefaultComponent<IAppGroupQuickbarLogic> {
  public:
   CDefaultQuickbarLogic() : CDefaultComponent("QuickbarLogic") {}
+  // The host's quick bar markup: the message-setting and message-view buttons, named by GUID texts.
   HRESULT Init(IUnknown* element, IUnknown* chatFrameType) override {
     Log("Init", Args(element, chatFrameType));
+    ComPtr<IVuElement> root;
+    if (element && SUCCEEDED(element->QueryInterface(IVuElement::iid, root.put_void())) && root) {
+      for (const char16_t* name : {u"9AD21608-66C7-45AA-941A-FF3F153ED0D8", u"0FFBF7E4-75E6-4266-B7AB-A250DED3AC63"})
+        if (!kw::vu::FindByPath(root.get(), name)) kw::vu::CreateElement(IVuButton::iid, name, root.get());
+    }
     return S_OK;
   }
 };

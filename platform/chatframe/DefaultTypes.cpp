@@ -1,6 +1,8 @@
 // The host's chat-frame types: group, discussion and (for tests) campus group.
 #include "DefaultParts.h"
 
+#include <type_traits>
+
 namespace kw::chatframe {
 namespace {
 
@@ -26,6 +28,12 @@ class CDefaultFrameType : public CDefaultComponent<Kind> {
   HRESULT GetUin(DWORD* out) override {
     if (!out) return E_POINTER;
     *out = uin_;
+    return S_OK;
+  }
+  // Overrides the group kinds' slot 11; the other kinds have no such slot.
+  HRESULT GetGroupKind(DWORD* out) {
+    if (!out) return E_POINTER;
+    *out = std::is_base_of_v<IRbCampusGroupChatFrameType, Kind> ? 2 : 1;
     return S_OK;
   }
 

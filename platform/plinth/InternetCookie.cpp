@@ -33,6 +33,22 @@ BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR value) {
     --jar.failures;
     return FALSE;
   }
+  // With no name the data is "name=value" (blanks around "=" are not part of either).
+  std::u16string splitName, splitValue;
+  if (!name && value) {
+    const std::u16string_view data = View(value);
+    const size_t eq = data.find(u'=');
+    if (eq == std::u16string_view::npos) return FALSE;
+    auto trim = [](std::u16string_view t) {
+      while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+      return std::u16string(t);
+    };
+    splitName = trim(data.substr(0, eq));
+    splitValue = trim(data.substr(eq + 1));
+    name = splitName.c_str();
+    value = splitValue.c_str();
+  }
   if (View(url).empty() || View(name).empty()) return FALSE;
   kw::JournalAppend("inet.cookie", Util::Convert::WSToUtf8(View(url)) + " " + Util::Convert::WSToUtf8(View(name)) +
                                        "=" + Util::Convert::WSToUtf8(View(value)));

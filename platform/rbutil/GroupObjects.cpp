@@ -1,7 +1,12 @@
 #include "kw/rbutil/GroupObjects.h"
 
 #include "kw/basalt/Contact.h"
+<<<<<<< HEAD
 #include "kw/basalt/GroupSettings.h"
+=======
+#include "kw/basalt/GroupSinks.h"
+#include "kw/plinth/KwTimer.h"
+>>>>>>> main
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -11,10 +16,24 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kw {
 namespace {
 
+struct PendingQuit {
+  DWORD groupUin;
+  ComPtr<IKwGroupSink> sink;
+};
+std::vector<PendingQuit>& PendingQuits() {
+  static auto* quits = new std::vector<PendingQuit>();
+  return *quits;
+}
+HRESULT& QuitRefusal() {
+  static HRESULT hr = S_OK;
+  return hr;
+}
 std::map<DWORD, DWORD>& DyncInfoTimes() {
   static std::map<DWORD, DWORD> times;
   return times;
@@ -90,6 +109,22 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
+  HRESULT UpdateInfo(DWORD) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.update", std::to_string(m_groupUin));
+    return S_OK;
+  }
+  HRESULT QuitGroup(IKwGroupSink* sink) override {
+    if (!FindWorldGroup(m_groupUin)) return E_FAIL;
+    JournalAppend("group.quit", std::to_string(m_groupUin));
+    const HRESULT refusal = std::exchange(QuitRefusal(), S_OK);
+    if (FAILED(refusal)) return refusal;
+    PendingQuits().push_back({m_groupUin, ComPtr<IKwGroupSink>(sink)});
+    return S_OK;
+  }
+  HRESULT SetMsgRecvType(DWORD type) override { return StoreRecvType(type, "local"); }
+  HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD) override { return StoreRecvType(type, "server"); }
+
   HRESULT SetDyncInfoTime(DWORD time) override {
     if (!FindWorldGroup(m_groupUin)) return E_FAIL;
     DyncInfoTimes()[m_groupUin] = time;
@@ -130,6 +165,7 @@ class CGroupObject : public HostObject<IKwGroup> {
     return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
   }
 
+<<<<<<< HEAD
   HRESULT GetMemberGender(DWORD uin, BYTE* gender) override {
     if (!gender) return E_POINTER;
     *gender = 0;
@@ -175,16 +211,51 @@ class CGroupObject : public HostObject<IKwGroup> {
   }
   HRESULT SetMsgReceiveType(DWORD type) override {
     JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " receive-type " + std::to_string(type));
+=======
+  HRESULT RequestGroupSignature(IKwGroupSink* sink) override {
+    if (!sink) return E_POINTER;
+    const WorldGroup* group = FindWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    ComPtr<IKwBuffer> signature;
+    if (group->extra) Util::Data::GetKwDataBuf(group->extra.get(), u"bufSignature", signature.put());
+    JournalAppend("group.signature", std::to_string(m_groupUin));
+    ComPtr<IKwGroupSink> held(sink);
+    const DWORD uin = m_groupUin;
+    PostTask([held, uin, signature] {
+      ComPtr<IKwData> data;
+      if (!Util::Data::CreateKwData(data.put())) return;
+      if (signature) {
+        BYTE* bytes = nullptr;
+        DWORD size = 0;
+        signature->GetData(&bytes);
+        signature->GetSize(&size);
+        data->SetBuf(u"@bufSignature", bytes, size);
+      }
+      held->OnCallback(0xFFFFFFFE, uin, data.get());
+    });
+>>>>>>> main
     return S_OK;
   }
 
  private:
+<<<<<<< HEAD
   // The own account is a manager (when manager) or the owner (when owner).
   bool SelfIs(bool manager, bool owner) {
     BOOL isManager = FALSE, isOwner = FALSE;
     GetMemberRole(Util::Contact::GetSelfUin(), &isManager, &isOwner);
     return (manager && isManager) || (owner && isOwner);
   }
+=======
+  HRESULT StoreRecvType(DWORD type, const char* where) {
+    if (type > 4) return E_INVALIDARG;
+    WorldGroup* group = FindMutableWorldGroup(m_groupUin);
+    if (!group) return E_FAIL;
+    group->msgRecvType = type;
+    JournalAppend("group.recvtype", std::to_string(m_groupUin) + " " + std::to_string(type) + " " + where);
+    return S_OK;
+  }
+
+>>>>>>> main
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
     return group ? group->FindMember(uin) : nullptr;
@@ -218,13 +289,22 @@ class CGroupListService : public HostObject<IKwGroupListService> {
     *uins = list.Detach();
     return S_OK;
   }
+
+  HRESULT Refresh(DWORD) override {
+    JournalAppend("grouplist.refresh", "");
+    return S_OK;
+  }
 };
 
 // Mapped when the library loads and again after every reset, which empties the core's manifest
 // first (the core's hook was registered before ours).
 const bool registered = [] {
   RegisterGroupListService();
-  RegisterResetHook(RegisterGroupListService);
+  RegisterResetHook([] {
+    RegisterGroupListService();
+    PendingQuits().clear();
+    QuitRefusal() = S_OK;
+  });
   RegisterResetHook([] { DyncInfoTimes().clear(); });
   return true;
 }();
@@ -246,6 +326,15 @@ HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv) {
   auto group = MakeObject<CGroupObject>(groupUin);
   if (!group) return E_OUTOFMEMORY;
   return group->QueryInterface(riid, ppv);
+}
+
+void ScriptGroupQuitRefusal(HRESULT hr) { QuitRefusal() = hr; }
+
+size_t AnswerGroupQuit(DWORD result) {
+  std::vector<PendingQuit> quits = std::exchange(PendingQuits(), {});
+  for (auto& q : quits)
+    if (q.sink) q.sink->OnCallback(result, q.groupUin, nullptr);
+  return quits.size();
 }
 
 void RegisterGroupListService() { MapService(IKwGroupListService::iid, &CreateGroupListService); }

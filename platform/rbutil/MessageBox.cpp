@@ -20,9 +20,16 @@ std::vector<int>& Answers() {
   return *answers;
 }
 
+// The scripted answers of MessageBoxW (the question boxes have their own queue above).
+std::vector<int>& BoxAnswers() {
+  static std::vector<int>* answers = new std::vector<int>();
+  return *answers;
+}
+
 const bool registered = (kw::RegisterResetHook([] {
                            Boxes().clear();
                            Answers().clear();
+                           BoxAnswers().clear();
                          }),
                          true);
 
@@ -44,7 +51,9 @@ std::string DescribeOwner(IUnknown* owner) {
 
 namespace Util::Misc {
 
-int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+namespace {
+
+void Record(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   kw::MessageBoxRecord box;
   box.text = text ? text : u"";
   box.caption = caption ? caption : u"";
@@ -52,11 +61,20 @@ int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
   box.owner = DescribeOwner(owner);
   kw::JournalAppend("msgbox", Util::Convert::WSToUtf8(box.caption) + ": " + Util::Convert::WSToUtf8(box.text));
   Boxes().push_back(std::move(box));
-  return 1;
+}
+
+}  // namespace
+
+int MessageBoxW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+  Record(owner, text, caption, flags);
+  if (BoxAnswers().empty()) return 1;
+  const int answer = BoxAnswers().front();
+  BoxAnswers().erase(BoxAnswers().begin());
+  return answer;
 }
 
 int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void*, void*) {
-  MessageBoxW(owner, text, caption, flags);
+  Record(owner, text, caption, flags);
   if (Answers().empty()) return 7;
   const int answer = Answers().front();
   Answers().erase(Answers().begin());
@@ -67,6 +85,8 @@ int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, vo
 }  // namespace Util::Misc
 
 namespace kw {
+
+void ScriptMessageBoxAnswers(std::vector<int> answers) { BoxAnswers() = std::move(answers); }
 
 std::vector<MessageBoxRecord> MessageBoxes() { return Boxes(); }
 

@@ -9,6 +9,7 @@
 // Each part made through a row is journaled: "chatframe.create {05D5EABE-...} module" or
 // "chatframe.create {EEBE1BAE-...} host default" (nothing when it cannot be made).
 #include "kw/chatframe/ChatFramePanel.h"
+#include "kw/chatframe/DiscussLogics.h"
 #include "kw/chatframe/SubLogics.h"
 #include "kw/core/Core.h"
 #include "kw/core/HostCore.h"
@@ -54,13 +55,13 @@ const ModuleRow kRows[] = {
     {"{DAA18A47-3553-4447-8834-5DC1705DF30A}"_guid, "{3A8B9710-12D8-45DE-A8B4-A3787D495F42}"_guid,
      IAppGroupSideBarLogic::iid},
     // The logics the discussion panel logic attaches: CAppDiscussProfileLogic, CAppDiscussChatMsgLogic,
-    // CAppDiscussSidebarLogic. The host's group defaults stand in until the module serves them.
+    // CAppDiscussSidebarLogic.
     {"{A36B9100-63F5-4C8E-8995-DD2F3A56B406}"_guid, "{30A866AB-B5F1-4C96-92DA-2BCF181A4443}"_guid,
-     IAppGroupProfileCtrlLogic::iid},
+     IAppDiscussProfileCtrlLogic::iid},
     {"{691F492A-93D3-41D3-A199-63690111598E}"_guid, "{946DDA46-6B5A-44B0-B999-D0110C9C68A0}"_guid,
-     IAppGroupChatMsgLogic::iid},
+     IAppDiscussChatMsgLogic::iid},
     {"{9749CEB3-0BCB-4A04-94F0-9F5FFF2C69D2}"_guid, "{9272BE74-060C-4C65-B8CC-868C7D835ADA}"_guid,
-     IAppGroupSideBarLogic::iid},
+     IAppDiscussSideBarLogic::iid},
     // CAppGroupQuickbarLogic, which the group chat-message logic makes for its quick bar.
     {"{8832270A-1D0E-4F67-8C1B-84870076E049}"_guid, "{A107ADC0-0C9C-4AA5-9842-7856435405EC}"_guid,
      IAppGroupQuickbarLogic::iid},

@@ -3,6 +3,7 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/plinth/Secrets.h"
 #include "kw/vu/VuKinds.h"
 
 namespace kw::vu {
@@ -421,7 +422,8 @@ void ElementCore::Dump(std::string* out, int depth) const {
   if (addingDepth_) line += " adding=" + std::to_string(addingDepth_);
   if (redraws_) line += " redraws=" + std::to_string(redraws_);
   if (layouts_) line += " layouts=" + std::to_string(layouts_);
-  if (data_) line += " data=" + kw::DumpKwData(data_.get());
+  // An attached record may hold an address with the sign in it: the tree shows it masked.
+  if (data_) line += " data=" + kw::MaskSecrets(kw::DumpKwData(data_.get()));
   if (describe) {
     const std::string extra = describe();
     if (!extra.empty()) line += " " + extra;

@@ -3,6 +3,8 @@
 #include "Kinds.h"
 #include "kw/com/Guid.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/core/HostCore.h"
+#include "kw/vu/VuElementExt.h"
 #include "kw/vu/VuExtElement.h"
 #include "kw/vu/VuHost.h"
 
@@ -13,8 +15,22 @@ class CVuExtElement : public CVuElementImpl<IVuExtElement> {
  public:
   CVuExtElement() : CVuElementImpl("ExtElement") {}
   HRESULT SetExtId(REFGUID extId) override {
+    extId_ = extId;
     core_.SetProp("extId", kw::GuidToString(extId));
     return S_OK;
+  }
+  // Once created, the element asks the components that hand out a sink for its extension id for
+  // its control, in manifest order; the first control given is its content.
+  HRESULT Create(IVuElement* parent, DWORD flags) override {
+    const HRESULT hr = core_.Create(parent, flags);
+    if (FAILED(hr) || extId_ == GUID_NULL) return hr;
+    for (const auto& sink : kw::GetComponentSinks(extId_)) {
+      ComPtr<IVuElementExt> ext;
+      if (!sink || FAILED(sink->QueryInterface(IVuElementExt::iid, ext.put_void())) || !ext) continue;
+      ComPtr<IVuElement> control;
+      if (SUCCEEDED(ext->GetControl(extId_, 0, properties_.get(), core_.Public(), control.put())) && control) break;
+    }
+    return hr;
   }
   HRESULT SetProperties(IKwData* properties) override {
     properties_ = properties;
@@ -27,6 +43,7 @@ class CVuExtElement : public CVuElementImpl<IVuExtElement> {
   }
 
  private:
+  GUID extId_ = GUID_NULL;
   ComPtr<IKwData> properties_;
 };
 

@@ -10,6 +10,7 @@
 #include "kw/vu/VuMenuHost.h"
 #include "kw/vu/VuWindow.h"
 #include "kw/vu/VuElementExtHost.h"
+#include "kw/vu/VuDesiredSize.h"
 #include "kw/plinth/KwDataBuild.h"
 
 namespace kw::vu {
@@ -214,6 +215,16 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  private:
   ComPtr<IUnknown> sort_;
   int tracked_ = 0;
+};
+
+// A panel wants the size it has.
+class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
+ public:
+  CVuPanel() : CVuElementImpl("Panel") {}
+  HRESULT GetDesiredSize(DWORD, DWORD, SIZE* size) override {
+    if (!size) return E_POINTER;
+    return core_.GetSize(size);
+  }
 };
 
 class CVuImage : public CVuElementImpl<IVuImage> {
@@ -450,7 +461,7 @@ ElementFactory PlainFactory(const char* name) {
 void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
-    RegisterElementKind(IVuPanel::iid, "Panel", PlainFactory<IVuPanel>("Panel"));
+    RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
     RegisterElementKind(IVuHeadButton::iid, "HeadButton", PlainFactory<IVuHeadButton>("HeadButton"));
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
@@ -484,15 +495,23 @@ int ChooseMenuItem(std::u16string_view path) {
     ElementCore* core = CoreOf(menu.get());
     if (!core) return -1;
     ComPtr<IVuElement> found;
+    // "#N" is the N-th item (from 1), for items without a name.
+    size_t position = 0;
+    if (name.size() > 1 && name[0] == u'#') {
+      for (char16_t ch : name.substr(1)) position = (ch >= u'0' && ch <= u'9') ? position * 10 + (ch - u'0') : 0;
+      if (position == 0) return -1;
+    }
+    size_t index = 0;
     for (const auto& item : core->Children()) {
       ElementCore* c = CoreOf(item.get());
-      if (c && c->Name() == name) found = item;
+      ++index;
+      if (c && (position ? index == position : c->Name() == name)) found = item;
     }
     if (!found) return -1;
     if (slash == std::u16string_view::npos) {
       // A popup closes once an item is chosen.
       LastMenu().reset();
-      ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(name)}});
+      ComPtr<IKwData> param = kw::MakeRecord({{u"name", std::u16string(CoreOf(found.get())->Name())}});
       return RaiseEvent(found.get(), 102, param.get());
     }
     auto* menuItem = dynamic_cast<CVuMenuItem*>(CoreOf(found.get())->Own());

@@ -4,10 +4,12 @@
 // not compile; add the line.
 #pragma once
 
+#include "Include/IGroupTipInternalCtrl.h"
 #include "kw/chatframe/ChatFrameExt.h"
 #include "kw/chatframe/ChatFramePanel.h"
 #include "kw/chatframe/ChatFrameType.h"
 #include "kw/chatframe/ChatSession.h"
+#include "kw/chatframe/DiscussLogics.h"
 #include "kw/chatframe/SubCtrls.h"
 #include "kw/chatframe/SubLogics.h"
 #include "kw/vu/VuIE.h"
@@ -70,6 +72,7 @@ KW_VU_PRIMARY_LAYER(IVuRichEdit)
 KW_VU_PRIMARY_LAYER(IVuMemberList)
 KW_VU_PRIMARY_LAYER(IVuWebBrowser)
 KW_VU_PRIMARY_LAYER(IVuIE)
+KW_VU_PRIMARY_LAYER(IGroupTipInternalCtrl)
 
 // ---- chat-frame parts ------------------------------------------------------------------------------
 KW_VU_PRIMARY_LAYER(IAppChatFrameComponent)
@@ -97,6 +100,9 @@ KW_VU_PRIMARY_LAYER(IAppChatFrameQuickbarLogic)
 KW_VU_PRIMARY_LAYER(IAppGroupQuickbarLogic)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSubLogicA)
 KW_VU_PRIMARY_LAYER(IAppChatFrameSubLogicB)
+KW_VU_PRIMARY_LAYER(IAppDiscussChatMsgLogic)
+KW_VU_PRIMARY_LAYER(IAppDiscussSideBarLogic)
+KW_VU_PRIMARY_LAYER(IAppDiscussProfileCtrlLogic)
 KW_VU_PRIMARY_LAYER(IAppChatFrameProfileCtrl)
 KW_VU_PRIMARY_LAYER(IAppChatMsgCtrl)
 KW_VU_PRIMARY_LAYER(IAppChatFrameToolbarCtrl)

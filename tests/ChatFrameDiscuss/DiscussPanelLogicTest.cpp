@@ -211,14 +211,16 @@ TEST_F(DiscussPanelLogicTest, EachSubControlGetsItsLogic) {
     IID kind;
     std::vector<std::string> calls;
   };
-  // The discussion's own logics are made through the host registry: the group defaults stand in
-  // for the module's classes until they are served.
+  // The discussion's own logics are made through the host registry; with no module serving classes
+  // here, the registry makes the host's discussion defaults.
   const Row rows[] = {
       {"profile area", IAppChatFrameProfileCtrl::iid,
-       {"ProfileLogic.Init(type(7001), 0)", "ProfileCtrl.SetLogic(object)"}},
+       {"DiscussProfileLogic.Init(type(7001), 0)",
+        "ProfileCtrl.SetLogic(object)"}},
       {"message area", IAppChatMsgCtrl::iid,
-       {"MsgLogic.Init(type(7001), 0)", "MsgLogicHelper.SetChatFrameType(type(7001))",
-        "MsgLogic.SetMsgLogicHelper(object)", "MsgCtrl.SetLogic(object)"}},
+       {"DiscussMsgLogic.Init(type(7001), 0)",
+        "MsgLogicHelper.SetChatFrameType(type(7001))", "DiscussMsgLogic.SetMsgLogicHelper(object)",
+        "MsgCtrl.SetLogic(object)"}},
       {"tool bar: the host's discussion tool bar", IAppChatFrameToolbarCtrl::iid,
        {"DiscussToolbarLogic.Init(type(7001), 0)", "ToolbarCtrl.SetLogic(object)", "ToolbarCtrl.CreateToolbar()",
         "DiscussToolbarLogic.Create()"}},
@@ -229,7 +231,8 @@ TEST_F(DiscussPanelLogicTest, EachSubControlGetsItsLogic) {
       {"prompt bar: the host's default prompt logic", IAppChatFramePromptCtrl::iid,
        {"PromptLogic.Init(type(7001), 0)", "PromptCtrl.SetLogic(object)"}},
       {"side bar", IAppChatFrameSideBarCtrl::iid,
-       {"SideBarLogic.Init(type(7001), 0)", "SideBarCtrl.SetLogic(object)"}},
+       {"DiscussSideBarLogic.Init(type(7001), 0)",
+        "SideBarCtrl.SetLogic(object)"}},
   };
   auto logic = MakeLogic(ChatFrame::CFChatType_Discuss, kDiscuss);
   for (const Row& row : rows) {

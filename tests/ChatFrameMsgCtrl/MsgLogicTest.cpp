@@ -161,7 +161,7 @@ TEST_F(MsgTest, OverridesReachHandlersAndHostInOrder) {
   EXPECT_EQ(logic->InitQuickbar(), S_OK);
   EXPECT_EQ(kw::chatframe::CallLog(),
             (std::vector<std::string>{"MsgCtrl.SetQuickbarDuml(\"platformduml:ChatFrame\\\\Quickbar.xml|Quickbar_Group\")",
-                                      "QuickbarLogic.Init(\"Quickbar\", null)",
+                                      "QuickbarLogic.SetOuter(outer)", "QuickbarLogic.Init(\"Quickbar\", null)",
                                       "MsgLogic.SetQuickbarLogic(object)"}));
 
   kw::chatframe::ClearCallLog();

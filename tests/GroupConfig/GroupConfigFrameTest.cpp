@@ -93,6 +93,11 @@ class NoIdentityGroup : public kw::HostObject<IKwGroup> {
   HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) override { return inner_->SetMemberCards(cards, sink); }
   HRESULT SetDyncInfoTime(DWORD time) override { return inner_->SetDyncInfoTime(time); }
   HRESULT GetDyncInfoTime(DWORD* time) override { return inner_->GetDyncInfoTime(time); }
+  HRESULT SetMsgRecvType(DWORD type) override { return inner_->SetMsgRecvType(type); }
+  HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD r) override { return inner_->SaveMsgRecvTypeToServer(type, r); }
+  HRESULT UpdateInfo(DWORD r) override { return inner_->UpdateInfo(r); }
+  HRESULT QuitGroup(IKwGroupSink* sink) override { return inner_->QuitGroup(sink); }
+  HRESULT RequestGroupSignature(IKwGroupSink* sink) override { return inner_->RequestGroupSignature(sink); }
 
  private:
   ComPtr<IKwGroup> inner_;
@@ -109,6 +114,7 @@ class NoIdentityGroupList : public kw::HostObject<IKwGroupListService> {
   }
   HRESULT GetGroupCode(DWORD groupUin, DWORD* code) override { return list_->GetGroupCode(groupUin, code); }
   HRESULT GetGroupUinList(IKwArray** uins) override { return list_->GetGroupUinList(uins); }
+  HRESULT Refresh(DWORD r) override { return list_->Refresh(r); }
 
   ComPtr<IKwGroupListService> list_;
 };

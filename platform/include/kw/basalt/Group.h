@@ -38,6 +38,12 @@ class CBasicInfo {
   // The group's name for a name type; type 0 is the group's own name. Empty when the group is
   // unknown or for another type.
   static CKwStringW GetName(DWORD groupUin, DWORD nameType);
+  // TRUE for a group the world holds.
+  static BOOL IsValidate(DWORD groupUin);
+  // The group's uin and displayed code (either out may be null); E_FAIL for an unknown group.
+  static HRESULT GetIds(DWORD groupUin, DWORD* uin, DWORD* code);
+  // The group's level flags ("dwLevelFlag", 0 when absent or unknown).
+  static DWORD GetLevelFlags(DWORD groupUin);
 };
 
 // A group's head picture settings.

@@ -16,6 +16,8 @@ class CGroupGrade {
  public:
   // The grade text of a level flag: "Ordinary group" for 0, else "Level <flag> group".
   static CKwStringW GetPropText(DWORD levelFlag);
+  // The grade type of level flags: the low four bits here.
+  static DWORD GetGradeType(DWORD levelFlags);
 };
 
 }  // namespace Util::Group

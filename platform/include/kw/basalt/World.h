@@ -135,6 +135,8 @@ const WorldGroup* FindWorldGroup(DWORD groupUin);
 const WorldGroup* FindWorldGroupByCode(DWORD code);
 const WorldContact* FindWorldContact(DWORD uin);
 const WorldDiscussion* FindWorldDiscussion(DWORD id);
+// The current world's group to change in place (the platform's own setters); null when unknown.
+WorldGroup* FindMutableWorldGroup(DWORD groupUin);
 
 // New records made from the current data (see above).
 ComPtr<IKwData> MakeGroupBasicInfoRecord(const WorldGroup& group);

@@ -39,12 +39,14 @@ struct IRbChatFrameTypeEx : IRbChatFrameType {
   KW_DECLARE_METHODS(IRbChatFrameTypeEx)
 };
 
-#define KW_METHODS_IRbGroupChatFrameType(M, D)
+// 11 the group kind of the window: 1 for a plain group, 2 for a campus group (stand-in values).
+#define KW_METHODS_IRbGroupChatFrameType(M, D) M(D, 11, GetGroupKind, (DWORD * out), (out))
 #define KW_METHODS_IRbDiscussChatFrameType(M, D)
 #define KW_METHODS_IRbCampusGroupChatFrameType(M, D)
 
 struct IRbGroupChatFrameType : IRbChatFrameTypeEx {
   KW_INTERFACE(IRbChatFrameTypeEx, "{CA98F745-7099-433A-8965-77594013246E}");
+  KW_DECLARE_METHODS(IRbGroupChatFrameType)
 };
 
 struct IRbDiscussChatFrameType : IRbChatFrameTypeEx {

@@ -8,7 +8,7 @@
 
 #include "kw/com/Types.h"
 
-// Sets cookie name = value for url. FALSE (nothing stored) for a null or empty url or name, or while
+// Sets cookie name = value for url; a null name takes "name = value" from value. FALSE (nothing stored) for a null or empty url or name, or while
 // a test makes the calls fail.
 BOOL InternetSetCookieW(LPCWSTR url, LPCWSTR name, LPCWSTR value);
 

@@ -15,6 +15,8 @@ class CAttendContent {
   // Attend content applies to the receive settings that hold messages back without blocking them:
   // 2 (no tip) and 4 (message count only).
   static BOOL IsEnableAttendContentMenu(DWORD receiveType);
+  // Opens the group's attend-content settings window (journal "attendcontent.show GROUP").
+  static HRESULT ShowConfigFrame(DWORD groupUin);
 
   // A new copy of the attended members (DWORD items) in *out and their count; 0 and an empty list
   // when the group holds none. 0 and *out untouched for a null out.

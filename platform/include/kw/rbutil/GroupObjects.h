@@ -29,6 +29,15 @@ struct IKwGroup : IUnknown {
   // Stand-in readers.
   virtual HRESULT GetGroupUin(DWORD* uin) = 0;
   virtual HRESULT GetGroupCode(DWORD* code) = 0;
+  // The own receive setting (0 to 4): kept on this computer, or saved on the server (the second
+  // argument is not read). E_INVALIDARG above 4. Journal: "group.recvtype GROUP TYPE local|server".
+  virtual HRESULT SetMsgRecvType(DWORD type) = 0;
+  virtual HRESULT SaveMsgRecvTypeToServer(DWORD type, DWORD reserved) = 0;
+  // Asks the server for the group's information again (journal "group.update GROUP").
+  virtual HRESULT UpdateInfo(DWORD reserved) = 0;
+  // Leaves the group: the result arrives later through sink (kw::AnswerGroupQuit), unless the
+  // request is refused at once (kw::ScriptGroupQuitRefusal). Journal "group.quit GROUP".
+  virtual HRESULT QuitGroup(IKwGroupSink* sink) = 0;
   // The time of the group's latest dynamic information, which the host's group list shows; kept
   // per group uin for the session (gone after kw::ResetPlatform()). Setting it writes the journal
   // line "group.dync-time <group uin> <time>".
@@ -42,6 +51,7 @@ struct IKwGroup : IUnknown {
   // Member card records ({dwUin, strCardName, ...}); the server refuses a card of another member
   // unless the account is the group's owner or a manager.
   virtual HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) = 0;
+<<<<<<< HEAD
 
   // Further operations; other implementations of the interface may leave them E_NOTIMPL.
   // A member's gender byte (0 unknown, 1 male, 2 female): the member record's "cGender", else 0.
@@ -60,6 +70,13 @@ struct IKwGroup : IUnknown {
   // The own message settings kept on this computer; journal "group.msg-setting GROUP NAME VALUE".
   virtual HRESULT SetMsgSaveToServer(BOOL) { return E_NOTIMPL; }
   virtual HRESULT SetMsgReceiveType(DWORD) { return E_NOTIMPL; }
+=======
+  // Asks for the group's signature: S_OK, and from the loop sink->OnCallback(0xFFFFFFFE, group uin,
+  // {"@bufSignature": the bytes of the group's "bufSignature" field}), the field left out when the
+  // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
+  // "group.signature <group uin>".
+  virtual HRESULT RequestGroupSignature(IKwGroupSink* sink) = 0;
+>>>>>>> main
 };
 
 struct IKwGroupListService : IUnknown {
@@ -70,6 +87,8 @@ struct IKwGroupListService : IUnknown {
   virtual HRESULT GetGroupCode(DWORD groupUin, DWORD* code) = 0;
   // A new list of the account's group uins (DWORD items), in the world's order.
   virtual HRESULT GetGroupUinList(IKwArray** uins) = 0;
+  // Asks the server for the group list again (journal "grouplist.refresh").
+  virtual HRESULT Refresh(DWORD reserved) = 0;
 };
 
 namespace kw {
@@ -80,5 +99,9 @@ HRESULT CreateGroupListService(REFIID riid, void** ppv);
 HRESULT CreateGroupObject(DWORD groupUin, REFIID riid, void** ppv);
 // Maps the service in the core's manifest (done when the library loads and after each reset).
 void RegisterGroupListService();
+// The next quit request fails at once with hr (S_OK: accepted again).
+void ScriptGroupQuitRefusal(HRESULT hr);
+// Delivers result to every waiting quit request's sink, oldest first; the number of sinks told.
+size_t AnswerGroupQuit(DWORD result);
 
 }  // namespace kw

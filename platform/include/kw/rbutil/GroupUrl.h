@@ -10,5 +10,8 @@ namespace Util::Group::URL {
 // "$GROUPCODE$" the group code (0 for a group the world does not know), as decimal text; other
 // text stays as written. No secret is ever put in. Journal: "url.format <group uin> <result>".
 CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ);
+// Opens one of the group's web pages by page type (8 shift the group, 9 dismiss it). Journal:
+// "url.jump GROUP TYPE".
+HRESULT JumpGroupUrl(DWORD dwGroupUin, DWORD pageType);
 
 }  // namespace Util::Group::URL

@@ -34,6 +34,10 @@ struct MessageBoxRecord {
   std::string owner;
 };
 
+// The answers of the next MessageBoxW boxes, in order (1 OK, 2 Cancel); once used up a box answers
+// 1 again. Emptied by a reset.
+void ScriptMessageBoxAnswers(std::vector<int> answers);
+
 // Every box shown since the last reset, in order.
 std::vector<MessageBoxRecord> MessageBoxes();
 

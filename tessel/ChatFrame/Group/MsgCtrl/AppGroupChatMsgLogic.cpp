@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ChatFrame/Discuss/DiscussHelpers.h"
+#include "ChatFrame/Discuss/SecurityTips.h"
 #include "ChatFrame/Group/Advisor/GroupMemberMenu.h"
 #include "ChatFrame/Group/BlueBar.h"
 #include "ChatFrame/Group/Handler/DelayPic/DelayPicHandler.h"
@@ -36,35 +37,6 @@ namespace {
 constexpr DWORD kGroupEventCreatorChanged = 10;
 constexpr DWORD kGroupEventSendPicFailed = 0x15;
 constexpr LCID kLcidChinese = 0x804;
-constexpr WORD kSecurityTipsType = 7;
-constexpr DWORD kSecurityTipsSubtype = 18;
-// Larger tip documents are refused before they are parsed: a tip is a line of text.
-constexpr DWORD kMaxSecurityTipsBytes = 64 * 1024;
-
-void LogTips(int level, const char16_t* text) {
-  KW_LOG_TEXT(u"CAppGroupChatMsgLogic::GetSecurityTips", level, LogTag::Tessel, text);
-}
-
-// The first record of the list under key; null when there is none.
-kw::ComPtr<IKwData> FirstRecord(IKwData* data, const char16_t* key) {
-  kw::ComPtr<IKwArray> list;
-  kw::ComPtr<IKwData> first;
-  if (data && SUCCEEDED(data->GetArray(key, list.put())) && list) list->GetData(0, first.put());
-  return first;
-}
-
-// The size of the configuration item's document, 0 when there is none.
-DWORD SecurityTipsSize() {
-  kw::ComPtr<ICommonServerConfig> config;
-  kw::ComPtr<IKwData> item;
-  kw::ComPtr<IKwBuffer> buffer;
-  DWORD length = 0;
-  if (!GetPlatformService(ICommonServerConfig::iid, config.put()) || !config) return 0;
-  if (FAILED(config->GetConfigItem(kSecurityTipsType, kSecurityTipsSubtype, item.put())) || !item) return 0;
-  if (FAILED(item->GetBuf(u"CommonServerConfig_bufContent", buffer.put())) || !buffer) return 0;
-  buffer->GetLength(&length);
-  return length;
-}
 
 }  // namespace
 
@@ -157,36 +129,7 @@ HRESULT CAppGroupChatMsgLogic::OnClickLink(IKwData* link) {
 }
 
 HRESULT CAppGroupChatMsgLogic::GetSecurityTips(BSTR* text) {
-  if (!text) return E_POINTER;
-  *text = nullptr;
-  if (SecurityTipsSize() > kMaxSecurityTipsBytes) {
-    LogTips(LogLevel::Error, u"[EXCEPTION] security tips document too large");
-    return E_NOTIMPL;
-  }
-  kw::ComPtr<IKwData> tree;
-  const HRESULT hr = ReadServerConfigXml(kSecurityTipsType, kSecurityTipsSubtype, tree.put());
-  if (FAILED(hr) || !tree) {
-    // A partly read document is never shown: no tip rather than half of one.
-    if (hr == E_FAIL)
-      LogTips(LogLevel::Error, u"[EXCEPTION] security tips document is not well-formed");
-    else
-      LogTips(LogLevel::Info, u"no security tips document");
-    return E_NOTIMPL;
-  }
-  kw::ComPtr<IKwData> frameCfg = FirstRecord(tree.get(), u"ChatFrameCfg");
-  kw::ComPtr<IKwData> tips = FirstRecord(frameCfg.get(), u"SecurityTips");
-  kw::ComPtr<IKwArray> texts;
-  if (!tips || FAILED(tips->GetArray(u"Text", texts.put())) || !texts) return E_NOTIMPL;
-  long count = 0;
-  texts->GetCount(&count);
-  for (long i = 0; i < count; ++i) {
-    kw::ComPtr<IKwData> entry;
-    if (FAILED(texts->GetData(i, entry.put())) || !entry) continue;
-    if (Util::Data::GetKwDataStr(entry.get(), u"type") != u"Group") continue;
-    const std::u16string tip = Util::Data::GetKwDataStr(entry.get(), u"text");
-    return CKwBSTR(std::u16string_view(tip)).CopyTo(text);
-  }
-  return E_NOTIMPL;
+  return ReadSecurityTips(u"Group", text, u"CAppGroupChatMsgLogic::GetSecurityTips");
 }
 
 HRESULT CAppGroupChatMsgLogic::InitMsgView() {

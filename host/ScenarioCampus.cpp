@@ -1,0 +1,176 @@
+// Scenario commands for the campus groups: the campus info service's record and page, its event
+// listeners, the campus server push, the task downloader's waiting tasks and their completion, a
+// new client session of the per-account stores, and the values the report store keeps.
+#include <string>
+#include <vector>
+
+#include "Include/ICampusGroupInfoMgr.h"
+#include "Scenario.h"
+#include "ServerPush.h"
+#include "kw/basalt/Contact.h"
+#include "kw/com/Bstr.h"
+#include "kw/com/ComObject.h"
+#include "kw/core/Core.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/KwString.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/services/DataReport.h"
+#include "kw/services/DataReportValues.h"
+#include "kw/services/HttpP2PDownloader.h"
+#include "kw/services/UserStores.h"
+
+namespace host {
+namespace {
+
+std::string U8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
+
+kw::ComPtr<ICampusGroupInfoMgr> InfoMgr() {
+  kw::ComPtr<IKwCore> core;
+  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
+  kw::ComPtr<ICampusGroupInfoMgr> service;
+  const HRESULT hr = core->QueryService(ICampusGroupInfoMgr::iid, service.put_void());
+  if (FAILED(hr) || !service) throw ScenarioError("QueryService(ICampusGroupInfoMgr) -> " + FormatHresult(hr));
+  return service;
+}
+
+// Journals each page announcement: "campus.update NAME OnCampusGroupDynInfoIEUpdate(GROUP, RECORD)".
+class CampusListener : public kw::HostObject<ICampusGroupInfoEvt> {
+ public:
+  explicit CampusListener(std::string name) : m_name(std::move(name)) {}
+  HRESULT OnCampusGroupDynInfoIEUpdate(DWORD groupId, IKwData* info) override {
+    kw::JournalAppend("campus.update", m_name + " OnCampusGroupDynInfoIEUpdate(" + std::to_string(groupId) + ", " +
+                                           kw::DumpKwData(info) + ")");
+    return S_OK;
+  }
+
+ private:
+  std::string m_name;
+};
+
+std::string HexArgs(const ScenarioArgs& args, size_t from, std::vector<BYTE>* bytes) {
+  std::string hex;
+  for (size_t i = from; i < args.Count(); ++i) hex += args.Text(i) + " ";
+  if (!ParseHexBytes(hex, bytes)) throw ScenarioError("bad bytes (pairs of hexadecimal digits): " + hex);
+  return hex;
+}
+
+const bool registered = [] {
+  RegisterScenarioInterface("ICampusGroupInfoMgr", ICampusGroupInfoMgr::iid);
+
+  RegisterScenarioCommand({"campus-listener", "campus-listener NAME", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto listener = kw::MakeObject<CampusListener>(args.Text(0));
+                             kw::GetHostCore()->RegisterSink(ICampusGroupInfoEvt::iid, GUID_NULL, nullptr,
+                                                             listener.get());
+                             ctx.Print("campus listener " + args.Text(0) + " registered");
+                           }});
+  DescribeScenarioCommand("campus-listener",
+                          {"Registers a campus info listener NAME that journals each page announcement.", "any", "",
+                           "campus-listener tab"});
+
+  RegisterScenarioCommand({"campus-info", "campus-info GROUP [--force]", 1, 1, {{"--force", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             const BOOL force = args.HasOption("--force");
+                             kw::ComPtr<IKwData> info;
+                             const HRESULT hr = InfoMgr()->GetCampusInfo(uin, info.put(), force);
+                             ctx.Print("GetCampusInfo(" + std::to_string(uin) + (force ? ", TRUE" : ", FALSE") +
+                                       ") -> " + FormatHresult(hr) + " " +
+                                       (info ? kw::DumpKwData(info.get()) : std::string("no record")));
+                           }});
+  DescribeScenarioCommand("campus-info",
+                          {"Asks the campus info service for a group's campus record and prints it.", "number",
+                           "--force asks the server even when the record was fetched in this session.",
+                           "campus-info 5002"});
+
+  RegisterScenarioCommand({"campus-page", "campus-page GROUP [--force]", 1, 1, {{"--force", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             const BOOL force = args.HasOption("--force");
+                             CKwBSTR path;
+                             const HRESULT hr = InfoMgr()->GetDynInfoIE(uin, path.put(), force);
+                             ctx.Print("GetDynInfoIE(" + std::to_string(uin) + (force ? ", TRUE" : ", FALSE") +
+                                       ") -> " + FormatHresult(hr) + " path \"" + U8(path.View()) + "\"");
+                           }});
+  DescribeScenarioCommand("campus-page",
+                          {"Asks the campus info service for a group's dynamic-information page and prints its path.",
+                           "number", "--force downloads the page again.", "campus-page 5002"});
+
+  RegisterScenarioCommand({"campus-push", "campus-push HEX...", 1, 64, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             std::vector<BYTE> bytes;
+                             HexArgs(args, 0, &bytes);
+                             kw::ComPtr<IKwBuffer> packet;
+                             if (!Util::Data::CreateKwBuffer(packet.put())) throw ScenarioError("no buffer");
+                             packet->SetData(bytes.data(), static_cast<DWORD>(bytes.size()));
+                             ctx.Print("push 0x002D, " + std::to_string(bytes.size()) + " bytes");
+                             DeliverServerPush(0x2D, nullptr, packet.get(), [&](const PushDelivery& d) {
+                               ctx.Print("  receiver " + std::to_string(d.receiver) + " -> " + FormatHresult(d.result));
+                             });
+                           }});
+  DescribeScenarioCommand("campus-push",
+                          {"Hands the bytes to every system-data receiver as a campus push (type 0x2D).", "hex...",
+                           "", "campus-push 000186A2 01 00000001 00000002 00000003 01 00002711 0006 0008 00000000"});
+
+  RegisterScenarioCommand({"p2p-tasks", "p2p-tasks", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             const auto tasks = kw::P2PTasks();
+                             if (tasks.empty()) ctx.Print("no task waits");
+                             for (const auto& t : tasks) {
+                               std::string items;
+                               for (const auto& [name, value] : t.items)
+                                 items += (items.empty() ? "" : ", ") + U8(name) + "=" + U8(value);
+                               ctx.Print("task " + std::to_string(t.id) + (t.started ? " started " : " made ") +
+                                         U8(t.url) + " -> " + U8(t.file) + " {" + items + "}");
+                             }
+                           }});
+  DescribeScenarioCommand("p2p-tasks", {"Prints the task downloader's waiting tasks with their request items.", "",
+                                        "", "p2p-tasks"});
+
+  RegisterScenarioCommand(
+      {"p2p-complete", "p2p-complete ID|oldest RESULT [BODY] [--servertime N]", 2, 3, {{"--servertime", true}},
+       [](ScenarioContext& ctx, const ScenarioArgs& args) {
+         const DWORD id = args.Text(0) == "oldest" ? 0 : static_cast<DWORD>(args.Integer(0, 1, UINT32_MAX));
+         const DWORD result = args.Dword(1);
+         const std::string body = args.Has(2) ? args.Text(2) : std::string();
+         std::vector<std::pair<std::u16string, DWORD>> response;
+         if (auto time = args.Option("--servertime"))
+           response.emplace_back(u"Servertime", static_cast<DWORD>(std::stoul(*time)));
+         if (!kw::CompleteP2PTask(id, result, body, response))
+           throw ScenarioError("no started task " + args.Text(0) + " waits");
+         ctx.Print("task " + args.Text(0) + " completed with result " + std::to_string(result));
+       }});
+  DescribeScenarioCommand(
+      "p2p-complete",
+      {"Completes a started download task: result 0 writes BODY into its file, other results hand no file.",
+       "any number any --servertime=number", "--servertime sets the task's response item \"Servertime\".",
+       "p2p-complete oldest 0 \"<html>v1</html>\" --servertime 1699990000"});
+
+  RegisterScenarioCommand({"store-new-session", "store-new-session", 0, 0, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs&) {
+                             const DWORD uin = Util::Contact::GetSelfUin();
+                             kw::StartNewStoreSession(uin);
+                             ctx.Print("stores of account " + std::to_string(uin) + ": new session");
+                           }});
+  DescribeScenarioCommand("store-new-session",
+                          {"Starts a new client session of the account's stores: the \"@\" keys are dropped.", "",
+                           "", "store-new-session"});
+
+  RegisterScenarioCommand({"report-values", "report-values REPORT-ID", 1, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD id = args.Dword(0);
+                             kw::ComPtr<IKwData> record;
+                             kw::GetDataReportValues(id, record.put());
+                             ctx.Print("report store " + std::to_string(id) + ": " + kw::DumpKwData(record.get()));
+                             const size_t n = kw::CodeDataReport(id, record.get());
+                             ctx.Print("coded by " + std::to_string(n) + " codec sink(s)");
+                           }});
+  DescribeScenarioCommand("report-values",
+                          {"Prints the values the report store keeps for a report id and has the codec sinks code them.",
+                           "number", "", "report-values 536899588"});
+  return true;
+}();
+
+}  // namespace
+}  // namespace host

@@ -4,7 +4,6 @@
 
 #include "kw/basalt/World.h"
 #include "kw/chatframe/ChatFramePanel.h"
-#include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/trellis/ChatFrames.h"
@@ -12,11 +11,9 @@
 
 namespace Util::ChatSession {
 
-HRESULT OpenContactChatSession(DWORD uin, IKwData* record) {
-  if (!uin) return E_INVALIDARG;
-  kw::JournalAppend("chat.open-contact", std::to_string(uin) + " " + kw::DescribeEventData(record));
-  return S_OK;
-}
+namespace {
+constexpr DWORD kEventCreateDiscuss = 191;
+}  // namespace
 
 kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
   kw::chat::OpenChat chat;
@@ -27,8 +24,11 @@ kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data) {
   kw::chat::OpenChat chat;
   if (!kw::chat::FindOpenChat(chatType, uin, &chat) || !chat.view) return E_FAIL;
+  // A discussion request is the business of the chat's session, which creates discussions.
+  IUnknown* target = eventId == kEventCreateDiscuss && chat.session ? static_cast<IUnknown*>(chat.session.get())
+                                                                    : chat.view.get();
   kw::ComPtr<IAppChatFrameEventHandler> handler;
-  if (FAILED(chat.view->QueryInterface(IAppChatFrameEventHandler::iid, handler.put_void())) || !handler) return E_FAIL;
+  if (FAILED(target->QueryInterface(IAppChatFrameEventHandler::iid, handler.put_void())) || !handler) return E_FAIL;
   return handler->HandleEvent(eventId, data);
 }
 
@@ -65,6 +65,15 @@ CKwStringW GetAccountName(DWORD uin) {
 }  // namespace Util::Account
 
 namespace Util::Contact {
+
+CKwStringW GetCombineName(const CKwStringW& accountName, const CKwStringW& nickname) {
+  if (nickname.IsEmpty()) return accountName;
+  CKwStringW text(nickname);
+  text += u"(";
+  text += accountName;
+  text += u")";
+  return text;
+}
 
 CKwStringW GetCombineName(DWORD uin, const CKwStringW& accountName) {
   const kw::World& world = kw::CurrentWorld();

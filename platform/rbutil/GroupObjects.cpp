@@ -1,12 +1,9 @@
 #include "kw/rbutil/GroupObjects.h"
 
 #include "kw/basalt/Contact.h"
-<<<<<<< HEAD
 #include "kw/basalt/GroupSettings.h"
-=======
 #include "kw/basalt/GroupSinks.h"
 #include "kw/plinth/KwTimer.h"
->>>>>>> main
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -165,7 +162,6 @@ class CGroupObject : public HostObject<IKwGroup> {
     return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
   }
 
-<<<<<<< HEAD
   HRESULT GetMemberGender(DWORD uin, BYTE* gender) override {
     if (!gender) return E_POINTER;
     *gender = 0;
@@ -209,9 +205,7 @@ class CGroupObject : public HostObject<IKwGroup> {
     JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " save-to-server " + std::to_string(save ? 1 : 0));
     return S_OK;
   }
-  HRESULT SetMsgReceiveType(DWORD type) override {
-    JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " receive-type " + std::to_string(type));
-=======
+  HRESULT SetMsgReceiveType(DWORD type) override { return StoreRecvType(type, "local"); }
   HRESULT RequestGroupSignature(IKwGroupSink* sink) override {
     if (!sink) return E_POINTER;
     const WorldGroup* group = FindWorldGroup(m_groupUin);
@@ -233,19 +227,16 @@ class CGroupObject : public HostObject<IKwGroup> {
       }
       held->OnCallback(0xFFFFFFFE, uin, data.get());
     });
->>>>>>> main
     return S_OK;
   }
 
  private:
-<<<<<<< HEAD
   // The own account is a manager (when manager) or the owner (when owner).
   bool SelfIs(bool manager, bool owner) {
     BOOL isManager = FALSE, isOwner = FALSE;
     GetMemberRole(Util::Contact::GetSelfUin(), &isManager, &isOwner);
     return (manager && isManager) || (owner && isOwner);
   }
-=======
   HRESULT StoreRecvType(DWORD type, const char* where) {
     if (type > 4) return E_INVALIDARG;
     WorldGroup* group = FindMutableWorldGroup(m_groupUin);
@@ -255,7 +246,6 @@ class CGroupObject : public HostObject<IKwGroup> {
     return S_OK;
   }
 
->>>>>>> main
   const WorldMember* Member(DWORD uin) const {
     const WorldGroup* group = FindWorldGroup(m_groupUin);
     return group ? group->FindMember(uin) : nullptr;

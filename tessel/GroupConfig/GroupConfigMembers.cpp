@@ -15,6 +15,7 @@
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/ChatSessionCalls.h"
+#include "kw/trellis/ContactSession.h"
 #include "kw/rbutil/ContactSelector.h"
 #include "kw/rbutil/GroupObj.h"
 #include "kw/rbutil/Misc.h"

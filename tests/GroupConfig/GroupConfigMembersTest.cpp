@@ -497,7 +497,8 @@ TEST_F(MembersPageTest, ALocalMessageSettingSendsNothingAndAServerOneSendsTheTyp
   ASSERT_EQ(Raise(u"btnApply", kClick), 1);
   ASSERT_EQ(Requests("SendMsgReceiveType").size(), 1u);
   EXPECT_NE(Requests("SendMsgReceiveType")[0].data.find("4"), std::string::npos);
-  EXPECT_EQ(kw::JournalLines("group.msg-setting").size(), 2u);
+  EXPECT_EQ(kw::JournalLines("group.msg-setting").size(), 1u);
+  EXPECT_EQ(kw::JournalLines("group.recvtype").size(), 1u);
 }
 
 TEST_F(MembersPageTest, ThePagesAreRefreshedOnceAfterTheLastDataReplyKeepingUnsavedEdits) {
@@ -534,7 +535,7 @@ TEST_F(MembersPageTest, TheMenuAndTheChatActOnTheFirstSelectedMember) {
   EXPECT_EQ(menu[0].rfind("track ", 0), 0u) << menu[0];
   EXPECT_NE(menu[0].find(std::to_string(kFriend)), std::string::npos) << menu[0];
   Raise(u"memList", 0x483);
-  const auto chats = kw::JournalLines("chat.open-contact");
+  const auto chats = kw::JournalLines("chatsession.contact");
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].rfind(std::to_string(kFriend), 0), 0u) << chats[0];
   EXPECT_NE(chats[0].find("cTempSessionType"), std::string::npos) << chats[0];

@@ -17,12 +17,9 @@ namespace Util::ChatSession {
 // has no open window.
 kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType);
 
-// Sends the event to the view of the chat's window. E_FAIL when the chat has no window.
+// Sends the event to the view of the chat's window; a discussion request (191) goes to the chat's
+// session instead. E_FAIL when the chat has no window.
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data);
-
-// Opens a chat with a contact (record: how it was started, such as dwGroupUin, cTempSessionType,
-// cCFSource). Journal: "chat.open-contact UIN {record}". E_INVALIDARG for uin 0.
-HRESULT OpenContactChatSession(DWORD uin, IKwData* record);
 
 }  // namespace Util::ChatSession
 
@@ -49,6 +46,8 @@ namespace Util::Contact {
 // "nick(account)" for a uin the world knows by a nickname (the own account, a contact or a member
 // of a group), else the account name alone.
 CKwStringW GetCombineName(DWORD uin, const CKwStringW& accountName);
+// "nick(account)", or the account alone when the nickname is empty.
+CKwStringW GetCombineName(const CKwStringW& accountName, const CKwStringW& nickname);
 
 }  // namespace Util::Contact
 

@@ -11,6 +11,7 @@
 
 #include "kw/basalt/GroupSinks.h"
 #include "kw/com/Unknown.h"
+#include "kw/plinth/Callback.h"
 #include "kw/plinth/KwData.h"
 
 struct IKwGroup : IUnknown {
@@ -51,7 +52,11 @@ struct IKwGroup : IUnknown {
   // Member card records ({dwUin, strCardName, ...}); the server refuses a card of another member
   // unless the account is the group's owner or a manager.
   virtual HRESULT SetMemberCards(IKwArray* cards, IKwGroupSink* sink) = 0;
-<<<<<<< HEAD
+  // Asks for the group's signature: S_OK, and from the loop sink->OnCallback(0xFFFFFFFE, group uin,
+  // {"@bufSignature": the bytes of the group's "bufSignature" field}), the field left out when the
+  // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
+  // "group.signature <group uin>".
+  virtual HRESULT RequestGroupSignature(IKwGroupSink* sink) = 0;
 
   // Further operations; other implementations of the interface may leave them E_NOTIMPL.
   // A member's gender byte (0 unknown, 1 male, 2 female): the member record's "cGender", else 0.
@@ -67,16 +72,10 @@ struct IKwGroup : IUnknown {
   virtual HRESULT AddMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
   virtual HRESULT RemoveMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
   virtual HRESULT SetManager(DWORD, BYTE, IKwGroupSink*) { return E_NOTIMPL; }
-  // The own message settings kept on this computer; journal "group.msg-setting GROUP NAME VALUE".
+  // The own message settings kept on this computer: save-to-server journals "group.msg-setting
+  // GROUP save-to-server 0/1"; the receive type is SetMsgRecvType.
   virtual HRESULT SetMsgSaveToServer(BOOL) { return E_NOTIMPL; }
   virtual HRESULT SetMsgReceiveType(DWORD) { return E_NOTIMPL; }
-=======
-  // Asks for the group's signature: S_OK, and from the loop sink->OnCallback(0xFFFFFFFE, group uin,
-  // {"@bufSignature": the bytes of the group's "bufSignature" field}), the field left out when the
-  // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
-  // "group.signature <group uin>".
-  virtual HRESULT RequestGroupSignature(IKwGroupSink* sink) = 0;
->>>>>>> main
 };
 
 struct IKwGroupListService : IUnknown {

@@ -33,6 +33,28 @@ CKwStringW GetGroupMemShowName(DWORD groupUin, DWORD memberUin) {
   return CKwStringW(kw::WorldMemberShowName(*group, *member));
 }
 
+CKwStringW GetGroupMemAccountValue(DWORD groupUin, DWORD memberUin) {
+  const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
+  const kw::WorldMember* member = group ? group->FindMember(memberUin) : nullptr;
+  if (member && member->extra) {
+    CKwBSTR text;
+    if (SUCCEEDED(member->extra->GetStr(u"strAccountValue", text.put())) && !text.View().empty())
+      return CKwStringW(text.View());
+  }
+  CKwStringW text;
+  text.Format(u"%lu", memberUin);
+  return text;
+}
+
+CKwStringW GetGroupMemHeadFile(DWORD, DWORD memberUin) {
+  CKwStringW file;
+  file.Format(u"sysres:Head\\%lu.png", memberUin);
+  return file;
+}
+CKwStringW GetManagerHeadFile(DWORD) { return CKwStringW(u"sysres:GroupConfig\\Manager.png"); }
+CKwStringW GetShareHolderHeadFile(DWORD) { return CKwStringW(u"sysres:GroupConfig\\ShareHolder.png"); }
+CKwStringW GetOwnerHeadFile(DWORD) { return CKwStringW(u"sysres:GroupConfig\\Owner.png"); }
+
 BOOL IsCampusGroup(DWORD groupUin) {
   const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
   return group && group->campus ? TRUE : FALSE;

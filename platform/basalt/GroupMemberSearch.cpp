@@ -58,8 +58,16 @@ HRESULT SearchWorldGroupMembersImpl(DWORD groupUin, LPCWSTR keyword, IKwArray** 
   return S_OK;
 }
 
+std::function<HRESULT(DWORD, IKwData*, IKwCallbackKey*)>& RemarkSender() {
+  static auto* sender = new std::function<HRESULT(DWORD, IKwData*, IKwCallbackKey*)>();
+  return *sender;
+}
+
 class CContactInfoService : public HostObject<IKwContactInfoService> {
  public:
+  HRESULT SetRemark(DWORD groupUin, IKwData* record, IKwCallbackKey* sink) override {
+    return RemarkSender() ? RemarkSender()(groupUin, record, sink) : E_NOTIMPL;
+  }
   HRESULT GetContactInfo(DWORD uin, DWORD, IKwData** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
@@ -106,6 +114,10 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+void SetGroupRemarkSender(std::function<HRESULT(DWORD, IKwData*, IKwCallbackKey*)> sender) {
+  RemarkSender() = std::move(sender);
+}
 
 void RegisterGroupMemberSearch() {
   MapService(IKwContactInfoService::iid, Factory<CContactInfoService, IKwContactInfoService>());

@@ -2,6 +2,7 @@
 #include "kw/rbutil/JoinRequests.h"
 
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/GroupSettings.h"
 #include "kw/basalt/GroupSinks.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/basalt/World.h"
@@ -162,6 +163,50 @@ class CGroupObject : public HostObject<IKwGroup> {
     return QueueGroupRequest("SetMemberCards", m_groupUin, 0, sink, nullptr, cards);
   }
 
+  HRESULT GetMemberGender(DWORD uin, BYTE* gender) override {
+    if (!gender) return E_POINTER;
+    *gender = 0;
+    const WorldMember* member = Member(uin);
+    if (!member) return E_FAIL;
+    if (member->extra) member->extra->GetByte(u"cGender", gender);
+    return S_OK;
+  }
+  HRESULT SetBasicInfo(IKwData* info, IKwGroupSink* sink) override {
+    if (!info) return E_INVALIDARG;
+    const DWORD self = Util::Contact::GetSelfUin();
+    if (!SelfIs(true, true) && !Util::Group::IsUinShareHolder(m_groupUin, self))
+      return QueueGroupRefusal("SetBasicInfo", m_groupUin, sink, info);
+    return QueueGroupRequest("SetBasicInfo", m_groupUin, 0, sink, nullptr, info);
+  }
+  HRESULT SendMsgReceiveType(DWORD type, IKwGroupSink* sink) override {
+    ComPtr<IKwData> record;
+    if (!Util::Data::CreateKwData(record.put())) return E_OUTOFMEMORY;
+    record->SetDWord(u"dwType", type);
+    return QueueGroupRequest("SendMsgReceiveType", m_groupUin, 0, sink, nullptr, record.get());
+  }
+  HRESULT AddMembers(IKwArray* uins, IKwGroupSink* sink) override {
+    if (!uins) return E_INVALIDARG;
+    if (!SelfIs(true, true)) return QueueGroupRefusal("AddMembers", m_groupUin, sink, uins);
+    return QueueGroupRequest("AddMembers", m_groupUin, 0, sink, nullptr, uins);
+  }
+  HRESULT RemoveMembers(IKwArray* uins, IKwGroupSink* sink) override {
+    if (!uins) return E_INVALIDARG;
+    if (!SelfIs(true, true)) return QueueGroupRefusal("RemoveMembers", m_groupUin, sink, uins);
+    return QueueGroupRequest("RemoveMembers", m_groupUin, 0, sink, nullptr, uins);
+  }
+  HRESULT SetManager(DWORD uin, BYTE set, IKwGroupSink* sink) override {
+    ComPtr<IKwData> record;
+    if (!Util::Data::CreateKwData(record.put())) return E_OUTOFMEMORY;
+    record->SetDWord(u"dwMemUin", uin);
+    record->SetByte(u"cSetType", set);
+    if (!SelfIs(false, true)) return QueueGroupRefusal("SetManager", m_groupUin, sink, record.get());
+    return QueueGroupRequest("SetManager", m_groupUin, uin, sink, nullptr, record.get());
+  }
+  HRESULT SetMsgSaveToServer(BOOL save) override {
+    JournalAppend("group.msg-setting", std::to_string(m_groupUin) + " save-to-server " + std::to_string(save ? 1 : 0));
+    return S_OK;
+  }
+  HRESULT SetMsgReceiveType(DWORD type) override { return StoreRecvType(type, "local"); }
   HRESULT RequestGroupSignature(IKwGroupSink* sink) override {
     if (!sink) return E_POINTER;
     const WorldGroup* group = FindWorldGroup(m_groupUin);
@@ -187,6 +232,12 @@ class CGroupObject : public HostObject<IKwGroup> {
   }
 
  private:
+  // The own account is a manager (when manager) or the owner (when owner).
+  bool SelfIs(bool manager, bool owner) {
+    BOOL isManager = FALSE, isOwner = FALSE;
+    GetMemberRole(Util::Contact::GetSelfUin(), &isManager, &isOwner);
+    return (manager && isManager) || (owner && isOwner);
+  }
   HRESULT StoreRecvType(DWORD type, const char* where) {
     if (type > 4) return E_INVALIDARG;
     WorldGroup* group = FindMutableWorldGroup(m_groupUin);

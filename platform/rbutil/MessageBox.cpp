@@ -134,3 +134,8 @@ void QueueMessageBoxAnswer(int answer) { Answers().push_back(answer); }
 size_t OpenMessageBoxCount() { return OpenBoxes(); }
 
 }  // namespace kw
+
+namespace Util::Misc {
+
+
+}  // namespace Util::Misc

@@ -42,15 +42,6 @@ class CVuRichText : public CVuElementImpl<IVuRichText> {
   }
 };
 
-class CVuCellImage : public CVuElementImpl<IVuCellImage> {
- public:
-  CVuCellImage() : CVuElementImpl("CellImage") {}
-  HRESULT SetFile(BSTR path) override {
-    core_.SetText("file", path);
-    return S_OK;
-  }
-};
-
 template <class T, class Itf>
 void Register(REFCLSID id, const char* name) {
   RegisterElementKind(id, name, [](REFIID riid, void** out) -> HRESULT {
@@ -67,7 +58,6 @@ void Register(REFCLSID id, const char* name) {
 void RegisterDialogKinds() {
   Register<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
   Register<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
-  Register<CVuCellImage, IVuCellImage>(IVuCellImage::iid, "CellImage");
 }
 
 int RequestClose(IUnknown* window) {

@@ -226,30 +226,65 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
     core_.SetBool("sortComparer", comparer != nullptr);
     return S_OK;
   }
-  HRESULT SetCellImage(long row, long column, IUnknown* image) override {
-    if (!Valid(row) || column < 0) return E_INVALIDARG;
-    ElementCore* c = image ? CoreOf(image) : nullptr;
-    auto& images = rows_[static_cast<size_t>(row)].images;
-    if (images.size() <= static_cast<size_t>(column)) images.resize(static_cast<size_t>(column) + 1);
-    images[static_cast<size_t>(column)] = c && c->Prop("file") ? *c->Prop("file") : std::string();
+  HRESULT InsertRow(long index) override {
+    if (index < 0 || static_cast<size_t>(index) > rows_.size()) return E_INVALIDARG;
+    rows_.insert(rows_.begin() + index, Row{});
+    Describe();
     return S_OK;
   }
-  HRESULT Sort(IKwIUnknownSort* comparer, long column, long code) override {
-    if (!comparer) return E_POINTER;
-    ComPtr<IKwIUnknownSort> hold(comparer);
-    // Stable: a row moves up only past rows the comparer places after it.
-    for (size_t i = 1; i < rows_.size(); ++i) {
-      for (size_t j = i; j > 0; --j) {
-        IKwData* first = rows_[j - 1].data.get();
-        if (first) {
-          first->SetInt(u"nColumn", static_cast<int>(column));
-          first->SetBool(u"bAccend", code == 2 ? TRUE : FALSE);
-        }
-        BOOL after = FALSE;
-        if (FAILED(comparer->Compare(first, rows_[j].data.get(), &after)) || !after) break;
-        std::swap(rows_[j - 1], rows_[j]);
-      }
-    }
+  HRESULT DeleteRow(long index) override {
+    if (!Valid(index)) return E_INVALIDARG;
+    rows_.erase(rows_.begin() + index);
+    Describe();
+    return S_OK;
+  }
+  HRESULT GetSelectedCount(long* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    for (const auto& r : rows_) *count += r.selected ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT Sort(IUnknown* comparer, long column, long code) override {
+    ComPtr<IKwIUnknownSort> sort;
+    IUnknown* source = comparer ? comparer : comparator_.get();
+    if (!source || FAILED(source->QueryInterface(IKwIUnknownSort::iid, sort.put_void())) || !sort) return E_INVALIDARG;
+    const BOOL ascending = code == 1 ? TRUE : FALSE;
+    // a before b when b is to be placed after a.
+    auto before = [&](const Row& a, const Row& b) {
+      if (!a.data || !b.data) return a.data && !b.data;
+      b.data->SetInt(u"nColumn", static_cast<int>(column));
+      b.data->SetBool(u"bAccend", ascending);
+      BOOL after = FALSE;
+      if (FAILED(sort->Compare(b.data.get(), a.data.get(), &after))) return false;
+      return after != FALSE;
+    };
+    std::stable_sort(rows_.begin(), rows_.end(), before);
+    core_.SetProp("sorted", std::to_string(column) + "," + std::to_string(code));
+    Describe();
+    return S_OK;
+  }
+  HRESULT SetCellImage(long row, long column, IUnknown* image) override {
+    if (!Valid(row) || column < 0) return E_INVALIDARG;
+    auto& images = rows_[static_cast<size_t>(row)].images;
+    if (images.size() <= static_cast<size_t>(column)) images.resize(static_cast<size_t>(column) + 1);
+    images[static_cast<size_t>(column)] = image;
+    return S_OK;
+  }
+  HRESULT GetCellImage(long row, long column, IUnknown** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Valid(row) || column < 0) return E_INVALIDARG;
+    const auto& images = rows_[static_cast<size_t>(row)].images;
+    if (static_cast<size_t>(column) >= images.size() || !images[static_cast<size_t>(column)]) return S_FALSE;
+    return images[static_cast<size_t>(column)].CopyTo(out);
+  }
+  HRESULT BeginUpdate() override {
+    core_.SetNumber("updating", ++updating_);
+    return S_OK;
+  }
+  HRESULT EndUpdate() override {
+    if (updating_ > 0) --updating_;
+    core_.SetNumber("updating", updating_);
     return S_OK;
   }
 
@@ -258,7 +293,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   struct Row {
     ComPtr<IKwData> data;
     std::vector<std::u16string> cells;
-    std::vector<std::string> images;
+    std::vector<ComPtr<IUnknown>> images;
     bool selected = false;
   };
   bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
@@ -271,6 +306,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   }
   std::vector<Row> rows_;
   ComPtr<IUnknown> comparator_;
+  long long updating_ = 0;
 };
 
 class CVuListItem : public CVuElementImpl<IVuListItem> {

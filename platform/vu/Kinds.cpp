@@ -529,6 +529,7 @@ void RegisterBuiltInKinds() {
     RegisterContactItemKind();
     RegisterFormKinds();
     RegisterDialogKinds();
+    RegisterNoticeKinds();
     return true;
   }();
   (void)done;

@@ -29,6 +29,8 @@ void RegisterOtherWebKind();
 void RegisterContactItemKind();
 // Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
 void RegisterFormKinds();
+// The bubble tip, the extended message box and the cell image (kw/vu/VuNoticeKinds.h).
+void RegisterNoticeKinds();
 
 // The kinds of dialog windows (rich text, link item, head button, cell image); called by
 // RegisterBuiltInKinds.

@@ -296,7 +296,7 @@ void CGroupAttendContentFrame::FillMemberRows(IKwArrayRead* uins) {
     row->SetStr(u"strGender", gender.GetString());
     m_lvMember->SetRowData(i, 0, row.get());
   }
-  m_lvMember->Sort(this, 0, 2);
+  m_lvMember->Sort(static_cast<IKwIUnknownSort*>(this), 0, 2);
 }
 
 void CGroupAttendContentFrame::ChooseAttendMembers() {

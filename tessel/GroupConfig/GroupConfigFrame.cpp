@@ -115,6 +115,10 @@ CGroupConfigFrame::CGroupConfigFrame() {
   m_msgTypeSink->SetOnCallback(&CGroupConfigFrame::OnMsgTypeReply);
   m_selfCardSink->SetOnCallback(&CGroupConfigFrame::OnSelfCardReply);
   m_timer->SetOnTimer(&CGroupConfigFrame::OnTimer);
+  m_idle->SetOnIdle(&CGroupConfigFrame::OnIdle);
+  m_managerSink->SetOnCallback(&CGroupConfigFrame::OnManagerReply);
+  m_basicSetSink->SetOnCallback(&CGroupConfigFrame::OnBaseSetReply);
+  m_remarkSink->SetOnCallback(&CGroupConfigFrame::OnRemarkReply);
 }
 
 HRESULT CGroupConfigFrame::FinalConstruct() {
@@ -494,6 +498,15 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
     case kEventMemberKey:
       OnMemberListKey(param);
       break;
+    case kEventMemberOpen:
+      ChatWithSelectedMember();
+      break;
+    case kEventMemberSelection:
+      UpdateMemberButtons();
+      break;
+    case kEventMemberMenu:
+      ShowMemberMenu();
+      break;
     case kEventFrameDestroyed:
       OnWindowDestroyed();
       break;
@@ -549,6 +562,12 @@ void CGroupConfigFrame::OnClick(IUnknown* element) {
     PostClose();
   } else if (name == u"btnApply") {
     if (CheckGroupName()) ApplySettings();
+  } else if (name == u"btnSetMem") {
+    AddMembers();
+  } else if (name == u"btnDelMem") {
+    RemoveSelectedMembers();
+  } else if (name == u"btnSetMgr") {
+    SetOrCancelManager();
   } else if (name == u"stDetail") {
     OpenLearnGroupLevelPage();
   } else if (name == u"imgLevel" || name == u"imgLevelInMemMgr") {
@@ -671,15 +690,7 @@ void CGroupConfigFrame::RefreshGroupName() {
 
 void CGroupConfigFrame::FillMsgSettings() {
   Util::Group::CMsgPrevent prevent(m_groupUin);
-  int receive = 1;
-  switch (prevent.GetSelfConfigType()) {
-    case 0: receive = 1; break;
-    case 1: receive = 2; break;
-    case 2: receive = 4; break;
-    case 3: receive = 5; break;
-    case 4: receive = 3; break;
-    default: receive = 1; break;
-  }
+  const int receive = RadioOfReceiveType(prevent.GetSelfConfigType());
   if (m_radioMsg) m_radioMsg->SetValue(CKwBSTR(Decimal(static_cast<DWORD>(receive), u"%d")));
   if (m_radioCheck) m_radioCheck->SetValue(CKwBSTR(Decimal(prevent.GetOptionType(), u"%d")));
   if (m_chkSaveToServer) m_chkSaveToServer->SetCheck(prevent.IsSaveToServer());
@@ -688,7 +699,4 @@ void CGroupConfigFrame::FillMsgSettings() {
   if (Util::Group::IsCampusGroup(m_groupUin)) Hide(m_idValidateFrame.get(), TRUE);
 }
 
-HRESULT CGroupConfigFrame::Compare(IUnknown*, IUnknown*, BOOL* after) {
-  if (after) *after = FALSE;
-  return S_OK;
-}
+

@@ -3,11 +3,15 @@
 // (CGroupConfigFrameMgr) makes it, keeps it while it is open and hands it the group's events.
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "Frame/Module.h"
 #include "Frame/SinkAdapters.h"
 #include "Include/IGroupConfigFrame.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/KwString.h"
+#include "kw/trellis/GroupMemMenuHelper.h"
 #include "kw/rbutil/SelectContactSink.h"
 #include "kw/vu/VuElement.h"
 #include "kw/vu/VuFormKinds.h"
@@ -42,7 +46,7 @@ class CGroupConfigFrame
   // ISCSink
   HRESULT OnInitFrame(IUnknown*) override { return S_OK; }
   HRESULT OnSetEvent(DWORD) override { return S_OK; }
-  HRESULT OnSetData(IKwData*) override { return S_OK; }
+  HRESULT OnSetData(IKwData* data) override;
 
   // Pages and buttons.
   void SwitchPage();
@@ -76,6 +80,33 @@ class CGroupConfigFrame
   BOOL FindMemberByTypedText(const CKwStringW& text);
   void ActivateGroupMemItemByUin(DWORD uin);
 
+  // Members page.
+  void UpdateGroupMemInfo();
+  HRESULT OnIdle(DWORD id);
+  void AddMembers();
+  void RemoveSelectedMembers();
+  void ShowMemberMenu();
+  void ChatWithSelectedMember();
+  void ChatWithMember();
+  void GetSelectedMemberUins(std::vector<DWORD>& uins);
+  void GetFriendMemberUins(std::vector<DWORD>& uins);
+  void RefreshPages();
+
+  // Member roles and the member buttons.
+  void SetOrCancelManager();
+  HRESULT OnManagerReply(DWORD result, DWORD groupUin, IKwData* data);
+  void UpdateMemberButtons();
+  void RefreshMemberButtons();
+  void SetMemberRoleIcon(DWORD uin, const CKwStringW& iconFile, int flag);
+
+  // Saving.
+  void SaveBasicAndConfigInfo();
+  void SaveMemberChanges();
+  HRESULT OnBaseSetReply(DWORD result, DWORD groupUin, IKwData* reply);
+  HRESULT OnRemarkReply(LONG result, DWORD key, IKwData* reply);
+  static DWORD ReceiveTypeOfRadio(int value);
+  static int RadioOfReceiveType(DWORD type);
+
   // What tests read.
   DWORD GroupUin() const { return m_groupUin; }
   int Mode() const { return m_mode; }
@@ -85,6 +116,10 @@ class CGroupConfigFrame
   DWORD SelfCardState() const { return m_selfCardState; }
   BOOL IsOwner() const { return m_isOwner; }
   BOOL IsManager() const { return m_isManager; }
+  DWORD MemberChangeCount() const { return m_memberChangeCount; }
+  const std::vector<DWORD>& PendingAdditions() const { return m_pendingAdditions; }
+  const std::vector<DWORD>& PendingRemovals() const { return m_pendingRemovals; }
+  BYTE CloseAfterSave() const { return m_closeAfterSave; }
   IVuFrame* Frame() const { return m_frame.get(); }
 
  private:
@@ -111,6 +146,18 @@ class CGroupConfigFrame
   void CreateHeadImage();
   void OpenGroupLevelPage();
   HRESULT OnSaveReply(DWORD result, IKwData* data, const SaveReplyTexts& texts);
+  struct MemberRow {
+    DWORD uin = 0;
+    CKwStringW name, account, gender, head, roleIcon, date;
+    int flag = 0;
+    INT64 rawTime = 0;
+    bool hasRoleIcon = false;
+  };
+  void AppendMemberRow(const MemberRow& row);
+  BOOL SetCellImage(long row, long column, const CKwStringW& file, bool flag);
+  void ShowManagerLimitBox();
+  void ShowEmptyNameTip();
+  bool IsPendingAddition(DWORD uin) const;
   int MessageBox(LPCWSTR text, LPCWSTR caption, UINT style);
   kw::ComPtr<IKwGroup> GetGroup() const;
   void ReleaseElements();
@@ -156,6 +203,7 @@ class CGroupConfigFrame
   CSinkHolder<CKwGroupSink<CGroupConfigFrame>> m_msgTypeSink{this};
   CSinkHolder<CKwGroupUserSink<CGroupConfigFrame>> m_selfCardSink{this};
   CSinkHolder<CKwIdleCallback<CGroupConfigFrame>> m_idle{this};
+  CSinkHolder<CKwCallbackKey<CGroupConfigFrame>> m_remarkSink{this};
   CSinkHolder<CKwTimerCallback<CGroupConfigFrame>> m_timer{this};
   CSinkHolder<CKwCampusGroupUserInfoEvt<CGroupConfigFrame>> m_campusUserInfo{this};
   bool m_campusRegistered = false;
@@ -181,6 +229,16 @@ class CGroupConfigFrame
   BOOL m_isOwner = FALSE;
   DWORD m_memberChangeTextSelector = 1;
   CKwStringW m_typeAhead;
+
+  // Members page.
+  BYTE m_membersLoaded = 0;
+  DWORD m_currentMember = 0;
+  std::map<DWORD, DWORD> m_relatedUins;
+  std::vector<DWORD> m_pendingAdditions;
+  std::vector<DWORD> m_pendingRemovals;
+  std::map<DWORD, DWORD> m_addedUins;
+  CGroupMemMenuHelper m_memberMenu;
+  BOOL m_remarkPending = FALSE;
 };
 
 // Opens the group level explanation page in the client's browser (also the head chooser's link).

@@ -291,37 +291,6 @@ void CGroupConfigFrame::SaveGroupCard() {
 
 // ---- saving and closing ----------------------------------------------------------------------------
 
-void CGroupConfigFrame::OnOK() {
-  if (!m_msgOptionChangeCount && !m_joinOptionChangeCount && !m_basicInfoChangeCount && !m_cardChangeCount &&
-      !m_memberChangeCount && !m_remarkChangeCount) {
-    PostClose();
-    return;
-  }
-  m_closeAfterSave = 1;
-  if (!CheckGroupName()) return;
-  ApplySettings();
-  if (m_closeAfterSave) EnableApply(FALSE);
-}
-
-void CGroupConfigFrame::ApplySettings() {
-  if (m_mode == GroupConfigFrameRequest::kModeNormal) {
-    SaveGroupCard();
-  } else if (m_mode == GroupConfigFrameRequest::kModeAddGroup) {
-    PostClose();
-  }
-  const bool pending = m_msgOptionChangeCount || m_joinOptionChangeCount || m_basicInfoChangeCount ||
-                       m_cardChangeCount || m_memberChangeCount;
-  EnableApply(pending ? TRUE : FALSE);
-}
-
-BOOL CGroupConfigFrame::CheckGroupName() {
-  if (!TextOf(m_edtName.get()).IsEmpty() || !(m_isOwner || m_isManager)) return TRUE;
-  m_page = GroupConfigFrameRequest::kPageGroupInfo;
-  SwitchPage();
-  m_closeAfterSave = 0;
-  return FALSE;
-}
-
 void CGroupConfigFrame::PostClose() {
   if (!m_frame) return;
   HWND hwnd = nullptr;
@@ -369,16 +338,19 @@ BOOL CGroupConfigFrame::CreateMessageBoxExObject(IUnknown** out) {
 
 HRESULT CGroupConfigFrame::OnBasicInfoReply(DWORD result, DWORD, IKwData*) {
   m_groupInfoState = result == kResultSuccess ? kStateSucceeded : kStateFailed;
+  RefreshPages();
   return S_OK;
 }
 
 HRESULT CGroupConfigFrame::OnMemberListReply(DWORD result, DWORD, IKwData*) {
   m_memberListState = result == kResultSuccess ? kStateSucceeded : kStateFailed;
+  RefreshPages();
   return S_OK;
 }
 
 HRESULT CGroupConfigFrame::OnSelfCardReply(DWORD result, DWORD, DWORD, IKwData*) {
   m_selfCardState = result == kResultSuccess ? kStateSucceeded : kStateFailed;
+  RefreshPages();
   return S_OK;
 }
 

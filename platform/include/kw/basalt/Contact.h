@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kw/com/Types.h"
+#include "kw/plinth/KwString.h"
 
 namespace Util::Contact {
 
@@ -14,6 +15,16 @@ WORD GetStatus(DWORD uin);
 
 // TRUE while the own account or the contact is in any status but offline (and is known).
 BOOL IsOnline(DWORD uin);
+
+// A contact's public name: the contact's nick, else the uin in decimal.
+CKwStringW GetPublicName(DWORD uin);
+// A contact's public gender index (0 unknown, 1 male, 2 female): the contact's "gender" is not kept
+// by the world, so 0.
+BYTE GetPublicGender(DWORD uin);
+// A contact's head image file: "sysres:Head\UIN.png".
+CKwStringW GetPublicHeadFile(DWORD uin);
+// The relation of the account to a uin: 1 for a contact of the world (a friend), else 0.
+DWORD GetRTypeByUin(DWORD uin);
 
 }  // namespace Util::Contact
 

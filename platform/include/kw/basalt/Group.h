@@ -19,6 +19,15 @@ BOOL GetGroupBasicInfo(DWORD groupUin, IKwData** info);
 // The member's show name in the group (card name, else nickname); empty when the group or the
 // member is unknown or has no name.
 CKwStringW GetGroupMemShowName(DWORD groupUin, DWORD memberUin);
+// The account text shown for a member or contact: the member's "strAccountValue" when the world
+// gives one, else the uin in decimal.
+CKwStringW GetGroupMemAccountValue(DWORD groupUin, DWORD memberUin);
+// Image files of a member's head and of the role icons: "sysres:Head\UIN.png" and
+// "sysres:GroupConfig\Manager.png", "...ShareHolder.png", "...Owner.png".
+CKwStringW GetGroupMemHeadFile(DWORD groupUin, DWORD memberUin);
+CKwStringW GetManagerHeadFile(DWORD groupUin);
+CKwStringW GetShareHolderHeadFile(DWORD groupUin);
+CKwStringW GetOwnerHeadFile(DWORD groupUin);
 
 // TRUE for a campus (school) group.
 BOOL IsCampusGroup(DWORD groupUin);

@@ -11,6 +11,10 @@
 // "strRealName", "strPhone", "strEmail" and the record "1" ({strWorkPhone, strWorkEmail}).
 #pragma once
 
+#include "kw/plinth/Callback.h"
+
+#include <functional>
+
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/KwString.h"
@@ -25,11 +29,20 @@ struct IKwGroupMemberSearch : IKwTextMatcher {
   virtual HRESULT EndSearch() = 0;                                                          // slot 12
 };
 
+// The contact information service, which the group settings window knows as the group remark
+// service (one id, one interface): the details of a contact, and the own remark in a group.
 struct IKwContactInfoService : IUnknown {
   KW_INTERFACE(IUnknown, "{F81FCE98-6539-4070-B1EE-7B6BE2ADD1BB}");
   // A new record of the uin's details; E_FAIL for a uin the world does not know.
   virtual HRESULT GetContactInfo(DWORD uin, DWORD flags, IKwData** info) = 0;  // slot 3
+  // Changes the own remark of a group on the server (kw/rbutil/GroupRemark.h).
+  virtual HRESULT SetRemark(DWORD groupUin, IKwData* record, IKwCallbackKey* sink) = 0;  // slot 4
 };
+
+namespace kw {
+// Who sends a remark change; the group objects' library installs it. E_NOTIMPL without one.
+void SetGroupRemarkSender(std::function<HRESULT(DWORD, IKwData*, IKwCallbackKey*)> sender);
+}  // namespace kw
 
 namespace Util::Group {
 

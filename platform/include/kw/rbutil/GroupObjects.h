@@ -57,6 +57,25 @@ struct IKwGroup : IUnknown {
   // group has none. E_FAIL for a gone group, E_POINTER for a null sink. Journal:
   // "group.signature <group uin>".
   virtual HRESULT RequestGroupSignature(IKwGroupSink* sink) = 0;
+
+  // Further operations; other implementations of the interface may leave them E_NOTIMPL.
+  // A member's gender byte (0 unknown, 1 male, 2 female): the member record's "cGender", else 0.
+  virtual HRESULT GetMemberGender(DWORD, BYTE* gender) {
+    if (gender) *gender = 0;
+    return E_NOTIMPL;
+  }
+  // Server requests as above, each refused -4 when the account's role may not make it: the basic
+  // information (owner, manager or share holder), member additions and removals (owner or
+  // manager), a manager set (1) or cancelled (0) (owner only). The own receive type needs none.
+  virtual HRESULT SetBasicInfo(IKwData*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT SendMsgReceiveType(DWORD, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT AddMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT RemoveMembers(IKwArray*, IKwGroupSink*) { return E_NOTIMPL; }
+  virtual HRESULT SetManager(DWORD, BYTE, IKwGroupSink*) { return E_NOTIMPL; }
+  // The own message settings kept on this computer: save-to-server journals "group.msg-setting
+  // GROUP save-to-server 0/1"; the receive type is SetMsgRecvType.
+  virtual HRESULT SetMsgSaveToServer(BOOL) { return E_NOTIMPL; }
+  virtual HRESULT SetMsgReceiveType(DWORD) { return E_NOTIMPL; }
 };
 
 struct IKwGroupListService : IUnknown {

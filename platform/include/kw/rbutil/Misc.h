@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kw/com/Unknown.h"
+#include "kw/plinth/KwString.h"
 
 // A box that is still open (Util::Misc::MessageBoxW with a box out).
 struct IRbMessageBoxEx : IUnknown {
@@ -28,6 +29,9 @@ int MessageBoxW(IUnknown* owner, IRbMessageBoxEx** box, LPCWSTR text, LPCWSTR ca
 // (kw::QueueMessageBoxAnswer), journaled as "msgbox.answer N", or 7 (No) when none is queued.
 // The two extra arguments are not read.
 int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, void* extra1, void* extra2);
+
+// The display text of a gender index: "Male" for 1, "Female" for 2, else empty.
+CKwStringW ConvertGenderIndexToStr(BYTE index);
 
 }  // namespace Util::Misc
 

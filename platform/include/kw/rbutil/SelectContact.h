@@ -1,5 +1,6 @@
 // The client's contact selector (made by its id with CreatePlatformObject). Showing it is journaled
-// as "selectcontact.show <kind> <request>"; the host answers it with kw::AnswerSelectContact.
+// as "selector.show <kind> <request>"; the host answers it with kw::AnswerSelectContact (any data)
+// or kw::ChooseContacts (kw/rbutil/ContactSelector.h).
 #pragma once
 
 #include "kw/com/Unknown.h"

@@ -8,6 +8,7 @@
 
 #include "kw/vu/VuElement.h"
 #include "kw/vu/VuKinds.h"
+#include "kw/vu/VuNoticeKinds.h"
 
 // The edit's text, a read-only flag, the selection (character positions) and the focus
 // (stand-in slots).
@@ -21,6 +22,11 @@
 // style values and the row comparator, kept with a reference (stand-in slots). GetNextSelected
 // answers the first selected row after `after` (-1: from the start), -1 when there is none. Rows
 // print in the tree as "rows", the selection as "selected".
+// InsertRow at the row count appends; Sort orders the rows with an IKwIUnknownSort (null: the one
+// given to SetSortComparer), writing "nColumn" (int) and "bAccend" (BOOL) into the first record of
+// each comparison; sort code 1 asks ascending, any other code descending; rows without a record
+// stay after the others; the selection moves with its rows. BeginUpdate/EndUpdate nest; the depth
+// prints as "updating" while it is not 0.
 #define KW_METHODS_IVuListCtrl(M, D)                                                          \
   M(D, 191, SetRowCount, (long count), (count))                                               \
   M(D, 192, GetRowCount, (long* count), (count))                                              \
@@ -33,12 +39,14 @@
   M(D, 199, InsertColumn, (long index, long width, BSTR title), (index, width, title))        \
   M(D, 200, SetListStyle, (DWORD style, DWORD extended), (style, extended))                   \
   M(D, 201, SetSortComparer, (IUnknown * comparer), (comparer))                               \
-  M(D, 202, SetCellImage, (long row, long column, IUnknown* image), (row, column, image))     \
-  M(D, 203, Sort, (IKwIUnknownSort * comparer, long column, long code), (comparer, column, code))
-// Sort orders the rows with the comparer (code 2 ascending), writing "nColumn" and "bAccend" into
-// the first row's record (column 0) before every comparison.
-// A list cell's image (made by its id): 191 its file.
-#define KW_METHODS_IVuCellImage(M, D) M(D, 191, SetFile, (BSTR path), (path))
+  M(D, 202, InsertRow, (long index), (index))                                                 \
+  M(D, 203, DeleteRow, (long index), (index))                                                 \
+  M(D, 204, GetSelectedCount, (long* count), (count))                                         \
+  M(D, 205, Sort, (IUnknown * comparer, long column, long code), (comparer, column, code))    \
+  M(D, 206, BeginUpdate, (), ())                                                              \
+  M(D, 207, EndUpdate, (), ())                                                                \
+  M(D, 208, SetCellImage, (long row, long column, IUnknown * image), (row, column, image))    \
+  M(D, 209, GetCellImage, (long row, long column, IUnknown * *out), (row, column, out))
 #define KW_METHODS_IVuDockPanel(M, D)
 #define KW_METHODS_IVuKindD17D13BB(M, D)
 
@@ -51,10 +59,6 @@ struct IVuEditCtrl : IVuElement {
 struct IVuListCtrl : IVuElement {
   KW_INTERFACE(IVuElement, "{B3F779A2-9344-4F86-94F1-2145A95EE3B7}");
   KW_DECLARE_METHODS(IVuListCtrl)
-};
-struct IVuCellImage : IVuElement {
-  KW_INTERFACE(IVuElement, "{40C0A0B4-33E3-4091-AE36-918F9C09E350}");
-  KW_DECLARE_METHODS(IVuCellImage)
 };
 // A panel that docks its children.
 struct IVuDockPanel : IVuElement {

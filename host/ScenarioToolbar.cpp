@@ -207,6 +207,18 @@ const bool registered = [] {
                                        ") -> " + FormatHresult(hr) + (list ? " " + kw::DumpKwArray(list.get()) : ""));
                            }});
 
+  RegisterScenarioCommand({"toolbar-do-action", "toolbar-do-action GROUP RECORD", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             kw::ComPtr<IKwData> button = args.Record(1);
+                             const HRESULT hr = Service<IGToolbarActionMgr>()->DoAction(uin, button.get());
+                             ctx.Print("DoAction(" + std::to_string(uin) + ") -> " + FormatHresult(hr));
+                           }});
+  DescribeScenarioCommand("toolbar-do-action",
+                          {"Runs the action of a tool bar button RECORD for GROUP, as a click on it does.",
+                           "number record", "",
+                           "toolbar-do-action 5001 {id:\"8\", cmd:\"4\", param:\"{20765B53-5594-4405-B34F-CE07D5814911}\"}"});
+
   RegisterScenarioCommand({"toolbar-request", "toolbar-request GROUP [--refresh]", 1, 1, {{"--refresh", false}},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              const DWORD uin = args.Dword(0);

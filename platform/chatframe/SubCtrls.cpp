@@ -63,13 +63,33 @@ class CMsgCtrl : public CSubCtrl<IAppChatMsgCtrl> {
 
 class CToolbarCtrl : public CSubCtrl<IAppChatFrameToolbarCtrl> {
  public:
-  CToolbarCtrl() : CSubCtrl("ToolbarCtrl") {}
+  CToolbarCtrl() : CSubCtrl("ToolbarCtrl") {
+    core_.onClose = [this] {
+      if (auto logic = ChatLogic()) logic->SetChatView(nullptr);
+      logic_.reset();
+    };
+  }
+  // The bar is its logic's chat view: the logic finds its container through it. Closing the bar
+  // takes the view back, so the two do not hold each other.
+  HRESULT SetLogic(IUnknown* logic) override {
+    if (auto old = ChatLogic()) old->SetChatView(nullptr);
+    const HRESULT hr = CSubCtrl::SetLogic(logic);
+    if (auto now = ChatLogic()) now->SetChatView(core_.Public());
+    return hr;
+  }
   HRESULT CreateToolbar() override {
     LogCall(name_, "CreateToolbar", "");
     ComPtr<IAppChatFrameToolbarCtrlLogic> logic;
     if (logic_ && SUCCEEDED(logic_->QueryInterface(IAppChatFrameToolbarCtrlLogic::iid, logic.put_void())) && logic)
       logic->Create();
     return S_OK;
+  }
+
+ private:
+  ComPtr<IAppChatFrameLogic> ChatLogic() {
+    ComPtr<IAppChatFrameLogic> logic;
+    if (logic_) logic_->QueryInterface(IAppChatFrameLogic::iid, logic.put_void());
+    return logic;
   }
 };
 

@@ -222,7 +222,7 @@ TEST_F(DiscussPanelLogicTest, EachSubControlGetsItsLogic) {
         "MsgLogicHelper.SetChatFrameType(type(7001))", "DiscussMsgLogic.SetMsgLogicHelper(object)",
         "MsgCtrl.SetLogic(object)"}},
       {"tool bar: the host's discussion tool bar", IAppChatFrameToolbarCtrl::iid,
-       {"DiscussToolbarLogic.Init(type(7001), 0)", "ToolbarCtrl.SetLogic(object)", "ToolbarCtrl.CreateToolbar()",
+       {"DiscussToolbarLogic.Init(type(7001), 0)", "ToolbarCtrl.SetLogic(object)", "DiscussToolbarLogic.SetChatView(\"sub\")", "ToolbarCtrl.CreateToolbar()",
         "DiscussToolbarLogic.Create()"}},
       {"the host's first further control", IAppChatFrameSubCtrlA::iid,
        {"SubLogicA.Init(type(7001), 0)", "SubLogicA.SetMode(0)", "SubCtrlA.SetLogic(object)"}},

@@ -322,7 +322,7 @@ TEST_F(PanelLogicTest, EachSubControlGetsItsLogic) {
        {"MsgLogic.Init(type(5001), 0)", "MsgLogicHelper.SetChatFrameType(type(5001))",
         "MsgLogic.SetMsgLogicHelper(object)", "MsgCtrl.SetLogic(object)"}},
       {"tool bar", IAppChatFrameToolbarCtrl::iid,
-       {"ToolbarLogic.Init(type(5001), 0)", "ToolbarCtrl.SetLogic(object)", "ToolbarCtrl.CreateToolbar()",
+       {"ToolbarLogic.Init(type(5001), 0)", "ToolbarCtrl.SetLogic(object)", "ToolbarLogic.SetChatView(\"sub\")", "ToolbarCtrl.CreateToolbar()",
         "ToolbarLogic.Create()"}},
       {"the host's first further control", IAppChatFrameSubCtrlA::iid,
        {"SubLogicA.Init(type(5001), 0)", "SubLogicA.SetMode(0)", "SubCtrlA.SetLogic(object)"}},

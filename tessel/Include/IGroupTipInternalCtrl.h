@@ -35,3 +35,6 @@ struct IGroupActivityTipCtrl : IGroupTipInternalCtrl {  // page 3, activities
 
 inline constexpr CLSID CLSID_GroupTipInternalCtrl = "{BBED33B1-8B44-455B-809B-FCF33D5ECA9B}"_guid;
 inline constexpr CLSID CLSID_GroupAlbumTipCtrl = "{0B57DF7C-1608-4843-923C-3D1150C0F9DB}"_guid;
+inline constexpr CLSID CLSID_GroupDyncTipCtrl = "{B752D0CF-8374-4DA8-90DB-7E86336DF9E3}"_guid;
+inline constexpr CLSID CLSID_GroupShareTipCtrl = "{71DC73B8-3A34-4309-BA0A-B44A2A4EA5AD}"_guid;
+inline constexpr CLSID CLSID_GroupActivityTipCtrl = "{5E26952B-8FC7-420F-AD33-8DD24F60D632}"_guid;

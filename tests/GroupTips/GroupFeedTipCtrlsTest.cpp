@@ -1,0 +1,375 @@
+// The all-feeds and shared-file tip content controls: which feeds fill the rows and how they read,
+// the latest time each reports, the size texts, and the addresses their clicks open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Frame/DllExports.h"
+#include "Frame/PlatformCore.h"
+#include "Include/IGroupDyncInfoMgr.h"
+#include "Include/IGroupTipInternalCtrl.h"
+#include "kw/basalt/World.h"
+#include "kw/core/HostCore.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/Journal.h"
+#include "kw/plinth/Log.h"
+#include "kw/plinth/Platform.h"
+#include "kw/plinth/StringBundle.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/rbutil/SignAndUrl.h"
+#include "kw/vu/VuHost.h"
+#include "support/FakeGroupSpaceServices.h"
+#include "support/ServiceFakes.h"
+
+CKwStringW FormatShareFileSize(INT64 bytes);
+
+namespace {
+
+using kw::ComPtr;
+
+constexpr DWORD kSelf = 10000;
+constexpr DWORD kGroupA = 20001;  // code 880001
+constexpr DWORD kGroupB = 20002;  // code 880002
+constexpr const char16_t* kSign = u"SIGN32SIGN32SIGN32SIGN32SIGN32AB";
+constexpr DWORD kDay = 1704067200;  // 2024-01-01 00:00 UTC
+
+std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
+
+class FakeDyncInfoMgr : public kw::HostObject<IGroupDyncInfoMgr> {
+ public:
+  HRESULT IsGroupUpdateDyncInfo(DWORD, BOOL*) override { return E_NOTIMPL; }
+  HRESULT SetGroupDyncInfoRead(DWORD) override { return E_NOTIMPL; }
+  HRESULT GetDyncInfoContent(DWORD, BSTR*) override { return E_NOTIMPL; }
+  HRESULT UpdateGroupFeeds(DWORD, DWORD, IGroupFeedsUpdateSink*) override { return E_NOTIMPL; }
+  HRESULT GetGroupFeeds(DWORD groupUin, DWORD category, IKwArray** out, DWORD) override {
+    categories.push_back(category);
+    auto it = feeds.find(groupUin);
+    if (it == feeds.end()) return E_FAIL;
+    *out = ComPtr<IKwArray>(it->second).Detach();
+    return S_OK;
+  }
+  HRESULT GetLatestFeedTime(DWORD, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT GetLatestTextFeed(DWORD, IKwData**) override { return E_NOTIMPL; }
+  HRESULT ClearLatestTextFeed(DWORD) override { return E_NOTIMPL; }
+
+  std::map<DWORD, ComPtr<IKwArray>> feeds;
+  std::vector<DWORD> categories;
+};
+
+// A feed record: its text fields, and its number fields by name.
+struct Feed {
+  std::map<std::u16string, std::u16string> texts;
+  std::map<std::u16string, DWORD> numbers;
+  INT64 fileSize = -2;  // -2: no "fileSize"
+};
+
+class FeedTipCtrlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tessel-feedtips-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    kw::ResetPlatform();
+    kw::SetFileRoot(root);
+    ASSERT_TRUE(kw::WorldBuilder()
+                    .Account(kSelf, u"Me")
+                    .Keys(kSign, u"CLIENTKEY")
+                    .Group(kGroupA, 880001, u"Trips")
+                    .Member(kSelf, kw::GroupRole::Owner, u"Me")
+                    .Member(10001, kw::GroupRole::Member, u"Alice")
+                    .Group(kGroupB, 880002, u"Books")
+                    .Member(kSelf, kw::GroupRole::Owner, u"Me")
+                    .Install());
+    kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
+    kw::MapObject(IGroupTipInternalCtrl::iid, CLSID_GroupTipInternalCtrl);
+    kw::MapObject(IGroupDyncTipCtrl::iid, CLSID_GroupDyncTipCtrl);
+    kw::MapObject(IGroupShareTipCtrl::iid, CLSID_GroupShareTipCtrl);
+    kw::SetBundleString(u"platform:IDS_GROUP_JUMP_FROM_TIPS", u"https://group.test/jump?g=$GCODE$&k=$KEY$&t=$TARGET$");
+    kw::SetBundleString(u"platform:IDS_GROUP_ACTIVITY_CREATE_TOOLTIPS", u"$MEMB$|$DATE$|$ACTNAME$|$START$|$END$|$ADDR$");
+    dync = fakes::InstallService<FakeDyncInfoMgr, IGroupDyncInfoMgr>();
+    dict = fakes::InstallService<fakes::FakeGroupSpaceI18NDictMgr, IGroupSpaceI18NDictMgr>();
+    dict->texts = {{1, u"posted"},  {2, u"replied"}, {4, u"commented"}, {19, u"joined"}, {21, u"tagged"},
+                   {22, u"untagged"}, {23, u"signed"}, {24, u"rated"}, {25, u"uploaded"}, {26, u"shared"},
+                   {27, u"left"}};
+    host = kw::vu::CreateElement(IVuPanel::iid, u"host");
+    ASSERT_TRUE(host);
+  }
+  void TearDown() override {
+    ctrl = nullptr;
+    host = nullptr;
+    dync = nullptr;
+    dict = nullptr;
+    kw::ResetPlatform();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  ComPtr<IGroupTipInternalCtrl> Make(REFIID id) {
+    ComPtr<IGroupTipInternalCtrl> made;
+    CreatePlatformObject(id, IGroupTipInternalCtrl::iid, made.put_void());
+    if (made && made->Create(host.get(), 0) != S_OK) return nullptr;
+    return made;
+  }
+  void Give(DWORD groupUin, const std::vector<Feed>& feeds) {
+    ComPtr<IKwArray> list;
+    Util::Data::CreateKwArray(list.put());
+    for (const Feed& f : feeds) {
+      ComPtr<IKwData> item;
+      Util::Data::CreateKwData(item.put());
+      item->SetDWord(u"uin", 10001);
+      item->SetStr(u"membname", u"al");
+      for (const auto& [k, v] : f.texts) item->SetStr(k.c_str(), v.c_str());
+      for (const auto& [k, v] : f.numbers) item->SetDWord(k.c_str(), v);
+      if (f.fileSize != -2) item->SetInt64(u"fileSize", f.fileSize);
+      list->AppendData(item.get());
+    }
+    dync->feeds[groupUin] = list;
+  }
+  std::string Prop(const std::u16string& path, const char* key) {
+    auto e = kw::vu::FindByPath(ctrl.get(), path);
+    if (!e) return "missing";
+    return kw::vu::GetProperty(e.get(), key).value_or("");
+  }
+  bool Hidden(const std::u16string& path) { return Prop(path, "hidden") == "1"; }
+
+  std::string root;
+  ComPtr<FakeDyncInfoMgr> dync;
+  ComPtr<fakes::FakeGroupSpaceI18NDictMgr> dict;
+  ComPtr<IVuElement> host;
+  ComPtr<IGroupTipInternalCtrl> ctrl;
+};
+
+Feed Typed(std::u16string type, DWORD timestamp, std::map<std::u16string, std::u16string> texts = {}) {
+  Feed f;
+  f.texts = std::move(texts);
+  f.texts[u"type"] = std::move(type);
+  f.numbers[u"timestamp"] = timestamp;
+  return f;
+}
+
+std::u16string Row(const char16_t* prefix, int n) {
+  return u"sp_GroupDync/sp_line" + std::u16string(1, char16_t(u'0' + n)) + u"/" + prefix +
+         std::u16string(1, char16_t(u'0' + n));
+}
+
+TEST_F(FeedTipCtrlsTest, EachFeedKindReadsThroughItsFormatter) {
+  struct Case {
+    const char* name;
+    Feed feed;
+    std::string icon, title, tip;
+  };
+  const std::map<std::u16string, std::u16string> all = {
+      {u"content", u"C"}, {u"title", u"T"}, {u"activityName", u"Party"}, {u"activityAddress", u"Park"},
+      {u"fileName", u"a.txt"}, {u"impress", u"kind"}, {u"sign", u"hello"}, {u"msg", u"M"}};
+  Feed ca = Typed(u"ca", kDay, all);
+  ca.numbers[u"startTime"] = kDay + 86400;
+  ca.numbers[u"endTime"] = kDay + 2 * 86400;
+  const std::vector<Case> cases = {
+      {"cp", Typed(u"cp", kDay, all), "GroupTips\\\\album.png", "C", "Alice commented 2024-01-01\\x0d\\nC"},
+      {"cpn", Typed(u"cpn", kDay, all), "GroupTips\\\\album.png", "C", "Alice commented 2024-01-01\\x0d\\nC"},
+      {"cb with content", Typed(u"cb", kDay, all), "GroupTips\\\\bbs.png", "T",
+       "Alice posted 2024-01-01\\x0d\\nT\\x0d\\nC"},
+      {"cb without content", Typed(u"cb", kDay, {{u"title", u"T"}}), "GroupTips\\\\bbs.png", "T",
+       "Alice posted 2024-01-01\\x0d\\nT"},
+      {"rb", Typed(u"rb", kDay, all), "GroupTips\\\\bbs.png", "C", "Alice replied 2024-01-01\\x0d\\nC"},
+      {"ca", ca, "GroupTips\\\\activity.png", "Party", "Alice|2024-01-01|Party|2024-01-02|2024-01-03|Park"},
+      {"ja", Typed(u"ja", kDay, all), "GroupTips\\\\activity.png", "joined: Party",
+       "Alice joined 2024-01-01\\x0d\\nParty"},
+      {"ba", Typed(u"ba", kDay, all), "GroupTips\\\\activity.png", "C", "Alice left 2024-01-01\\x0d\\nC"},
+      {"sd", Typed(u"sd", kDay, all), "GroupTips\\\\share.png", "shared: a.txt",
+       "Alice shared 2024-01-01\\x0d\\na.txt"},
+      {"im", Typed(u"im", kDay, all), "GroupTips\\\\impress.png", "kind", "Alice rated 2024-01-01\\x0d\\nkind"},
+      {"si", Typed(u"si", kDay, all), "GroupTips\\\\sign.png", "hello", "Alice signed 2024-01-01\\x0d\\nhello"},
+      {"ct", Typed(u"ct", kDay, all), "MsgMgr\\\\GroupRefinedMsg.png", "M", "Alice tagged 2024-01-01\\x0d\\nM"},
+      {"cu", Typed(u"cu", kDay, all), "MsgMgr\\\\GroupRefinedMsg.png", "M", "Alice untagged 2024-01-01\\x0d\\nM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ctrl = Make(IGroupDyncTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    Give(kGroupA, {c.feed});
+    ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+    EXPECT_FALSE(Hidden(u"sp_GroupDync/sp_line1"));
+    EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line2"));
+    EXPECT_EQ(Prop(Row(u"img", 1), "image"), "\"platformres:" + c.icon + "\"");
+    EXPECT_EQ(Prop(Row(u"name", 1), "text"), "\"Alice\"");
+    EXPECT_EQ(Prop(u"sp_GroupDync/sp_line1/frmTitle1/title1", "text"), "\"" + c.title + "\"");
+    EXPECT_EQ(Prop(u"sp_GroupDync/sp_line1/frmTitle1/title1", "tip"), "\"" + c.tip + "\"");
+    EXPECT_EQ(dync->categories, std::vector<DWORD>{GroupFeedCategory::All});
+  }
+}
+
+TEST_F(FeedTipCtrlsTest, RowsAndTheLatestTimeFollowTheListedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Feed> feeds;
+    HRESULT result;
+    std::vector<std::string> titles;  // the shown rows' titles
+    DWORD latest;
+  };
+  auto f = [](const char16_t* type, DWORD time) {
+    return Typed(type, time, {{u"content", type}, {u"title", type}, {u"msg", type}, {u"impress", type},
+                              {u"activityName", type}});
+  };
+  const std::vector<Case> cases = {
+      {"unlisted kinds skipped", {f(u"up", 1), f(u"cb", 2), f(u"cv", 3), f(u"im", 4), f(u"ct", 5)}, S_OK,
+       {"cb", "im", "ct"}, 2},
+      {"only photos", {f(u"up", 1), f(u"up", 2)}, S_FALSE, {}, 777},
+      {"a lone activity", {f(u"ca", 9)}, S_OK, {"ca"}, 777},
+      {"activity first", {f(u"ca", 9), f(u"rb", 8)}, S_OK, {"ca", "rb"}, 8},
+      {"activity second", {f(u"rb", 8), f(u"ca", 9)}, S_OK, {"rb", "ca"}, 8},
+      {"three at most", {f(u"cb", 4), f(u"rb", 3), f(u"im", 2), f(u"ct", 1)}, S_OK, {"cb", "rb", "im"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ctrl = Make(IGroupDyncTipCtrl::iid);
+    Give(kGroupA, c.feeds);
+    DWORD latest = 777;
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 0, nullptr), c.result);
+    std::vector<std::string> titles;
+    for (int n = 1; n <= 3; ++n) {
+      const std::u16string line = u"sp_GroupDync/sp_line" + std::u16string(1, char16_t(u'0' + n));
+      if (Hidden(line)) continue;
+      std::string t = Prop(line + u"/frmTitle" + std::u16string(1, char16_t(u'0' + n)) + u"/title" +
+                               std::u16string(1, char16_t(u'0' + n)),
+                           "text");
+      titles.push_back(t.substr(1, t.size() - 2));
+    }
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(latest, c.latest);
+  }
+}
+
+TEST_F(FeedTipCtrlsTest, ARowTitleOpensItsJumpAddress) {
+  ctrl = Make(IGroupDyncTipCtrl::iid);
+  Give(kGroupA, {Typed(u"cb", 5, {{u"title", u"T"}, {u"url", u"bbs/1?x=1&y"}}), Typed(u"rb", 4)});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  kw::JournalClear();
+  EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), u"sp_GroupDync/sp_line1/frmTitle1/title1").get(), 1), 1);
+  EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), u"sp_GroupDync/sp_line2/frmTitle2/title2").get(), 1), 1);
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 2u);
+  // The feed's address stays one value: it cannot add a parameter to the signed address.
+  EXPECT_EQ(Utf8(opened[0].url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=bbs%2F1%3Fx%3D1%26y");
+  EXPECT_EQ(Utf8(opened[1].url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=");
+  for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupDyncTipCtrl::OnClickTitle1Url(https://group.test/jump?g=880001&k=***&t=bbs%2F1%3Fx%3D1%26y)"));
+}
+
+TEST_F(FeedTipCtrlsTest, BindsFailWithoutFeedsOrMarkup) {
+  for (REFIID id : {IGroupDyncTipCtrl::iid, IGroupShareTipCtrl::iid}) {
+    ctrl = Make(id);
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), E_FAIL);  // no feed list
+    ComPtr<IGroupTipInternalCtrl> bare;
+    ASSERT_TRUE(CreatePlatformObject(id, IGroupTipInternalCtrl::iid, bare.put_void()));
+    EXPECT_EQ(bare->BindAccount(kGroupA, nullptr, 0, nullptr), E_FAIL);
+  }
+  fakes::MapMissingService(IGroupDyncInfoMgr::iid);
+  EXPECT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), E_FAIL);
+}
+
+TEST_F(FeedTipCtrlsTest, AMissingRowChildFailsAfterHidingTheRowsBefore) {
+  ctrl = Make(IGroupDyncTipCtrl::iid);
+  Give(kGroupA, {Typed(u"cb", 5), Typed(u"rb", 4)});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  ASSERT_FALSE(Hidden(u"sp_GroupDync/sp_line1"));
+  kw::vu::FindByPath(ctrl.get(), u"sp_GroupDync/sp_line2/frmTitle2")->SetName(CKwBSTR(u"gone"));
+  EXPECT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), E_FAIL);
+  EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line1"));
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupTips", u"[EXCEPTION] get element failed!"));
+}
+
+TEST_F(FeedTipCtrlsTest, FileSizesReadInWholeUnits) {
+  const std::vector<std::pair<INT64, std::string>> cases = {
+      {0, "0 byte(s)"},         {512, "512 byte(s)"},        {1024, "1 KB"},
+      {1048575, "1023 KB"},     {1048576, "1 MB"},          {1073741823, "1023 MB"},
+      {1073741824, "1 GB"},     {6000000000LL, "5 GB"},      {-1, "-1 byte(s)"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(Utf8(FormatShareFileSize(bytes).View()), text) << bytes;
+}
+
+std::u16string ShareRow(const char16_t* prefix, int n) {
+  return u"sp_GroupShare/sp_line" + std::u16string(1, char16_t(u'0' + n)) + u"/" + prefix +
+         std::u16string(1, char16_t(u'0' + n));
+}
+
+Feed Shared(const char16_t* type, DWORD time, const char16_t* file, INT64 size = 2048) {
+  Feed f = Typed(type, time, {{u"fileName", file}, {u"fileIconUrl", u"http://icons.test/txt.png"}});
+  f.fileSize = size;
+  return f;
+}
+
+TEST_F(FeedTipCtrlsTest, SharedFilesFillRowsNewerThanTheLimit) {
+  struct Case {
+    const char* name;
+    std::vector<Feed> feeds;
+    DWORD since;
+    HRESULT result;
+    std::vector<std::string> files;
+    DWORD latest;
+  };
+  const std::vector<Case> cases = {
+      {"four shared", {Shared(u"su", 40, u"a"), Shared(u"su", 30, u"b"), Shared(u"su", 20, u"c"),
+                       Shared(u"su", 10, u"d")}, 0, S_OK, {"a", "b", "c"}, 40},
+      {"only shared-folder feeds", {Shared(u"sd", 40, u"a")}, 0, S_FALSE, {}, 0},
+      {"at the limit", {Shared(u"su", 40, u"a"), Shared(u"su", 30, u"b")}, 30, S_OK, {"a"}, 40},
+      {"all at or below the limit", {Shared(u"su", 40, u"a")}, 40, S_FALSE, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ctrl = Make(IGroupShareTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    Give(kGroupA, c.feeds);
+    DWORD latest = 777;
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, c.since, nullptr), c.result);
+    std::vector<std::string> files;
+    for (int n = 1; n <= 3; ++n) {
+      if (Hidden(u"sp_GroupShare/sp_line" + std::u16string(1, char16_t(u'0' + n)))) continue;
+      const std::string t = Prop(ShareRow(u"file", n), "text");
+      files.push_back(t.substr(1, t.size() - 2));
+    }
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(latest, c.latest);
+    EXPECT_EQ(dync->categories, std::vector<DWORD>{GroupFeedCategory::Share});
+  }
+}
+
+TEST_F(FeedTipCtrlsTest, ASharedFileRowShowsTheDefaultIconUntilItsIconIsCached) {
+  ctrl = Make(IGroupShareTipCtrl::iid);
+  Give(kGroupA, {Shared(u"su", kDay, u"notes.txt", 3 * 1048576)});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  EXPECT_EQ(Prop(ShareRow(u"img", 1), "image"), "\"platformres:GroupTips\\\\DefaultShareFileTypeIcon.png\"");
+  EXPECT_EQ(Prop(ShareRow(u"file", 1), "tip"), "\"Alice uploaded 2024-01-01\\x0d\\nnotes.txt 3 MB\"");
+  bool queued = false;
+  for (const auto& e : kw::Logs().Entries())
+    queued = queued || Utf8(e.text.View()) == "CDownloadFileCenter::Add2DownloadQueue(http://icons.test/txt.png)";
+  EXPECT_TRUE(queued);
+}
+
+TEST_F(FeedTipCtrlsTest, EveryFileOpensTheSharedPageOfTheLastGroupShown) {
+  ctrl = Make(IGroupShareTipCtrl::iid);
+  Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"su", 30, u"b")});
+  Give(kGroupB, {Shared(u"sd", 40, u"x")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  EXPECT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), S_FALSE);
+  EXPECT_TRUE(Hidden(u"sp_GroupShare/sp_line1"));
+  kw::JournalClear();
+  kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), ShareRow(u"file", 1)).get(), 1);
+  kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), ShareRow(u"file", 2)).get(), 1);
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 2u);
+  for (const auto& o : opened)
+    EXPECT_EQ(Utf8(o.url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=share");
+}
+
+}  // namespace

@@ -401,7 +401,13 @@ class CVuWeb : public CKindWithState<IVuIE> {
     if (flags) text += " flags " + std::to_string(flags);
     kw::JournalAppend("web.navigate", text);
     core_.SetText("url", url);
+    url_ = kw::BstrView(url);
     return S_OK;
+  }
+  HRESULT GetLocationURL(BSTR* url) override {
+    if (!url) return E_POINTER;
+    *url = SysAllocString(url_.c_str());
+    return *url ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT SetHostSink(IIEHostSink* sink) override {
     sink_ = sink;
@@ -432,6 +438,7 @@ class CVuWeb : public CKindWithState<IVuIE> {
 
  private:
   ComPtr<IIEHostSink> sink_;
+  std::u16string url_;
 };
 
 template <class T, class Itf>
@@ -475,6 +482,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
     RegisterOtherWebKind();
+    RegisterContactItemKind();
     RegisterFormKinds();
     RegisterDialogKinds();
     return true;

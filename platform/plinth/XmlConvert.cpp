@@ -1,4 +1,5 @@
 #include "kw/plinth/XmlConvert.h"
+#include "kw/plinth/XmlDom.h"
 
 #include <pugixml.hpp>
 
@@ -204,6 +205,34 @@ BOOL ConvertXMLToKwData(LPCWSTR path, CKwStringW* errorText, IKwData* data, CKwS
   const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
   return ConvertDocument(parsed, doc, errorText, data, rootName);
 }
+
+}  // namespace Util::Convert
+
+namespace Util::FS {
+
+BOOL LoadXmlByName(LPCWSTR path, pugi::xml_document* doc, pugi::xml_node* root) {
+  if (!root) return FALSE;
+  *root = pugi::xml_node();
+  if (!path || !doc) return FALSE;
+  std::string bytes;
+  if (!kw::ReadFileBytes(path, &bytes, kMaxBytes)) return FALSE;
+  if (!doc->load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto)) return FALSE;
+  pugi::xml_node found;
+  for (pugi::xml_node n = doc->first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) return FALSE;
+    if (n.type() != pugi::node_element) continue;
+    if (found) return FALSE;
+    found = n;
+  }
+  std::u16string error;
+  if (!found || !WithinLimits(found, &error)) return FALSE;
+  *root = found;
+  return TRUE;
+}
+
+}  // namespace Util::FS
+
+namespace Util::Convert {
 
 CKwStringW XmlToString(LPCWSTR text) {
   const std::u16string_view t = CKwStringW::ViewOf(text);

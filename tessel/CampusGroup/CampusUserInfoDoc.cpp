@@ -1,0 +1,160 @@
+#include "CampusGroup/CampusUserInfoDoc.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Frame/RegulatedTime.h"
+#include "kw/com/Bstr.h"
+#include "kw/com/ComPtr.h"
+#include "kw/plinth/Encode.h"
+#include "kw/plinth/FS.h"
+#include "kw/plinth/TextConvert.h"
+#include "kw/plinth/XmlConvert.h"
+#include "kw/plinth/XmlDom.h"
+
+namespace {
+
+using kw::ComPtr;
+
+constexpr DWORD kDefaultMaxAge = 86400;
+constexpr int kPhotoType = 6;
+constexpr int kPictureTitleType = 11;
+
+std::string LowerName(const pugi::xml_node& node) {
+  std::string name = node.name();
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// All text below the node, as a DOM node's text gives it, then decoded once more.
+CKwStringW NodeText(const pugi::xml_node& node) {
+  std::string text;
+  if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+    text = node.value();
+  } else {
+    for (pugi::xml_node n = node.first_child(); n;) {
+      if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) text += n.value();
+      if (n.first_child()) {
+        n = n.first_child();
+        continue;
+      }
+      while (n && n != node && !n.next_sibling()) n = n.parent();
+      if (!n || n == node) break;
+      n = n.next_sibling();
+    }
+  }
+  const CKwStringW wide = Util::Convert::Utf8ToWS(text);
+  return Util::Convert::XmlToString(wide.GetString());
+}
+
+CKwStringW AttrText(const pugi::xml_attribute& a) {
+  const CKwStringW wide = Util::Convert::Utf8ToWS(a.value());
+  return Util::Convert::XmlToString(wide.GetString());
+}
+
+// The texts of the children named in names (lower-cased), empty for missing ones.
+std::vector<CKwStringW> ChildTexts(const pugi::xml_node& item, const std::vector<const char*>& names) {
+  std::vector<CKwStringW> out(names.size());
+  for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string name = LowerName(child);
+    for (size_t i = 0; i < names.size(); ++i)
+      if (name == names[i]) out[i] = NodeText(child);
+  }
+  return out;
+}
+
+struct ItemList {
+  ComPtr<IKwArray> items;
+  std::vector<DWORD> seqs;
+  bool Insert(IKwData* item, DWORD seq) {
+    size_t at = 0;
+    while (at < seqs.size() && seqs[at] >= seq) ++at;
+    if (FAILED(items->InsertData(static_cast<long>(at), item))) return false;
+    seqs.insert(seqs.begin() + static_cast<std::ptrdiff_t>(at), seq);
+    return true;
+  }
+};
+
+}  // namespace
+
+CKwStringW CampusPhotoSaveName(const CKwStringW& url) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(url.GetLength()) * 2);
+  for (char16_t c : url.View()) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  const kw::Md5Digest digest = kw::Md5(bytes);
+  return Util::Encode::Encode16(digest.data(), static_cast<DWORD>(digest.size()));
+}
+
+bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwData* record,
+                            const CampusAlbumPrefetch& prefetch) {
+  if (!path || !record || !FS::IsFileExist(path)) return false;
+  pugi::xml_document doc;
+  pugi::xml_node root;
+  if (!Util::FS::LoadXmlByName(path, &doc, &root)) return false;
+  ItemList titles, photos;
+  if (!Util::Data::CreateKwArray(titles.items.put()) || !Util::Data::CreateKwArray(photos.items.put())) return false;
+  CKwStringW lastTime, maxAge;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string name = LowerName(child);
+    if (name == "response") {
+      const pugi::xml_attribute result = child.attribute("result");
+      if (!result) return false;
+      CKwBSTR text(AttrText(result).GetString());
+      if (FAILED(text.ToLower()) || text.View() != u"ok") return false;
+    } else if (name == "mx") {
+      if (Util::Convert::StrToDWord(NodeText(child).View()) != request.dwUin) return false;
+    } else if (name == "lasttime") {
+      lastTime = NodeText(child);
+    } else if (name == "max-age") {
+      maxAge = NodeText(child);
+    } else if (name == "cdata") {
+      const pugi::xml_attribute typeAttr = child.attribute("type");
+      const pugi::xml_attribute seqAttr = child.attribute("timeseq");
+      if (!typeAttr || !seqAttr) return false;
+      const int type = Util::Convert::StrToInt(AttrText(typeAttr).View());
+      const DWORD seq = Util::Convert::StrToDWord(AttrText(seqAttr).View());
+      ComPtr<IKwData> item;
+      if (!Util::Data::CreateKwData(item.put())) return false;
+      item->SetInt(u"nType", type);
+      item->SetDWord(u"dwTimeSeq", seq);
+      if (type == kPhotoType) {
+        static const std::vector<const char*> kNames = {"albumid", "albumname", "photoid", "photoname", "sloc",
+                                                        "size",    "url",       "tips",    "clickurl"};
+        static const char16_t* const kKeys[] = {u"strAlbumid", u"strAlbumname", u"strPhotoid",
+                                                u"strPhotoname", u"strSloc",   u"strSize",
+                                                u"strUrl",       u"strTips",   u"strClickurl"};
+        const std::vector<CKwStringW> texts = ChildTexts(child, kNames);
+        for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
+        const CKwStringW saveName = CampusPhotoSaveName(texts[6]);
+        item->SetStr(u"strPhotoSaveName", saveName.GetString());
+        if (!photos.Insert(item.get(), seq)) return false;
+        if (prefetch) prefetch(texts[6], saveName);
+      } else {
+        const bool picture = type == kPictureTitleType;
+        std::vector<const char*> names = {"content", "tips", "url"};
+        if (picture) names.insert(names.end(), {"photoinfo", "photoinfotips", "photoinfourl"});
+        static const char16_t* const kKeys[] = {u"strContent",   u"strTips",          u"strUrl",
+                                                u"strPhotoInfo", u"strPhotoInfoTips", u"strPhotoInfoUrl"};
+        const std::vector<CKwStringW> texts = ChildTexts(child, names);
+        for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
+        if (!titles.Insert(item.get(), seq)) return false;
+      }
+    }
+  }
+  DWORD span = Util::Convert::StrToDWord(maxAge.View());
+  if (span == 0) span = kDefaultMaxAge;
+  DWORD stamp = Util::Convert::StrToDWord(lastTime.View());
+  if (stamp == 0) stamp = GetRegulatedTime32();
+  record->SetDWord(u"@dwMaxValidTime", span);
+  record->SetDWord(u"dwUserInfoLastUpdateTime", stamp);
+  record->SetArray(u"KwArrayPhotoInfo", photos.items.get());
+  record->SetArray(u"KwArrayTitleInfo", titles.items.get());
+  return true;
+}

@@ -58,6 +58,19 @@ CKwStringW CHead::GetSysHeadIcon16FileByLevel() const {
   return path;
 }
 
+DWORD CHead::GetLevelFlags() const {
+  DWORD level = 0;
+  if (const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin); group && group->extra)
+    group->extra->GetDWord(u"dwLevelFlag", &level);
+  return level;
+}
+
+BOOL CHead::GetSysHeadFile(DWORD wFace, CKwStringW& path, DWORD /*size*/) {
+  if (wFace == 0) return FALSE;
+  path.Format(u"sysres:GroupHead\\Sys%lu_40.png", wFace);
+  return TRUE;
+}
+
 CKwStringW CHead::GetSysHeadIcon32File() const {
   CKwStringW path;
   path.Format(u"sysres:GroupHead\\Sys%lu_32.png", GetSysHeadIndex());

@@ -257,6 +257,8 @@ bool CxImage::Destroy() {
   m_width = m_height = 0;
   m_type = CXIMAGE_FORMAT_UNKNOWN;
   m_numFrames = 0;
+  m_transIndex = -1;
+  m_palette.clear();
   return true;
 }
 
@@ -316,6 +318,8 @@ bool CxImage::Decode(const BYTE* data, size_t size, DWORD imagetype) {
   if (wanted != CXIMAGE_FORMAT_UNKNOWN && wanted != found) return Fail("the content is of another format");
 
   kw::image::Decoded d;
+  d.frame = m_frame;
+  if (m_frame > 0 && found != CXIMAGE_FORMAT_GIF) return Fail("no such frame");
   bool ok = false;
   switch (found) {
     case CXIMAGE_FORMAT_PNG: ok = kw::image::DecodePng(data, size, &d); break;
@@ -331,6 +335,8 @@ bool CxImage::Decode(const BYTE* data, size_t size, DWORD imagetype) {
   m_width = d.width;
   m_height = d.height;
   m_numFrames = d.frames > 0 ? d.frames : 1;
+  m_transIndex = d.transIndex;
+  m_palette = std::move(d.palette);
   m_pixels = std::move(d.rgba);
   return true;
 }

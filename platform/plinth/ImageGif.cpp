@@ -1,5 +1,5 @@
-// GIF through giflib's record reader: the first image is decoded onto the logical screen, the later
-// ones are only counted (their pixel data is skipped without decompressing it).
+// GIF through giflib's record reader: the chosen image (the first by default) is decoded onto the
+// logical screen, the others are only counted (their pixel data is skipped without decompressing it).
 #include <gif_lib.h>
 
 #include <cstring>
@@ -138,11 +138,19 @@ bool DecodeGif(const BYTE* data, size_t size, Decoded* out) {
     }
     if (type != IMAGE_DESC_RECORD_TYPE) break;
     if (DGifGetImageDesc(g) != GIF_OK) break;
-    if (frames == 0) {
+    if (frames == out->frame) {
       if (!DrawImage(g, transparent, canvas, sw, sh)) {
         out->error = "corrupt GIF image";
         return false;
       }
+      const ColorMapObject* map = g->Image.ColorMap ? g->Image.ColorMap : g->SColorMap;
+      out->palette.clear();
+      for (int i = 0; map && i < map->ColorCount; ++i) {
+        out->palette.push_back(map->Colors[i].Red);
+        out->palette.push_back(map->Colors[i].Green);
+        out->palette.push_back(map->Colors[i].Blue);
+      }
+      out->transIndex = transparent;
     } else if (!SkipImageData(g)) {
       break;
     }
@@ -151,6 +159,10 @@ bool DecodeGif(const BYTE* data, size_t size, Decoded* out) {
   }
   if (frames == 0) {
     out->error = "GIF without an image";
+    return false;
+  }
+  if (out->frame >= frames) {
+    out->error = "no such frame";
     return false;
   }
   out->width = static_cast<DWORD>(sw);

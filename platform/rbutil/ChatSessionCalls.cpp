@@ -11,6 +11,10 @@
 
 namespace Util::ChatSession {
 
+namespace {
+constexpr DWORD kEventCreateDiscuss = 191;
+}  // namespace
+
 kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
   kw::chat::OpenChat chat;
   if (!kw::chat::FindOpenChat(sessionType, uin, &chat)) return nullptr;
@@ -20,8 +24,11 @@ kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType) {
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data) {
   kw::chat::OpenChat chat;
   if (!kw::chat::FindOpenChat(chatType, uin, &chat) || !chat.view) return E_FAIL;
+  // A discussion request is the business of the chat's session, which creates discussions.
+  IUnknown* target = eventId == kEventCreateDiscuss && chat.session ? static_cast<IUnknown*>(chat.session.get())
+                                                                    : chat.view.get();
   kw::ComPtr<IAppChatFrameEventHandler> handler;
-  if (FAILED(chat.view->QueryInterface(IAppChatFrameEventHandler::iid, handler.put_void())) || !handler) return E_FAIL;
+  if (FAILED(target->QueryInterface(IAppChatFrameEventHandler::iid, handler.put_void())) || !handler) return E_FAIL;
   return handler->HandleEvent(eventId, data);
 }
 

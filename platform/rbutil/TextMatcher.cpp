@@ -1,5 +1,8 @@
 #include "kw/rbutil/TextMatcher.h"
 
+#include "kw/basalt/GroupMemberSearch.h"
+#include "kw/plinth/Journal.h"
+
 #include "kw/com/Bstr.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -10,7 +13,7 @@ namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
-class CTextMatcher : public HostObject<IKwTextMatcher> {
+class CTextMatcher : public HostObject<IKwGroupMemberSearch> {
  public:
   HRESULT Match(BSTR candidate, BSTR text, BOOL* match) override {
     if (!match) return E_POINTER;
@@ -20,6 +23,13 @@ class CTextMatcher : public HostObject<IKwTextMatcher> {
     for (size_t i = 0; i < t.size(); ++i)
       if (Lower(c[i]) != Lower(t[i])) return S_OK;
     *match = TRUE;
+    return S_OK;
+  }
+  HRESULT SearchMembers(DWORD groupUin, LPCWSTR keyword, IKwArray** found) override {
+    return SearchWorldGroupMembers(groupUin, keyword, found);
+  }
+  HRESULT EndSearch() override {
+    JournalAppend("membersearch.end", "");
     return S_OK;
   }
 };

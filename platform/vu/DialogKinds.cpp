@@ -42,19 +42,6 @@ class CVuRichText : public CVuElementImpl<IVuRichText> {
   }
 };
 
-class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
- public:
-  CVuHeadButton() : CVuElementImpl("HeadButton") {}
-  HRESULT SetImageFile(BSTR path) override {
-    core_.SetText("image", path);
-    return S_OK;
-  }
-  HRESULT SetHeadSize(int size) override {
-    core_.SetNumber("headSize", size);
-    return S_OK;
-  }
-};
-
 class CVuCellImage : public CVuElementImpl<IVuCellImage> {
  public:
   CVuCellImage() : CVuElementImpl("CellImage") {}
@@ -80,7 +67,6 @@ void Register(REFCLSID id, const char* name) {
 void RegisterDialogKinds() {
   Register<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
   Register<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
-  Register<CVuHeadButton, IVuHeadButton>(IVuHeadButton::iid, "HeadButton");
   Register<CVuCellImage, IVuCellImage>(IVuCellImage::iid, "CellImage");
 }
 

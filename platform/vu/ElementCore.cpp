@@ -252,6 +252,19 @@ HRESULT ElementCore::GetParent(IVuElement** out) {
   return S_OK;
 }
 
+HRESULT ElementCore::GetChildCount(long* count) {
+  if (!count) return E_POINTER;
+  *count = static_cast<long>(children_.size());
+  return S_OK;
+}
+
+HRESULT ElementCore::GetChildAt(long index, IVuElement** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (index < 0 || static_cast<size_t>(index) >= children_.size()) return E_INVALIDARG;
+  return children_[static_cast<size_t>(index)].element.CopyTo(out);
+}
+
 // ---- visual element -----------------------------------------------------------------------------
 
 HRESULT ElementCore::SetHidden(BOOL hidden) {
@@ -288,6 +301,11 @@ HRESULT ElementCore::GetSize(SIZE* out) {
 HRESULT ElementCore::SetSize(SIZE size) {
   size_ = size;
   SetProp("size", std::to_string(size.cx) + "x" + std::to_string(size.cy));
+  return S_OK;
+}
+
+HRESULT ElementCore::SetPos(LONG x, LONG y) {
+  SetProp("pos", std::to_string(x) + "," + std::to_string(y));
   return S_OK;
 }
 

@@ -61,6 +61,21 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
     kw::JournalAppend("vu.window", "topmost " + QuoteText(core_.Name()) + " " + (topMost ? "1" : "0"));
     return S_OK;
   }
+  HRESULT GetFrameEdges(int* e0, int* e1, int* e2, int* e3) override {
+    if (!e0 || !e1 || !e2 || !e3) return E_POINTER;
+    *e0 = edges_[0];
+    *e1 = edges_[1];
+    *e2 = edges_[2];
+    *e3 = edges_[3];
+    return S_OK;
+  }
+  HRESULT SetFrameEdges(int e0, int e1, int e2, int e3) override {
+    edges_[0] = e0;
+    edges_[1] = e1;
+    edges_[2] = e2;
+    edges_[3] = e3;
+    return S_OK;
+  }
   HRESULT ShowWindow(int command) override {
     core_.SetNumber("showCommand", command);
     return S_OK;
@@ -94,6 +109,7 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
 
  private:
   long long fronts_ = 0;
+  int edges_[4] = {0, 0, 0, 0};
 };
 
 class CVuLabel : public CVuElementImpl<IVuLabel> {

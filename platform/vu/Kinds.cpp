@@ -1,5 +1,6 @@
 #include "Kinds.h"
 
+#include <cstdio>
 #include <map>
 
 #include "kw/plinth/Journal.h"
@@ -240,6 +241,48 @@ class CVuImage : public CVuElementImpl<IVuImage> {
   }
 };
 
+class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
+ public:
+  CVuHeadButton() : CVuElementImpl("HeadButton") {}
+  HRESULT SetImageFile(BSTR path) override {
+    core_.SetText("image", path);
+    return S_OK;
+  }
+  HRESULT SetImageState(DWORD state) override {
+    core_.SetNumber("imageState", state);
+    return S_OK;
+  }
+  HRESULT SetUserData(IKwData* data) override {
+    userData_ = data;
+    return S_OK;
+  }
+  HRESULT GetUserData(IKwData** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!userData_) return S_FALSE;
+    return userData_.CopyTo(out);
+  }
+  HRESULT SetHeadFrame(BOOL on) override {
+    core_.SetBool("headFrame", on);
+    return S_OK;
+  }
+  HRESULT SetHeadSize(int size) override {
+    core_.SetNumber("headSize", size);
+    return S_OK;
+  }
+  HRESULT SetDecoration(DWORD flags) override {
+    core_.SetProp("decoration", "0x" + [flags] {
+      char text[16];
+      std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(flags));
+      return std::string(text);
+    }());
+    return S_OK;
+  }
+
+ private:
+  ComPtr<IKwData> userData_;
+};
+
 class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuElementExtHost> {
  public:
   CVuElementExtHost() : CVuElementImpl("ElementExtHost") {}
@@ -401,7 +444,13 @@ class CVuWeb : public CKindWithState<IVuIE> {
     if (flags) text += " flags " + std::to_string(flags);
     kw::JournalAppend("web.navigate", text);
     core_.SetText("url", url);
+    url_ = kw::BstrView(url);
     return S_OK;
+  }
+  HRESULT GetLocationURL(BSTR* url) override {
+    if (!url) return E_POINTER;
+    *url = SysAllocString(url_.c_str());
+    return *url ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT SetHostSink(IIEHostSink* sink) override {
     sink_ = sink;
@@ -432,6 +481,7 @@ class CVuWeb : public CKindWithState<IVuIE> {
 
  private:
   ComPtr<IIEHostSink> sink_;
+  std::u16string url_;
 };
 
 template <class T, class Itf>
@@ -462,6 +512,7 @@ void RegisterBuiltInKinds() {
   static const bool done = [] {
     RegisterElementKind(IVuElement::iid, "Element", PlainFactory<IVuElement>("Element"));
     RegisterElementKind(IVuPanel::iid, "Panel", FactoryOf<CVuPanel, IVuPanel>());
+    RegisterElementKind(IVuHeadButton::iid, "HeadButton", FactoryOf<CVuHeadButton, IVuHeadButton>());
     RegisterElementKind(IVuButton::iid, "Button", FactoryOf<CVuButton, IVuButton>());
     RegisterElementKind(IVuDropDownButton::iid, "DropDownButton", FactoryOf<CVuDropDownButton, IVuDropDownButton>());
     RegisterElementKind(IVuToolBar::iid, "ToolBar", FactoryOf<CVuToolBar, IVuToolBar>());
@@ -475,6 +526,7 @@ void RegisterBuiltInKinds() {
     RegisterElementKind(IVuIE::iid, "Web", FactoryOf<CVuWeb, IVuIE>());
     RegisterExtElementKind();
     RegisterOtherWebKind();
+    RegisterContactItemKind();
     RegisterFormKinds();
     RegisterDialogKinds();
     return true;

@@ -25,6 +25,8 @@ void RegisterBuiltInKinds();
 void RegisterExtElementKind();
 // The other web element type (kw/vu/VuOtherWeb.h); called by RegisterBuiltInKinds.
 void RegisterOtherWebKind();
+// The contact item element of search results (kw/vu/VuContactItem.h); called by RegisterBuiltInKinds.
+void RegisterContactItemKind();
 // Frames, labels, edits and the form controls (kw/vu/VuFormKinds.h); called by RegisterBuiltInKinds.
 void RegisterFormKinds();
 

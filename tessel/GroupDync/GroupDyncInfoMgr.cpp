@@ -29,7 +29,6 @@ namespace {
 
 using kw::ComPtr;
 
-constexpr WORD kCmdGroupPush = 0x2D;
 constexpr WORD kTypeDyncInfo = 15;
 constexpr DWORD kStatusOk = 200;
 constexpr DWORD kStatusNotModified = 304;
@@ -121,13 +120,8 @@ HRESULT CGroupDyncInfoMgr::OnSysDataCome(WORD wCmd, IKwData* pHead, IKwBuffer* p
   static constexpr LPCWSTR kFunction = u"CGroupDyncInfoMgr::OnSysDataCome";
   if (wCmd != kCmdGroupPush) return E_FAIL;
   if (!pHead || !pBody) return E_INVALIDARG;
-  ComPtr<ICmdCodec> codec;
-  if (FAILED(CreateGroupSysDataCodec(codec.put())) || !codec) return E_FAIL;
   ComPtr<IKwData> record;
-  if (FAILED(codec->DecodeBuffer(pBody, record.put(), nullptr)) || !record) return E_FAIL;
-  WORD type = 0;
-  record->GetWord(u"GM_wType", &type);
-  if (type != kTypeDyncInfo) return E_FAIL;
+  if (FAILED(DecodeGroupPushOfType(wCmd, pBody, kTypeDyncInfo, record.put()))) return E_FAIL;
 
   DWORD groupUin = 0;
   pHead->GetDWord(u"dwMsgFromUin", &groupUin);

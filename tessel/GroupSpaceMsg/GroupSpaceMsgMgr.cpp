@@ -25,7 +25,6 @@ namespace {
 
 using kw::ComPtr;
 
-constexpr WORD kCmdGroupPush = 0x2D;
 constexpr WORD kTypeSpaceMsg = 14;
 constexpr DWORD kDumpFileMode = 0x1002;
 
@@ -82,13 +81,8 @@ HRESULT CGroupSpaceMsgMgr::OnSysDataCome(WORD wCmd, IKwData* pRouteData, IKwBuff
   static constexpr LPCWSTR kFunction = u"CGroupSpaceMsgMgr::OnSysDataCome";
   if (wCmd != kCmdGroupPush) return E_FAIL;
   if (!pRouteData || !pPacket) return E_INVALIDARG;
-  ComPtr<ICmdCodec> codec;
-  if (FAILED(CreateGroupSysDataCodec(codec.put())) || !codec) return E_FAIL;
   ComPtr<IKwData> record;
-  if (FAILED(codec->DecodeBuffer(pPacket, record.put(), nullptr)) || !record) return E_FAIL;
-  WORD type = 0;
-  record->GetWord(u"GM_wType", &type);
-  if (type != kTypeSpaceMsg) return E_FAIL;
+  if (FAILED(DecodeGroupPushOfType(wCmd, pPacket, kTypeSpaceMsg, record.put()))) return E_FAIL;
 
   DWORD groupUin = 0;
   pRouteData->GetDWord(u"dwMsgFromUin", &groupUin);

@@ -253,7 +253,9 @@ TEST_F(VuElementHelpersTest, GetElementByNameAnswersOnlyWithTheKindAskedFor) {
       CKwBSTR text{std::u16string_view(name)};
       IUnknown* out = nullptr;
       const BOOL ok = instance.call(root.get(), text, &out);
-      EXPECT_EQ(ok, name == instance.answers ? TRUE : FALSE);
+      // A head button is an image too.
+      const bool answers = name == instance.answers || (instance.answers == u"image" && name == u"head");
+      EXPECT_EQ(ok, answers ? TRUE : FALSE);
       EXPECT_EQ(out != nullptr, ok == TRUE);
       if (out) out->Release();
     }

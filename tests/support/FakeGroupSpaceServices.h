@@ -12,6 +12,7 @@
 #include "Frame/KwLog.h"
 #include "Include/IGroupChatFrameDyncExtMgr.h"
 #include "Include/IGroupMiniportalMgr.h"
+#include "kw/vu/VuIE.h"
 #include "Include/IGroupSpaceI18NDictMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/TextConvert.h"
@@ -128,7 +129,10 @@ class FakeGroupMiniportalMgr : public kw::HostObject<IGroupMiniportalMgr>, publi
   HRESULT RefreshMiniportalPage(DWORD groupUin, IVuWebBrowser* web) override {
     Add("RefreshMiniportalPage(" + std::to_string(groupUin) + (web ? ", web)" : ", null)"));
     if (groupUin == 0 || !web) return E_INVALIDARG;
-    return pageValid ? S_OK : E_FAIL;
+    if (!pageValid) return E_FAIL;
+    // The page opens as the real service opens it: the package's file with the group's uin.
+    const std::u16string url = u"file:///home/page/index.html?g=" + Util::Convert::DWordToStr(groupUin).str();
+    return web->Navigate(CKwBSTR(url.c_str()), 1);
   }
 
   HRESULT RefreshMiniportalPageOPIE(DWORD groupUin, IUnknown* web) override {

@@ -56,6 +56,11 @@ class CHead {
   BOOL CanChangeHead() const;
   static BOOL GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD flags);
   static BOOL GetLevelTagFile(DWORD level, CKwStringW& tag, CKwStringW& second);
+  // The group's level flags ("dwLevelFlag" of its basic information, 0 when absent or unknown).
+  DWORD GetLevelFlags() const;
+  // System head wFace (1 and up) as a keyed path, "sysres:GroupHead\Sys<wFace>_40.png"; size is
+  // accepted and not used. FALSE, path untouched, for 0.
+  static BOOL GetSysHeadFile(DWORD wFace, CKwStringW& path, DWORD size);
 
  private:
   DWORD m_groupUin;

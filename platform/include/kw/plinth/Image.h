@@ -119,6 +119,8 @@ class CxImage {
   virtual ~CxImage();
   CxImage(const CxImage&) = default;
   CxImage& operator=(const CxImage&) = default;
+  CxImage(CxImage&&) noexcept = default;
+  CxImage& operator=(CxImage&&) noexcept = default;
 
   // Decodes a file (a plain file-system path) of the given format; 0 detects it from the content. A
   // format that does not match the content fails. On failure the image is empty and GetLastError
@@ -137,6 +139,26 @@ class CxImage {
   DWORD GetType() const { return m_type; }
   // Frames in the file (GIF: the count of images; other formats 1; 0 when empty).
   long GetNumFrames() const { return m_numFrames; }
+  // The frame the next Decode or Load draws (GIF: that image alone on the logical screen, without
+  // the earlier frames under it; other formats have frame 0 only). A frame past the last fails.
+  void SetFrame(long frame) { m_frame = frame < 0 ? 0 : frame; }
+  long GetFrame() const { return m_frame; }
+  // GIF: the palette index the decoded frame draws transparent (alpha 0), -1 when none.
+  long GetTransIndex() const { return m_transIndex; }
+  // -1 removes the transparency: the transparent pixels take the palette colour of the former
+  // index, opaque. Another index is only noted.
+  void SetTransIndex(long index);
+  // A palette entry of the decoded GIF frame (colour 0x00BBGGRR); ignored past the palette's end.
+  void SetPaletteColor(BYTE index, DWORD colour);
+  // Copies the rectangle [left, right) x [top, bottom), clipped to the image, into dst (this image
+  // itself when dst is null). false, dst untouched, when nothing of it lies inside the image.
+  bool Crop(long left, long top, long right, long bottom, CxImage* dst = nullptr);
+  // Resamples to newx by newy with stb_image_resize (mode is accepted and not used) into out, or in
+  // place when out is null.
+  bool Resample(long newx, long newy, int mode = 1, CxImage* out = nullptr);
+  // Writes the image in the format given; BMP (24 bits, alpha dropped) is the one encoder. false when
+  // the image is empty, the format has no encoder or a write of the file fails.
+  bool Encode(CxFile* file, DWORD imagetype);
   // Top-down rows of 4 bytes per pixel (R, G, B, A).
   const std::vector<BYTE>& GetPixels() const { return m_pixels; }
   const char* GetLastError() const { return m_lastError.c_str(); }
@@ -146,12 +168,26 @@ class CxImage {
 
  protected:
   bool Fail(const char* why);
+  // Everything of source but its pixels.
+  void CopyInfo(const CxImage& source);
 
   DWORD m_requestedType = 0;
   DWORD m_type = 0;
   DWORD m_width = 0;
   DWORD m_height = 0;
   long m_numFrames = 0;
+  long m_frame = 0;
+  long m_transIndex = -1;
+  std::vector<BYTE> m_palette;  // GIF: 3 bytes per entry (R, G, B)
   std::vector<BYTE> m_pixels;
   std::string m_lastError;
 };
+
+namespace Util::GIF {
+
+// The UI framework's GIF scaler: every frame of the GIF file source (a plain file-system path) is
+// resampled to width by height and written, with its own palette, to the GIF file destination.
+// 0 on success, negative on failure (unreadable or over the decoders' caps: -1; encoding: -2).
+int GIFScale(const char16_t* source, const char16_t* destination, int width, int height, int flags);
+
+}  // namespace Util::GIF

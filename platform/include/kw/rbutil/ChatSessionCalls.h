@@ -17,7 +17,8 @@ namespace Util::ChatSession {
 // has no open window.
 kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType);
 
-// Sends the event to the view of the chat's window. E_FAIL when the chat has no window.
+// Sends the event to the view of the chat's window; a discussion request (191) goes to the chat's
+// session instead. E_FAIL when the chat has no window.
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data);
 
 }  // namespace Util::ChatSession

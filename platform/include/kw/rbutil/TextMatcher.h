@@ -1,6 +1,7 @@
 // The host's text matcher service (in the core's manifest from the start and after every reset).
 // The stand-in's rule: text matches when it is a prefix of the candidate, letters compared without
-// case (ASCII).
+// case (ASCII). The same service, under the same id, is the group member search
+// (kw/basalt/GroupMemberSearch.h): one object answers both.
 #pragma once
 
 #include "kw/com/Bstr.h"

@@ -81,7 +81,8 @@ struct IVuMessageListener : IDispatch {
 //   reference; S_FALSE and null when there is none.
 // 25, 26 destroy listeners; a listener added twice is told twice and must be removed twice.
 // 37 Redraw (flags 0); 38 the nearest enclosing window (IVuFrame), S_FALSE and null when none;
-// 43 the parent with a reference, S_FALSE and null for a root.
+// 43 the parent with a reference, S_FALSE and null for a root; 44, 45 the children by index (45:
+// with a reference, E_INVALIDARG and null outside the children).
 #define KW_METHODS_IVuElementBase(M, D)                                                    \
   M(D, 7, Create, (IVuElement * parent, DWORD flags), (parent, flags))                     \
   M(D, 9, Close, (), ())                                                                   \
@@ -99,7 +100,9 @@ struct IVuMessageListener : IDispatch {
   M(D, 33, GetItemData, (IKwData * *out), (out))                                           \
   M(D, 37, Redraw, (DWORD flags), (flags))                                                 \
   M(D, 38, GetOwnerWindow, (IUnknown * *window), (window))                                 \
-  M(D, 43, GetParent, (IVuElement * *out), (out))
+  M(D, 43, GetParent, (IVuElement * *out), (out))                                         \
+  M(D, 44, GetChildCount, (long* count), (count))                                          \
+  M(D, 45, GetChildAt, (long index, IVuElement** out), (index, out))
 
 struct IVuElementBase : IDispatch {
   KW_INTERFACE(IDispatch, "{A1767715-E4D9-464D-B62A-57142C58B9EE}");
@@ -108,7 +111,7 @@ struct IVuElementBase : IDispatch {
 
 // 60 hidden (TRUE hides), 61 and 63 read hidden and enabled back (an element is enabled and shown
 // until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
-// 95, 96 size; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
+// 95, 96 size; 97 the position in the parent; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
 // screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
   M(D, 60, SetHidden, (BOOL hidden), (hidden))             \
@@ -121,6 +124,7 @@ struct IVuElementBase : IDispatch {
   M(D, 89, SetReportId, (BSTR reportId), (reportId))       \
   M(D, 95, GetSize, (SIZE * out), (out))                   \
   M(D, 96, SetSize, (SIZE size), (size))                   \
+  M(D, 97, SetPos, (LONG x, LONG y), (x, y))               \
   M(D, 102, SetMargins, (RECT margins), (margins))         \
   M(D, 106, SetAnchor, (BSTR anchor), (anchor))            \
   M(D, 108, SetFocusable, (BOOL on), (on))                 \

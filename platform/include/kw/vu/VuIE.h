@@ -32,8 +32,11 @@ struct IIEHostSink : IUnknown {
   KW_DECLARE_METHODS(IIEHostSink)
 };
 
-// Opens a URL in the element (flags 0 unless a caller says otherwise).
-#define KW_METHODS_IVuWebBrowser(M, D) M(D, 208, Navigate, (BSTR url, DWORD flags), (url, flags))
+// Opens a URL in the element (flags 0 unless a caller says otherwise); 209 (stand-in slot) the URL
+// the element shows now (empty before the first Navigate).
+#define KW_METHODS_IVuWebBrowser(M, D)                             \
+  M(D, 208, Navigate, (BSTR url, DWORD flags), (url, flags))       \
+  M(D, 209, GetLocationURL, (BSTR * url), (url))
 
 struct IVuWebBrowser : IVuElement {
   KW_INTERFACE(IVuElement, "{98D2202C-F969-4186-87A6-5008E5BCDED8}");

@@ -115,11 +115,6 @@ struct IVuImage : IVuElement {
 // Kinds that add nothing to the element chain.
 #define KW_METHODS_IVuPanel(M, D)
 
-// A head picture button: 193 the picture, 200 (stand-in slot) the head size in pixels.
-#define KW_METHODS_IVuHeadButton(M, D)                 \
-  M(D, 193, SetImageFile, (BSTR path), (path))         \
-  M(D, 200, SetHeadSize, (int size), (size))
-
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
 };
@@ -129,8 +124,17 @@ struct IVuLabel : IVuElement {
   KW_INTERFACE(IVuElement, "{CEE5ADED-CDE8-4977-AB89-F83DD988F4B2}");
   KW_DECLARE_METHODS(IVuLabel)
 };
-struct IVuHeadButton : IVuElement {
-  KW_INTERFACE(IVuElement, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
+// A head picture button: an image with the head's record as its user data. 197 is the framing
+// the button draws around the head (TRUE: framed), 198 its decoration flags, 200 (stand-in slot)
+// the head size in pixels.
+#define KW_METHODS_IVuHeadButton(M, D)                       \
+  M(D, 195, SetUserData, (IKwData * data), (data))           \
+  M(D, 196, GetUserData, (IKwData * *out), (out))            \
+  M(D, 197, SetHeadFrame, (BOOL on), (on))                   \
+  M(D, 198, SetDecoration, (DWORD flags), (flags))           \
+  M(D, 200, SetHeadSize, (int size), (size))
+struct IVuHeadButton : IVuImage {
+  KW_INTERFACE(IVuImage, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
   KW_DECLARE_METHODS(IVuHeadButton)
 };
 // A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow

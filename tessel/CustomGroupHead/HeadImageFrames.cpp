@@ -1,0 +1,120 @@
+#include "CustomGroupHead/HeadImageFrames.h"
+
+#include "CustomGroupHead/CxKwFile.h"
+#include "Frame/PathKeys.h"
+#include "kw/plinth/FS.h"
+
+namespace {
+
+constexpr DWORD kOpenRead = 0;
+constexpr DWORD kOpenWriteHead = 0x9001;
+
+}  // namespace
+
+HeadSquare CenteredSquare(DWORD width, DWORD height) {
+  const long m = static_cast<long>(width < height ? width : height);
+  HeadSquare square;
+  square.left = (static_cast<long>(width) - m) / 2;
+  square.top = (static_cast<long>(height) - m) / 2;
+  square.right = square.left + m;
+  square.bottom = square.top + m;
+  return square;
+}
+
+int ConvertedHeadResult(BOOL saved, LPCWSTR file) {
+  tagKwFileStatus status;
+  if (!saved || !FS::GetStatus(file, status)) return kHeadLoadNotConverted;
+  return status.llSize > kMaxHeadBytes ? kHeadLoadTooLarge : kHeadLoadOk;
+}
+
+CHeadImageFrames::~CHeadImageFrames() { FreeFrames(); }
+
+BOOL CHeadImageFrames::SetTargetSize(DWORD width, DWORD height) {
+  m_dwTargetWidth = width;
+  m_dwTargetHeight = height;
+  return TRUE;
+}
+
+DWORD CHeadImageFrames::GetFrameType() const { return m_frames.empty() ? 0 : m_frames.front()->GetType(); }
+
+void CHeadImageFrames::FreeFrames() {
+  for (auto& frame : m_frames) frame->Destroy();
+  m_frames.clear();
+}
+
+int CHeadImageFrames::Load(CKwStringW path) {
+  if (path.IsEmpty()) return kHeadLoadNotImage;
+  CxImage image(0);
+  {
+    CxKwFile file(path, kOpenRead);
+    image.Decode(&file, 0);
+    file.Close();
+  }
+  m_strSourcePath = path;
+  if (!image.IsValid()) return kHeadLoadNotImage;
+  const DWORD type = image.GetType();
+  if (type == CXIMAGE_FORMAT_GIF && image.GetNumFrames() > kMaxHeadFrames) return kHeadLoadTooManyFrames;
+
+  FreeFrames();
+  const long count = image.GetNumFrames() > 0 ? image.GetNumFrames() : 1;
+  for (long i = 0; i < count; ++i) {
+    // Only a GIF has frames of its own; any other image is frame 0 as already decoded.
+    if (type != CXIMAGE_FORMAT_GIF) {
+      m_frames.push_back(std::make_unique<CxImage>(std::move(image)));
+      break;
+    }
+    auto frame = std::make_unique<CxImage>(0);
+    frame->SetFrame(i);
+    {
+      CxKwFile file(path, kOpenRead);
+      frame->Decode(&file, type);
+      file.Close();
+    }
+    if (frame->GetTransIndex() >= 0) {
+      frame->SetPaletteColor(static_cast<BYTE>(frame->GetTransIndex()), 0xFFFFFF);
+      frame->SetTransIndex(-1);
+    }
+    m_frames.push_back(std::move(frame));
+  }
+
+  SetTargetSize(kHeadImageSide, kHeadImageSide);
+  const CKwStringW temp = PathKeyGlobalSysTemp() + u"\\MxTempFace.temp";
+  FS::DeleteFileW(temp);
+  // A failed save may leave part of a file behind; it never counts as a head.
+  const int result = ConvertedHeadResult(SaveHead(temp), temp);
+  FS::DeleteFileW(temp);
+  return result;
+}
+
+BOOL CHeadImageFrames::SaveHead(CKwStringW dest) {
+  if (dest.IsEmpty() || m_frames.empty()) return FALSE;
+  CxImage& first = *m_frames.front();
+  const HeadSquare square = CenteredSquare(first.GetWidth(), first.GetHeight());
+  const DWORD type = GetFrameType();
+
+  if (type == CXIMAGE_FORMAT_GIF) {
+    // The scaler takes file-system paths.
+    const CKwStringW source = FS::ConvertToPureFile(m_strSourcePath);
+    const CKwStringW temp = PathKeyGlobalSysTemp() + u"_group_dynamic_head.temp";
+    const CKwStringW plainTemp = FS::ConvertToPureFile(temp);
+    // A scaler that fails must not leave the previous conversion to be copied as this one.
+    FS::DeleteFileW(temp);
+    const int scaled = Util::GIF::GIFScale(source, plainTemp, static_cast<int>(m_dwTargetWidth),
+                                           static_cast<int>(m_dwTargetHeight), 0);
+    if (scaled < 0) return FALSE;
+    return FS::CopyFileW(FS::CombineQNC(PathKeyOSRoot(), plainTemp), dest, FALSE);
+  }
+
+  if (type == CXIMAGE_FORMAT_BMP || type == CXIMAGE_FORMAT_JPG) {
+    CxImage head(0);
+    if (!first.Crop(square.left, square.top, square.right, square.bottom, &head)) return FALSE;
+    if (!head.Resample(static_cast<long>(m_dwTargetWidth), static_cast<long>(m_dwTargetHeight), 0, nullptr))
+      return FALSE;
+    CxKwFile file(dest, kOpenWriteHead);
+    const bool encoded = file.IsOpen() && head.Encode(&file, CXIMAGE_FORMAT_BMP);
+    file.Close();
+    head.Destroy();
+    return encoded ? TRUE : FALSE;
+  }
+  return FALSE;
+}

@@ -30,10 +30,11 @@ class CDefaultFrameType : public CDefaultComponent<Kind> {
     *out = uin_;
     return S_OK;
   }
-  // Overrides the group kinds' slot 11; the other kinds have no such slot.
+  // Overrides the group kinds' slot 11; the other kinds have no such slot. A group type given the
+  // campus type GUID (the module's campus type wraps one) is a campus window.
   HRESULT GetGroupKind(DWORD* out) {
     if (!out) return E_POINTER;
-    *out = std::is_base_of_v<IRbCampusGroupChatFrameType, Kind> ? 2 : 1;
+    *out = std::is_base_of_v<IRbCampusGroupChatFrameType, Kind> || typeGuid_ == IRbCampusGroupChatFrameType::iid ? 2 : 1;
     return S_OK;
   }
 

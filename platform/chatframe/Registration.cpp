@@ -19,9 +19,10 @@ const bool registered = [] {
 void RegisterDefaultObjects() {
   kw::MapObject(IRbGroupChatFrameType::iid, &MakeGroupType);
   kw::MapObject(IRbDiscussChatFrameType::iid, &MakeDiscussType);
-  // The host's campus type stands in for the module's CCampusGroupChatFrameType until that is built.
-  kw::MapObject(IRbCampusGroupChatFrameType::iid,
-                [](REFIID riid, void** out) { return CreateCampusChatFrameType(0, riid, out); });
+  // A campus chat's type is the module's CCampusGroupChatFrameType.
+  kw::MapObject(IRbCampusGroupChatFrameType::iid, [](REFIID riid, void** out) {
+    return kw::CreateModuleObject("{75577C8B-4A19-418C-B794-E2B953B3009C}"_guid, riid, out);
+  });
   kw::MapObject(IRbChatSession::iid, &MakeSession);
   kw::MapObject(IAppChatFramePanelLogic::iid, &MakePanelLogic);
   // Records made by id: the chat-window parts make their extension properties so.

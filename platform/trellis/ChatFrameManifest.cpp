@@ -36,6 +36,8 @@ const ModuleRow kRows[] = {
     // CAppCampusGroupChatFramePanelLogic
     {"{4F0992D0-801E-4FE7-BEE1-BA65A5906F57}"_guid, "{4C0A1E9F-8941-41C7-AD9D-196C90F88298}"_guid,
      IAppChatFramePanelLogic::iid},
+    // CAppCampusGroupProfileCtrlLogic, which the campus panel logic gives the profile area
+    {"{08B63059-EB8D-47A7-8C79-699BF9BD6393}"_guid, "{7854AFD1-1625-46AE-AF3F-7A6241D871CF}"_guid, GUID_NULL},
     // CAppDiscussChatFramePanelCtrl, CAppDiscussChatFramePanelLogic
     {"{2395498F-AEB9-408B-90BA-CCF25182B62A}"_guid, "{5ED6F438-1C6C-4696-AD4B-4BB5EC6AFB7F}"_guid,
      IAppChatFramePanelCtrl::iid},

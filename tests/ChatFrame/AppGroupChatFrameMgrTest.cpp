@@ -256,7 +256,7 @@ TEST_F(ChatTest, TheHostOpensAGroupACampusAndADiscussionWindow) {
         "{87518BFE-9436-4F7B-ACB0-05E80B50215D} module"}},
       {1, chatworld::kCampusGroup, IRbCampusGroupChatFrameType::iid, IAppGroupChatSession::iid,
        {"{05D5EABE-F0BE-4115-862C-F8156FDAEEF7} module", "{EEBE1BAE-310C-4DAD-A1B7-05AF80668DE6} module",
-        "{4F0992D0-801E-4FE7-BEE1-BA65A5906F57} host default"}},
+        "{87518BFE-9436-4F7B-ACB0-05E80B50215D} module", "{4F0992D0-801E-4FE7-BEE1-BA65A5906F57} module"}},
       {3, chatworld::kDiscuss, IRbDiscussChatFrameType::iid, IAppDiscussChatSession::iid,
        {"{B6214A7F-5642-44FF-91CC-54326A5EA1B1} module", "{2395498F-AEB9-408B-90BA-CCF25182B62A} module",
         "{6868039D-6B94-4F49-B49E-0DA1D239A2F5} module"}},

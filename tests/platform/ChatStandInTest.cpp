@@ -56,8 +56,9 @@ TEST_F(ChatStandIn, ChatFrameTypesStandForTheirChat) {
     HRESULT result;
     GUID typeGuid;
   };
+  // A campus chat's type is the module's class, which no module serves here.
   const Row rows[] = {
-      {5001, 1, S_OK, IRbGroupChatFrameType::iid},        {5003, 1, S_OK, IRbCampusGroupChatFrameType::iid},
+      {5001, 1, S_OK, IRbGroupChatFrameType::iid},        {5003, 1, CLASS_E_CLASSNOTAVAILABLE, GUID_NULL},
       {7001, 3, S_OK, IRbDiscussChatFrameType::iid},      {9999, 1, S_OK, IRbGroupChatFrameType::iid},
       {5001, 2, E_INVALIDARG, GUID_NULL},                 {0, 1, E_INVALIDARG, GUID_NULL},
   };

@@ -308,3 +308,12 @@ TEST(ScenarioRun, ACommandThatCannotRunStopsTheScenario) {
 }
 
 }  // namespace
+
+TEST(ScenarioHelpTable, EveryCommandHasAOneLineSummary) {
+  for (const host::ScenarioCommand* command : host::ScenarioCommands()) {
+    const host::ScenarioCommandHelp* help = host::FindScenarioCommandHelp(command->name);
+    ASSERT_NE(help, nullptr) << command->name << " has no help entry";
+    EXPECT_FALSE(help->summary.empty()) << command->name;
+    EXPECT_EQ(help->summary.find('\n'), std::string::npos) << command->name;
+  }
+}

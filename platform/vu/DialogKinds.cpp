@@ -15,8 +15,6 @@
 namespace kw::vu {
 namespace {
 
-std::u16string Text(BSTR text) { return std::u16string(kw::BstrView(text)); }
-
 class CVuLinkItem : public CVuElementImpl<IVuLinkItem> {
  public:
   CVuLinkItem() : CVuElementImpl("LinkItem") {}

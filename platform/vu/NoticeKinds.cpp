@@ -9,8 +9,6 @@
 namespace kw::vu {
 namespace {
 
-std::string Quoted(BSTR text) { return QuoteText(kw::BstrView(text)); }
-
 class CVuBubbleTip : public CVuElementImpl<IVuBubbleTip> {
  public:
   CVuBubbleTip() : CVuElementImpl("BubbleTip") {}

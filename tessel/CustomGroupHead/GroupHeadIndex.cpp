@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kLevel = LogLevel::Info;
 
-CKwStringW HeadFolder() { return PathKeyGlobalSysMisc() + u"GroupHead\\"; }
-
 bool IsPlainId(const CKwStringW& id) {
   if (id.IsEmpty() || id.GetLength() > 64) return false;
   for (char16_t c : id.View()) {

@@ -28,6 +28,7 @@ control=(
   kw/vu/VuElementImpl.h
   kw/vu/VuFrameHost.h
   kw/rbutil/JoinRequests.h
+  kw/rbutil/HeadChanges.h
   kw/services/UserStores.h
 )
 

@@ -6,19 +6,10 @@
 
 TESSEL_OBJECT_ENTRY(CLSID_GroupConfigFrameMgr, CGroupConfigFrameMgr);
 
-namespace {
-
-HRESULT MakeConfigFrame(IGroupConfigFrame** out) {
+HRESULT CGroupConfigFrameMgr::MakeDefaultWindow(IGroupConfigFrame** out) {
   auto wnd = kw::MakeObject<CGroupConfigFrame>();
   if (!wnd) return E_OUTOFMEMORY;
   return wnd->QueryInterface(IGroupConfigFrame::iid, reinterpret_cast<void**>(out));
-}
-
-}  // namespace
-
-CGroupConfigFrameMgr::WindowMaker& CGroupConfigFrameMgr::MakeWindow() {
-  static WindowMaker maker = &MakeConfigFrame;
-  return maker;
 }
 
 HRESULT CGroupConfigFrameMgr::ShowGroupConfigFrame(IKwData* request) {
@@ -27,17 +18,10 @@ HRESULT CGroupConfigFrameMgr::ShowGroupConfigFrame(IKwData* request) {
                          u"*.CGroupConfigFrameMgr::ShowGroupConfigFrame");
   DWORD groupUin = 0;
   request->GetDWord(GroupConfigFrameRequest::dwGroupSvrID, &groupUin);
-  if (kw::ComPtr<IGroupConfigFrame> open = m_windows.Find(groupUin)) {
-    open->ShowPage(request);
-    return S_OK;
-  }
-  kw::ComPtr<IGroupConfigFrame> wnd;
-  if (FAILED(MakeWindow()(wnd.put())) || !wnd) return S_OK;
-  // A window that could not be built shows nothing and would keep every later request for its
-  // group from opening one: it is dropped, as the other window managers drop theirs.
-  if (FAILED(wnd->Create(request, this))) return S_OK;
-  m_windows.Store(groupUin, wnd);
-  wnd->ShowPage(request);
+  // A window whose Create failed shows nothing and would keep every later request for its group
+  // from opening one: it is dropped, as the other window managers drop theirs.
+  auto showPage = [request](IGroupConfigFrame* wnd) { wnd->ShowPage(request); };
+  ShowOrMake(groupUin, [&](IGroupConfigFrame* wnd) { return wnd->Create(request, this); }, showPage, showPage);
   return S_OK;
 }
 

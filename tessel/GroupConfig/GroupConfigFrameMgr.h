@@ -3,7 +3,7 @@
 // event to the group's window.
 #pragma once
 
-#include "GroupConfig/GroupWndMap.h"
+#include "Frame/GroupWndMgr.h"
 #include "Include/IGroupConfigFrame.h"
 #include "Include/IGroupConfigFrameMgr.h"
 
@@ -16,8 +16,5 @@ class CGroupConfigFrameMgr
   HRESULT ShowGroupConfigFrame(IKwData* request) override;
 
   HRESULT ForwardGroupEvent(IGroupConfigFrame* wnd, DWORD eventId, DWORD groupUin, IKwData* data);
-
-  // Makes a new window; tests replace it to watch the manager with their own windows.
-  using WindowMaker = HRESULT (*)(IGroupConfigFrame** out);
-  static WindowMaker& MakeWindow();
+  static HRESULT MakeDefaultWindow(IGroupConfigFrame** out);
 };

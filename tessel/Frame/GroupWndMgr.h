@@ -1,6 +1,8 @@
-// What the per-group window managers share: one window object per group uin, and the component
-// answers every manager gives (no-op Connect and Disconnect, itself as the group-event sink, each
-// group event handed to the group's window).
+// What the per-group window managers share (the settings, attend-content and head chooser
+// managers): one window object per group uin, made and kept only when it could be built, reused
+// while it is open and forgotten when it reports its closing; and the component answers every
+// manager gives (no-op Connect and Disconnect, itself as the group-event sink, each group event
+// handed to the group's window).
 #pragma once
 
 #include <map>
@@ -20,7 +22,7 @@ class CGroupWndMap {
     return it == m_windows.end() ? kw::ComPtr<Wnd>() : it->second;
   }
   void Store(DWORD groupUin, kw::ComPtr<Wnd> wnd) { m_windows[groupUin] = std::move(wnd); }
-  // The entry leaves the map before its reference goes.
+  // The entry leaves the map before its reference goes, so a window released here may call back.
   void Erase(DWORD groupUin) {
     auto it = m_windows.find(groupUin);
     if (it == m_windows.end()) return;
@@ -33,10 +35,19 @@ class CGroupWndMap {
   std::map<DWORD, kw::ComPtr<Wnd>> m_windows;
 };
 
-// Derived implements HRESULT ForwardGroupEvent(Wnd*, DWORD eventId, DWORD groupUin, IKwData*).
+// Derived implements
+//   static HRESULT MakeDefaultWindow(Wnd** out)   the group's new window object
+//   HRESULT ForwardGroupEvent(Wnd*, DWORD eventId, DWORD groupUin, IKwData*)
 template <class Derived, class MgrItf, class Wnd>
 class CGroupWndMgrBase : public CModuleObject<MgrItf, IPlatformComponentEx, IKwGroupEvent, IProvideClassInfo> {
  public:
+  // Makes a new window; tests replace it to watch a manager with their own windows.
+  using WindowMaker = HRESULT (*)(Wnd** out);
+  static WindowMaker& MakeWindow() {
+    static WindowMaker maker = &Derived::MakeDefaultWindow;
+    return maker;
+  }
+
   // IPlatformComponentEx
   HRESULT Connect() override { return S_OK; }
   HRESULT Disconnect() override { return S_OK; }
@@ -67,5 +78,22 @@ class CGroupWndMgrBase : public CModuleObject<MgrItf, IPlatformComponentEx, IKwG
   size_t WindowCount() const { return m_windows.Count(); }
 
  protected:
+  // The show operation of every manager. An open window of the group gets showOpen. Otherwise a
+  // new window is made and built with build; only a window that was built (build not negative) is
+  // kept under the group and gets showNew. One that failed is released, so the next request for
+  // the group tries again. Each call holds the window, which may close and leave the map in it.
+  template <class Build, class ShowNew, class ShowOpen>
+  void ShowOrMake(DWORD groupUin, Build build, ShowNew showNew, ShowOpen showOpen) {
+    if (kw::ComPtr<Wnd> open = m_windows.Find(groupUin)) {
+      showOpen(open.get());
+      return;
+    }
+    kw::ComPtr<Wnd> wnd;
+    if (FAILED(MakeWindow()(wnd.put())) || !wnd) return;
+    if (FAILED(build(wnd.get()))) return;
+    m_windows.Store(groupUin, wnd);
+    showNew(wnd.get());
+  }
+
   CGroupWndMap<Wnd> m_windows;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kw/basalt/World.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
@@ -15,7 +16,28 @@ struct Pending {
   GroupRequestInfo info;
   ComPtr<IKwGroupSink> sink;
   ComPtr<IKwGroupUserSink> userSink;
+  ComPtr<IUnknown> data;
 };
+
+constexpr DWORD kResultSuccess = static_cast<DWORD>(-2);
+
+// A basic information record the server took becomes the group's: its name and memo, and every
+// further field but the group's identity, owner and manager limit, which the server keeps.
+void ApplyBasicInfo(DWORD groupUin, IUnknown* data) {
+  WorldGroup* group = FindMutableWorldGroup(groupUin);
+  ComPtr<IKwData> record;
+  if (!group || !data || FAILED(data->QueryInterface(IKwData::iid, record.put_void())) || !record) return;
+  std::u16string text;
+  if (Util::Data::GetKwDataStr(record.get(), u"strGroupName", text)) group->name = text;
+  if (Util::Data::GetKwDataStr(record.get(), u"strGroupMemo", text)) group->memo = text;
+  ComPtr<IKwData> rest = MakeRecord({});
+  record->CopyTo(rest.get());
+  for (const char16_t* kept : {u"dwGroupUin", u"dwGroupCode", u"dwGroupOwnerUin", u"cAdminMaxNum", u"strGroupName",
+                               u"strGroupMemo"})
+    rest->RemoveKey(kept);
+  if (!group->extra) group->extra = MakeRecord({});
+  rest->CopyTo(group->extra.get());
+}
 
 struct Queue {
   int nextId = 1;
@@ -58,6 +80,7 @@ HRESULT QueueGroupRequest(std::string name, DWORD groupUin, DWORD uin, IKwGroupS
   p.info.data = DataText(data);
   p.sink = sink;
   p.userSink = userSink;
+  p.data = data;
   JournalAppend("group.request", Line(p.info));
   TheQueue().pending.push_back(std::move(p));
   return S_OK;
@@ -88,6 +111,7 @@ bool AnswerGroupRequest(int id, DWORD result, IKwData* record) {
   if (it == pending.end()) return false;
   Pending p = std::move(*it);
   pending.erase(it);
+  if (result == kResultSuccess && p.info.name == "SetBasicInfo") ApplyBasicInfo(p.info.groupUin, p.data.get());
   if (p.sink) p.sink->OnCallback(result, p.info.groupUin, record);
   if (p.userSink) p.userSink->OnCallback(result, p.info.groupUin, p.info.uin, record);
   return true;

@@ -80,6 +80,11 @@ HRESULT JumpGroupUrl(DWORD dwGroupUin, DWORD pageType) {
   return S_OK;
 }
 
+HRESULT JumpCampusGroupUrl(DWORD dwGroupUin, DWORD pageType) {
+  kw::JournalAppend("url.campusjump", std::to_string(dwGroupUin) + " " + std::to_string(pageType));
+  return S_OK;
+}
+
 }  // namespace Util::Group::URL
 
 namespace kw {

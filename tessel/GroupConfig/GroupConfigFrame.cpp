@@ -572,6 +572,8 @@ void CGroupConfigFrame::OnClick(IUnknown* element) {
     OpenLearnGroupLevelPage();
   } else if (name == u"imgLevel" || name == u"imgLevelInMemMgr") {
     OpenGroupLevelPage();
+  } else if (name == u"stSetClass") {
+    OpenGroupClassPage();
   } else if (name == u"btnCustomHead") {
     ComPtr<ICustomGroupHeadWndMgr> heads;
     if (GetPlatformService(ICustomGroupHeadWndMgr::iid, heads.put()) && heads) heads->ShowWnd(m_groupUin, m_frame.get());

@@ -145,6 +145,8 @@ class CGroupConfigFrame
   void FillAddGroupMode();
   void CreateHeadImage();
   void OpenGroupLevelPage();
+  // The class setting page of "stSetClass": signed from our own template, or the campus page.
+  void OpenGroupClassPage();
   HRESULT OnSaveReply(DWORD result, IKwData* data, const SaveReplyTexts& texts);
   struct MemberRow {
     DWORD uin = 0;

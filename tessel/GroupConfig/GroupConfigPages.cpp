@@ -12,8 +12,10 @@
 #include "kw/plinth/FmtString.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
+#include "kw/rbutil/GroupUrl.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/rbutil/SignFmt.h"
 #include "kw/vu/VuWindows.h"
 
 namespace {
@@ -25,6 +27,7 @@ constexpr DWORD kResultRefused = static_cast<DWORD>(-4);
 constexpr DWORD kResultTimeout = static_cast<DWORD>(-5);
 constexpr UINT kStyleWarning = 0x30;
 constexpr DWORD kHeadDecoration = 0x72;
+constexpr DWORD kCampusClassPage = 5;  // the page type of a campus group's class setting
 constexpr BYTE kIdentityNoCardEdit = 0x08;
 constexpr DWORD kExOpNoCardEdit = 2;
 
@@ -396,6 +399,18 @@ HRESULT CGroupConfigFrame::OnMsgTypeReply(DWORD result, DWORD, IKwData* data) {
 }
 
 // ---- web pages -------------------------------------------------------------------------------------
+
+void CGroupConfigFrame::OpenGroupClassPage() {
+  if (Util::Group::IsCampusGroup(m_groupUin)) {
+    Util::Group::URL::JumpCampusGroupUrl(m_groupUin, kCampusClassPage);
+    return;
+  }
+  CFmtString fmt;
+  Util::URL::GetSignFmt(fmt);
+  fmt.PropertyDWord(u"GROUPID", m_groupUin, u"%lu");
+  const CKwStringW url = fmt.DoFormat(LoadBundleString(u"GroupConfig_JumpSetting"));
+  Util::URL::OpenUrlInIM(url.GetString(), 2, u"SetGroupClass_Btn");
+}
 
 void CGroupConfigFrame::OpenGroupLevelPage() {
   CFmtString fmt;

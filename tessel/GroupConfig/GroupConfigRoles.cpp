@@ -13,6 +13,7 @@
 #include "kw/plinth/FmtString.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/Misc.h"
+#include "kw/rbutil/SignFmt.h"
 #include "kw/vu/VuNoticeKinds.h"
 
 namespace {
@@ -75,6 +76,7 @@ void CGroupConfigFrame::ShowManagerLimitBox() {
   box->SetIcon(kStyleWarning);
   box->SetButtons(2);
   CFmtString fmt;
+  Util::URL::GetSignFmt(fmt);
   fmt.PropertyStr(u"link_begin", u"<link config=\"RSLinkTextHandNode\">");
   fmt.PropertyStr(u"link_end", u"</link>");
   box->SetLinkText(CKwBSTR(fmt.DoFormat(LoadBundleString(u"IDS_GROUP_CONFIG_SET_MANAGER_DEVELOPGROUP"))));

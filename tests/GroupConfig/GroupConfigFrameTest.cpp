@@ -652,6 +652,23 @@ TEST_F(GroupConfigTest, TheLevelLinksOpenSignedPagesWithTheKeyMasked) {
   for (const auto& line : kw::JournalLines("url.open")) EXPECT_EQ(line.find("S1GN"), std::string::npos) << line;
 }
 
+TEST_F(GroupConfigTest, TheClassLinkOpensTheSignedClassPageOrTheCampusPage) {
+  ASSERT_EQ(Show(kGroup, 1), S_OK);
+  EXPECT_EQ(Raise(u"stSetClass", kClick), 1);
+  ASSERT_EQ(kw::OpenedUrls().size(), 1u);
+  EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls()[0].url),
+            "https://qun.tessel.invalid/class?lang=2052&uin=10001&gid=5001&key=S1GN0123456789abcdef0123456789ab");
+  EXPECT_EQ(kw::OpenedUrls()[0].modifyLevel, 2u);
+  EXPECT_EQ(kw::OpenedUrls()[0].target, u"SetGroupClass_Btn");
+  for (const auto& line : kw::JournalLines("url.open")) EXPECT_EQ(line.find("S1GN"), std::string::npos) << line;
+
+  Install({.campus = true});
+  ASSERT_EQ(Show(kGroup, 1), S_OK);
+  EXPECT_EQ(Raise(u"stSetClass", kClick), 1);
+  EXPECT_TRUE(kw::OpenedUrls().empty());
+  EXPECT_EQ(kw::JournalLines("url.campusjump"), std::vector<std::string>{"5001 5"});
+}
+
 }  // namespace
 
 namespace {

@@ -15,6 +15,7 @@
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwTimer.h"
+#include "kw/plinth/StringBundle.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/ContactSelector.h"
@@ -345,6 +346,20 @@ TEST_F(MembersPageTest, TheMemberButtonsByRole) {
   EXPECT_EQ(Prop(u"btnSetMgr", "enabled"), "0");
 }
 
+// The box's link text is a template that may carry the user's sign properties.
+TEST_F(MembersPageTest, TheLimitBoxLinkGetsTheSignProperties) {
+  Install(Me::Owner, 1);
+  kw::SetBundleString(u"platform:IDS_GROUP_CONFIG_SET_MANAGER_DEVELOPGROUP",
+                      u"$link_begin$Levels for $UIN$ ($LANG$)$link_end$");
+  Select({kPlain});
+  ASSERT_EQ(Raise(u"btnSetMgr", kClick), 1);
+  const auto boxes = kw::JournalLines("vu.msgboxex");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("RSLinkTextHandNode"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(">Levels for 10001 (2052)</link>"), std::string::npos)
+      << boxes[0];
+}
+
 TEST_F(MembersPageTest, MakingAManagerAtTheLimitShowsTheBoxAndSendsNothing) {
   Install(Me::Owner, 1);
   Select({kPlain});
@@ -434,6 +449,29 @@ TEST_F(MembersPageTest, OkSendsTheChangesAndTheFirstSuccessCloses) {
   ASSERT_TRUE(kw::AnswerGroupRequest(basic[0].id, kOk, nullptr));
   kw::Scheduler::RunUntilQuiet();
   EXPECT_TRUE(kw::vu::OpenFrames().empty());
+}
+
+// The stand-in server keeps what it took: a later look at the group shows the saved information.
+TEST_F(MembersPageTest, TheServerAppliesOnlyASuccessfulBasicInfoSave) {
+  for (const DWORD result : {kTimeout, kOk}) {
+    SCOPED_TRACE(static_cast<LONG>(result));
+    Type(u"edtName", u"Climbers");
+    Type(u"edtMemo", u"Sundays");
+    Type(u"edtFinger", u"Ropes");
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    auto basic = Requests("SetBasicInfo");
+    ASSERT_EQ(basic.size(), 1u);
+    ASSERT_TRUE(kw::AnswerGroupRequest(basic[0].id, result, nullptr));
+    const kw::WorldGroup* group = kw::FindWorldGroup(kGroup);
+    ASSERT_TRUE(group);
+    const bool saved = result == kOk;
+    EXPECT_EQ(group->name, saved ? u"Climbers" : u"Hikers");
+    EXPECT_EQ(group->memo, saved ? u"Sundays" : u"");
+    EXPECT_EQ(group->extra ? Util::Data::GetKwDataStr(group->extra.get(), u"strFingerMemo") : u"",
+              saved ? u"Ropes" : u"");
+    EXPECT_EQ(group->code, 100001u) << "the group's identity stays the server's";
+    EXPECT_EQ(group->OwnerUin(), kSelf);
+  }
 }
 
 TEST_F(MembersPageTest, TheInformationRepliesTellTheirFailures) {

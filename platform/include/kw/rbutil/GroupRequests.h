@@ -36,7 +36,8 @@ HRESULT QueueGroupRefusal(std::string name, DWORD groupUin, IKwGroupSink* sink, 
 // The waiting requests, oldest first.
 std::vector<GroupRequestInfo> PendingGroupRequests();
 // Answers request id (0: the oldest) with result and record (may be null): the request leaves the
-// queue before its sink is called. false when there is no such request.
+// queue before its sink is called. false when there is no such request. A SetBasicInfo answered -2
+// applies its record to the world's group first (its name, memo and further fields).
 bool AnswerGroupRequest(int id, DWORD result, IKwData* record);
 
 }  // namespace kw

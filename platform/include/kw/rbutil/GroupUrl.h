@@ -13,5 +13,8 @@ CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ);
 // Opens one of the group's web pages by page type (8 shift the group, 9 dismiss it). Journal:
 // "url.jump GROUP TYPE".
 HRESULT JumpGroupUrl(DWORD dwGroupUin, DWORD pageType);
+// Opens one of a campus group's web pages by page type (5 its class setting). Journal:
+// "url.campusjump GROUP TYPE".
+HRESULT JumpCampusGroupUrl(DWORD dwGroupUin, DWORD pageType);
 
 }  // namespace Util::Group::URL

@@ -1,6 +1,7 @@
 #include "kw/rbutil/GroupRequests.h"
 
 #include <algorithm>
+#include <map>
 
 #include "kw/basalt/World.h"
 #include "kw/plinth/Journal.h"
@@ -42,6 +43,7 @@ void ApplyBasicInfo(DWORD groupUin, IUnknown* data) {
 struct Queue {
   int nextId = 1;
   std::vector<Pending> pending;
+  std::map<std::string, HRESULT> failNext;  // request name -> the code its next send answers
 };
 
 Queue& TheQueue() {
@@ -72,6 +74,12 @@ std::string Line(const GroupRequestInfo& info) {
 HRESULT QueueGroupRequest(std::string name, DWORD groupUin, DWORD uin, IKwGroupSink* sink, IKwGroupUserSink* userSink,
                           IUnknown* data) {
   if (!sink && !userSink) return E_POINTER;
+  if (auto it = TheQueue().failNext.find(name); it != TheQueue().failNext.end()) {
+    const HRESULT code = it->second;
+    TheQueue().failNext.erase(it);
+    JournalAppend("group.sendfail", name + " " + std::to_string(groupUin));
+    return code;
+  }
   Pending p;
   p.info.id = TheQueue().nextId++;
   p.info.name = std::move(name);
@@ -97,6 +105,8 @@ HRESULT QueueGroupRefusal(std::string name, DWORD groupUin, IKwGroupSink* sink, 
   });
   return S_OK;
 }
+
+void FailNextGroupRequest(std::string name, HRESULT code) { TheQueue().failNext[std::move(name)] = code; }
 
 std::vector<GroupRequestInfo> PendingGroupRequests() {
   std::vector<GroupRequestInfo> out;

@@ -474,6 +474,24 @@ TEST_F(MembersPageTest, TheServerAppliesOnlyASuccessfulBasicInfoSave) {
   }
 }
 
+// A save that cannot be sent says so and keeps the window open with its edits pending.
+TEST_F(MembersPageTest, OkWithASendFailureTellsItAndKeepsTheWindowOpen) {
+  Type(u"edtName", u"Climbers");
+  kw::FailNextGroupRequest("SetBasicInfo", E_FAIL);
+  const size_t before = kw::MessageBoxes().size();
+  ASSERT_EQ(Raise(u"btnOK", kClick), 1);
+  EXPECT_TRUE(Requests("SetBasicInfo").empty());
+  ASSERT_EQ(kw::MessageBoxes().size(), before + 1);
+  EXPECT_EQ(kw::MessageBoxes().back().text, u"The group information could not be saved in time. Please try again.");
+  EXPECT_EQ(wnd->CloseAfterSave(), 0);
+  EXPECT_EQ(Prop(u"btnApply", "enabled"), "1");
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_FALSE(kw::vu::OpenFrames().empty());
+  // The next Apply sends it.
+  ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+  EXPECT_EQ(Requests("SetBasicInfo").size(), 1u);
+}
+
 TEST_F(MembersPageTest, TheInformationRepliesTellTheirFailures) {
   struct Case {
     DWORD result;

@@ -33,6 +33,10 @@ HRESULT QueueGroupRequest(std::string name, DWORD groupUin, DWORD uin, IKwGroupS
                           IUnknown* data);
 HRESULT QueueGroupRefusal(std::string name, DWORD groupUin, IKwGroupSink* sink, IUnknown* data);
 
+// The next request named name cannot be sent: it answers code at once (a failure HRESULT), queues
+// nothing and is journaled "group.sendfail NAME GROUP".
+void FailNextGroupRequest(std::string name, HRESULT code);
+
 // The waiting requests, oldest first.
 std::vector<GroupRequestInfo> PendingGroupRequests();
 // Answers request id (0: the oldest) with result and record (may be null): the request leaves the

@@ -63,6 +63,8 @@ void CCustomGroupHeadWndMgr::ShowNetTimeoutBox(ICustomGroupHeadWndLogic* wnd) {
 }
 
 HRESULT CCustomGroupHeadWndMgr::ChangeHead(DWORD dwGroupUin, IKwData* head) {
+  // Without a record the change would go out as system head 0, a head nobody chose.
+  if (!head) return E_POINTER;
   kw::ComPtr<ICustomGroupHeadWndMgr> self(this);  // a window's box or close may release us
   const BOOL sysHead4 = IsSysHeadIndex4(dwGroupUin);
   kw::ComPtr<IGroupHeadChangeService> service;

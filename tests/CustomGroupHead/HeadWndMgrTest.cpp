@@ -183,6 +183,14 @@ TEST_F(HeadWndMgrTest, NoServiceAnswersFailAndTheWindowDoesNotWait) {
   EXPECT_TRUE(reports->ids.empty());
 }
 
+TEST_F(HeadWndMgrTest, NoHeadSendsNothing) {
+  mgr->ShowWnd(kGroup, nullptr);
+  FakeHeadWnd::calls.clear();
+  EXPECT_EQ(mgr->ChangeHead(kGroup, nullptr), E_POINTER);
+  EXPECT_TRUE(kw::PendingHeadChanges().empty());
+  EXPECT_TRUE(FakeHeadWnd::calls.empty());
+}
+
 TEST_F(HeadWndMgrTest, ARefusedRequestShowsTheBoxAndReportsNothing) {
   mgr->ShowWnd(kGroup, nullptr);
   FakeHeadWnd::calls.clear();

@@ -574,7 +574,7 @@ void CGroupConfigFrame::OnClick(IUnknown* element) {
     OpenGroupLevelPage();
   } else if (name == u"btnCustomHead") {
     ComPtr<ICustomGroupHeadWndMgr> heads;
-    if (GetPlatformService(ICustomGroupHeadWndMgr::iid, heads.put()) && heads) heads->ShowWnd(m_groupUin, 0);
+    if (GetPlatformService(ICustomGroupHeadWndMgr::iid, heads.put()) && heads) heads->ShowWnd(m_groupUin, m_frame.get());
   } else if (name == u"btnInfo") {
     newPage = GroupConfigFrameRequest::kPageGroupInfo;
   } else if (name == u"btnMem") {

@@ -208,7 +208,7 @@ TEST_F(SettingMenuTest, HandlersOpenTheirPages) {
     }
   }
   EXPECT_EQ(Choose(*advisor, u"IDM_TOPTOOLBAR_GROUPSETTING_CHANGEGROUPHEAD"), 1);
-  EXPECT_EQ(heads->Calls().size(), 1u);
+  EXPECT_EQ(heads->Calls(), std::vector<std::string>{"ShowWnd(5001, none) new window shown with none"});
 }
 
 TEST_F(SettingMenuTest, ActionsCheckTheRoleWhenTheyRun) {

@@ -12,6 +12,7 @@
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
+#include "kw/vu/VuHost.h"
 #include "support/FakeCampusServices.h"
 #include "support/FakeGroupSpaceServices.h"
 #include "support/FakeManagementServices.h"
@@ -104,10 +105,11 @@ TEST_F(NeighbourFakes, SettingsAndHeadWindowsAreOnePerGroup) {
   EXPECT_EQ(config->WindowCount(), 1u);
   EXPECT_EQ(config->Requests().front().page, 2);
 
-  EXPECT_EQ(head->ShowWnd(5001, 3), S_OK);
-  EXPECT_EQ(head->ShowWnd(5001, 3), S_OK);
-  EXPECT_EQ(head->Calls(), (std::vector<std::string>{"ShowWnd(5001, 3) new window shown with 3",
-                                                     "ShowWnd(5001, 3) open window shown with 0"}));
+  auto parent = kw::vu::CreateElement(IVuFrame::iid).query<IVuFrame>();
+  EXPECT_EQ(head->ShowWnd(5001, parent.get()), S_OK);
+  EXPECT_EQ(head->ShowWnd(5001, parent.get()), S_OK);
+  EXPECT_EQ(head->Calls(), (std::vector<std::string>{"ShowWnd(5001, parent) new window shown with parent",
+                                                     "ShowWnd(5001, parent) open window shown with none"}));
 }
 
 TEST_F(NeighbourFakes, CampusCardKeepsItsRecord) {

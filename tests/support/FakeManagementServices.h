@@ -53,12 +53,21 @@ class FakeGroupConfigFrameMgr : public kw::HostObject<IGroupConfigFrameMgr>, pub
 
 class FakeCustomGroupHeadWndMgr : public kw::HostObject<ICustomGroupHeadWndMgr>, public CallLog {
  public:
-  // "ShowWnd(5001, 0) new window shown with 0", "ShowWnd(5001, 7) open window shown with 0".
-  HRESULT ShowWnd(DWORD groupUin, DWORD show) override {
+  // "ShowWnd(5001, parent) new window shown with parent", "ShowWnd(5001, none) open window shown
+  // with none": an open window is shown without its parent.
+  HRESULT ShowWnd(DWORD groupUin, IVuFrame* parent) override {
     const bool created = m_shown.insert(groupUin).second;
-    const DWORD shownWith = created ? show : 0;
-    Add("ShowWnd(" + std::to_string(groupUin) + ", " + std::to_string(show) + ") " +
-        (created ? "new window" : "open window") + " shown with " + std::to_string(shownWith));
+    const char* given = parent ? "parent" : "none";
+    Add("ShowWnd(" + std::to_string(groupUin) + ", " + given + ") " + (created ? "new window" : "open window") +
+        " shown with " + (created ? given : "none"));
+    return S_OK;
+  }
+  HRESULT OnWndClosed(DWORD groupUin) override {
+    m_shown.erase(groupUin);
+    return S_OK;
+  }
+  HRESULT ChangeHead(DWORD groupUin, IKwData*) override {
+    Add("ChangeHead(" + std::to_string(groupUin) + ")");
     return S_OK;
   }
 

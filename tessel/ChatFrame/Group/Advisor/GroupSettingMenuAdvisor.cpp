@@ -151,7 +151,7 @@ HRESULT CGroupSettingMenuAdvisor::OnChangeGroupHead(IKwData*) {
   if (!manager && !owner) return 0;
   ReportGroupSettingMenuClick(m_dwGroupUin, 0x0D);
   kw::ComPtr<ICustomGroupHeadWndMgr> mgr;
-  if (GetPlatformService(ICustomGroupHeadWndMgr::iid, mgr.put_void()) && mgr) mgr->ShowWnd(m_dwGroupUin, 0);
+  if (GetPlatformService(ICustomGroupHeadWndMgr::iid, mgr.put_void()) && mgr) mgr->ShowWnd(m_dwGroupUin, nullptr);
   return 0;
 }
 

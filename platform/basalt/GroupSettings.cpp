@@ -68,6 +68,49 @@ BOOL CHead::CanChangeHead() const {
   return self->role == kw::GroupRole::Owner || (self->Identity() & 0x01) ? TRUE : FALSE;
 }
 
+namespace {
+
+// A flag of the group's extra fields, read as BOOL or DWORD; fallback when absent.
+BOOL ExtraFlag(const kw::WorldGroup& group, const char16_t* key, BOOL fallback) {
+  if (!group.extra) return fallback;
+  BOOL flag = FALSE;
+  if (SUCCEEDED(group.extra->GetBool(key, &flag))) return flag ? TRUE : FALSE;
+  DWORD value = 0;
+  if (SUCCEEDED(group.extra->GetDWord(key, &value))) return value ? TRUE : FALSE;
+  return fallback;
+}
+
+}  // namespace
+
+long CHead::GetHistoryArray(IKwArray** out) const {
+  if (!out) return 0;
+  *out = nullptr;
+  const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin);
+  if (!group || !Util::Data::CreateKwArray(out)) return 0;
+  kw::ComPtr<IKwArray> history;
+  if (group->extra && SUCCEEDED(group->extra->GetArray(u"arHeadHistory", history.put())) && history)
+    history->CopyTo(*out);
+  long count = 0;
+  (*out)->GetCount(&count);
+  return count;
+}
+
+BOOL CHead::CanUploadHead() const {
+  const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin);
+  return group ? ExtraFlag(*group, u"bCanUploadHead", CanChangeHead()) : FALSE;
+}
+
+BOOL CHead::CanUseSrvPushHead() const {
+  const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin);
+  return group ? ExtraFlag(*group, u"bCanUseSrvPushHead", FALSE) : FALSE;
+}
+
+CKwStringW GetGroupHeadFile(DWORD groupUin, DWORD flags) {
+  CKwStringW file;
+  CHead(groupUin).GetHeadFile(file, flags);
+  return file;
+}
+
 BOOL CHead::GetSysDefaultHeadFile(DWORD level, CKwStringW& file, DWORD) {
   file = CKwStringW((u"sysres:GroupHead\\Default_L" + Decimal(level) + u".png").c_str());
   return TRUE;

@@ -1,4 +1,5 @@
 #include "kw/rbutil/MemberTexts.h"
+#include "kw/rbutil/Misc.h"
 
 #include "kw/basalt/World.h"
 
@@ -37,6 +38,12 @@ CKwStringW ConvertGenderIndexToStr(BYTE gender) {
   if (gender == 1) return CKwStringW(u"Male");
   if (gender == 2) return CKwStringW(u"Female");
   return CKwStringW(u"Unknown");
+}
+
+CKwStringW GetTipIconFile(DWORD kind) {
+  CKwStringW file;
+  file.Format(u"sysres:Tips\\Tip%lu.png", kind);
+  return file;
 }
 
 }  // namespace Util::Misc

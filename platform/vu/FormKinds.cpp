@@ -6,6 +6,7 @@
 #include "Kinds.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwString.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
 #include "kw/vu/VuFormKinds.h"
@@ -98,6 +99,15 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
     return *out ? S_OK : E_FAIL;
   }
   HRESULT CloseFrame(DWORD*) override { return Destroy(); }
+  HRESULT ShowOwned(HWND owner, BOOL show) override {
+    const auto& frames = FrameRegistry();
+    auto* ownerCore = static_cast<ElementCore*>(owner);
+    if (!owner || std::find(frames.begin(), frames.end(), ownerCore) == frames.end() || ownerCore->IsClosed())
+      return E_INVALIDARG;
+    core_.SetText("owner", CKwBSTR(ownerCore->Name().c_str()));
+    core_.SetBool("shown", show);
+    return S_OK;
+  }
   HRESULT Destroy() override {
     if (core_.IsClosed()) return S_FALSE;
     // The listeners of 0x1002 may drop the last reference the frame's owner held.
@@ -407,6 +417,10 @@ class CVuHeadImage : public CVuElementImpl<IVuHeadImage> {
   }
   HRESULT Reload() override {
     core_.SetNumber("reloads", ++reloads_);
+    return S_OK;
+  }
+  HRESULT SetHeadSize(int size) override {
+    core_.SetNumber("headSize", size);
     return S_OK;
   }
 

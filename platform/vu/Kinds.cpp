@@ -530,6 +530,7 @@ void RegisterBuiltInKinds() {
     RegisterFormKinds();
     RegisterDialogKinds();
     RegisterNoticeKinds();
+    RegisterTabKinds();
     return true;
   }();
   (void)done;

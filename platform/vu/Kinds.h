@@ -31,6 +31,8 @@ void RegisterContactItemKind();
 void RegisterFormKinds();
 // The bubble tip, the extended message box and the cell image (kw/vu/VuNoticeKinds.h).
 void RegisterNoticeKinds();
+// The tab control, tab button and control element (kw/vu/VuTabKinds.h).
+void RegisterTabKinds();
 
 // The kinds of dialog windows (rich text, link item, head button, cell image); called by
 // RegisterBuiltInKinds.

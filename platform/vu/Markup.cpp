@@ -18,6 +18,7 @@
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuKinds.h"
+#include "kw/vu/VuTabKinds.h"
 
 namespace kw::vu {
 namespace {
@@ -169,11 +170,16 @@ HRESULT ApplyAttribute(IVuElement* e, const pugi::xml_attribute& a) {
     auto i = As<IVuImage>(e);
     return i ? WithText(a, [&](BSTR t) { return i->SetImageFile(t); }) : VU_E_MARKUP_INVALID;
   }
+  if (key == "page") {
+    auto t = As<IVuTabButton>(e);
+    return t ? WithText(a, [&](BSTR v) { return t->SetPage(v); }) : VU_E_MARKUP_INVALID;
+  }
   if (key == "state") {
     LONG state = 0;
     if (!ParseLong(value, &state) || state < 0) return VU_E_MARKUP_INVALID;
     if (auto b = As<IVuButton>(e)) return b->SetState(static_cast<DWORD>(state));
     if (auto d = As<IVuDropDownButton>(e)) return d->SetState(static_cast<DWORD>(state));
+    if (auto t = As<IVuTabButton>(e)) return t->SetState(static_cast<DWORD>(state));
     return VU_E_MARKUP_INVALID;
   }
   if (key == "size") {

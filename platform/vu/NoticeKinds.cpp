@@ -32,6 +32,14 @@ class CVuBubbleTip : public CVuElementImpl<IVuBubbleTip> {
     core_.SetProp("at", std::to_string(x) + "," + std::to_string(y));
     return S_OK;
   }
+  HRESULT SetIcon(BSTR path) override {
+    core_.SetText("icon", path);
+    return S_OK;
+  }
+  HRESULT SetContent(IVuElement* content) override {
+    ElementCore* child = content ? CoreOf(content) : nullptr;
+    return child ? core_.AttachChild(child) : E_INVALIDARG;
+  }
   HRESULT Show(int command) override {
     core_.SetNumber("show", command);
     const ElementCore* parent = core_.ParentCore();

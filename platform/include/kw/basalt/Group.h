@@ -29,6 +29,9 @@ CKwStringW GetManagerHeadFile(DWORD groupUin);
 CKwStringW GetShareHolderHeadFile(DWORD groupUin);
 CKwStringW GetOwnerHeadFile(DWORD groupUin);
 
+// The group's head picture file (CHead::GetHeadFile); empty for an unknown group.
+CKwStringW GetGroupHeadFile(DWORD groupUin, DWORD flags);
+
 // TRUE for a campus (school) group.
 BOOL IsCampusGroup(DWORD groupUin);
 
@@ -70,6 +73,12 @@ class CHead {
   // System head wFace (1 and up) as a keyed path, "sysres:GroupHead\Sys<wFace>_40.png"; size is
   // accepted and not used. FALSE, path untouched, for 0.
   static BOOL GetSysHeadFile(DWORD wFace, CKwStringW& path, DWORD size);
+  // The head chooser's calls (kw/basalt/GroupSettings.h): the heads the group used before, oldest
+  // first (the answer is their count; *out a new list, null for an unknown group), and whether
+  // the group may take a local image file or a head of the server's head index.
+  long GetHistoryArray(IKwArray** out) const;
+  BOOL CanUploadHead() const;
+  BOOL CanUseSrvPushHead() const;
 
  private:
   DWORD m_groupUin;

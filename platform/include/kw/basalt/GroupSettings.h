@@ -3,6 +3,9 @@
 //   remark         the group's "strRemark" field (its extra "info")
 //   shareholder    a member whose record holds a non-zero "bShareHolder"
 //   head change    allowed to the group's owner and managers
+//   head history   the group's "arHeadHistory" list of head records (its extra "info"), oldest first
+//   head kinds     a local image file: the group's "bCanUploadHead" when given, else as head change;
+//                  a head of the server's index: the group's "bCanUseSrvPushHead" (FALSE when absent)
 //   account text   the uin in decimal
 //   class text     "Class N" for class N, empty for 0
 //   head files     "sysres:GroupHead\Default_L<level>.png"; the level tag

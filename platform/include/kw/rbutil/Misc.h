@@ -33,6 +33,9 @@ int MessageBoxExW(IUnknown* owner, LPCWSTR text, LPCWSTR caption, UINT flags, vo
 // The display text of a gender index: "Male" for 1, "Female" for 2, else empty.
 CKwStringW ConvertGenderIndexToStr(BYTE index);
 
+// The icon file of a tip kind: "sysres:Tips\Tip<kind>.png".
+CKwStringW GetTipIconFile(DWORD kind);
+
 }  // namespace Util::Misc
 
 namespace kw {

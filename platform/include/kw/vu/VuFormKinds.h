@@ -58,7 +58,8 @@ struct IVuRadioGroup : IVuElement {
   M(D, 192, SetDecoration, (DWORD decoration), (decoration))            \
   M(D, 193, SetImageFile, (BSTR path), (path))                          \
   M(D, 194, SetTagImage, (BSTR path, DWORD flags), (path, flags))       \
-  M(D, 195, Reload, (), ())
+  M(D, 195, Reload, (), ())                                             \
+  M(D, 196, SetHeadSize, (int size), (size))
 
 struct IVuHeadImage : IVuElement {
   KW_INTERFACE(IVuElement, "{C37A4B14-E6B7-453F-AB37-81B8D0FED135}");

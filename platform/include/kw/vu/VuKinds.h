@@ -141,6 +141,7 @@ struct IVuHeadButton : IVuImage {
 // (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
 // closes it; 207 does the same at once, without the close request (code, when given, is the
 // window's exit code). ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
+// 208 shows the frame owned by the open window owner (printed as "owner", the owner's name).
 #define KW_METHODS_IVuFrame(M, D)                         \
   M(D, 200, ShowFrame, (), ())                            \
   M(D, 201, ShowWindow, (int command), (command))         \
@@ -149,7 +150,8 @@ struct IVuHeadButton : IVuImage {
   M(D, 204, SetWindowText, (BSTR text), (text))           \
   M(D, 205, GetHwnd, (HWND * out), (out))                 \
   M(D, 206, Destroy, (), ())                              \
-  M(D, 207, CloseFrame, (DWORD * code), (code))
+  M(D, 207, CloseFrame, (DWORD * code), (code))          \
+  M(D, 208, ShowOwned, (HWND owner, BOOL show), (owner, show))
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
   KW_DECLARE_METHODS(IVuFrame)

@@ -27,7 +27,8 @@
 //     tip, anchor, reportId, style  texts
 //     icon                          buttons, drop-down buttons and menu items
 //     image                         image elements (the picture path)
-//     state                         buttons and drop-down buttons (decimal)
+//     state                         buttons, drop-down buttons and tab buttons (decimal)
+//     page                          tab buttons: the name of their page
 //     size="W,H", margins="L,T,R,B" decimal numbers
 //     hidden, enabled, focusable, autoWidth, autoHeight, floating   1/0 or true/false
 //     layoutMode                    decimal

@@ -1,7 +1,8 @@
 // Short notices of the framework: the bubble tip shown beside an element and the extended message
 // box with a link line, and the cell image that list cells show (stand-in slots).
 //
-// A bubble tip is created on an element; Show journals "vu.bubble <element> text=... size=WxH
+// A bubble tip is created on an element; its icon prints as "icon", and the element given to
+// SetContent becomes its child (so it closes with the tip). Show journals "vu.bubble <element> text=... size=WxH
 // close=MS arrow=... at=X,Y" and the tip prints in the tree with those properties.
 // An extended message box is created without parent; Show journals "vu.msgboxex title=...
 // text=... icon=N buttons=N link=..." and answers 0; kw::vu::ClickMsgBoxExLink raises event 0x65
@@ -17,7 +18,9 @@
   M(D, 193, SetAutoClose, (DWORD ms), (ms))                \
   M(D, 194, SetArrowAnchor, (BSTR anchor), (anchor))       \
   M(D, 195, SetPosition, (long x, long y), (x, y))         \
-  M(D, 196, Show, (int command), (command))
+  M(D, 196, Show, (int command), (command))               \
+  M(D, 197, SetIcon, (BSTR path), (path))                  \
+  M(D, 198, SetContent, (IVuElement * content), (content))
 
 struct IVuBubbleTip : IVuElement {
   KW_INTERFACE(IVuElement, "{22558A5E-1F6A-4FCF-916F-AF7F5CF6D745}");

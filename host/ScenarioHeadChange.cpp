@@ -1,17 +1,50 @@
-// Scenario commands for the server side of group head changes (the host's head change service):
-// list the waiting changes, answer one with the server's result, refuse the next one at once.
+// Scenario commands for group head changes: the user clicks a head button of an open window, and
+// the server side (the host's head change service) lists the waiting changes, answers one with the
+// server's result or refuses the next one at once.
 #include <string>
+#include <vector>
 
 #include "Include/ICustomGroupHeadWndMgr.h"
 #include "Scenario.h"
 #include "kw/rbutil/HeadChanges.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuFrameHost.h"
 
 namespace host {
 namespace {
 
+// The head buttons under element, depth first, in the order the window shows them.
+void CollectHeadButtons(IVuElement* element, std::vector<kw::ComPtr<IVuElement>>& out) {
+  kw::vu::ElementCore* core = kw::vu::CoreOf(element);
+  if (!core) return;
+  for (const auto& child : core->Children()) {
+    kw::vu::ElementCore* c = kw::vu::CoreOf(child.get());
+    if (c && c->KindName() == "HeadButton") out.push_back(child);
+    CollectHeadButtons(child.get(), out);
+  }
+}
+
 const bool registered = [] {
   RegisterScenarioInterface("ICustomGroupHeadWndMgr", ICustomGroupHeadWndMgr::iid);
+
+  RegisterScenarioCommand({"frame-head-click", "frame-head-click WINDOW INDEX", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             kw::ComPtr<IVuElement> window = kw::vu::FindOpenFrame(args.WideText(0));
+                             if (!window) throw ScenarioError("no open window named " + args.Text(0));
+                             std::vector<kw::ComPtr<IVuElement>> buttons;
+                             CollectHeadButtons(window.get(), buttons);
+                             const size_t index = args.Dword(1);
+                             if (index >= buttons.size())
+                               throw ScenarioError(args.Text(0) + " has " + std::to_string(buttons.size()) +
+                                                   " head buttons, none numbered " + args.Text(1));
+                             kw::vu::ElementCore* core = kw::vu::CoreOf(buttons[index].get());
+                             ctx.Print("click head button " + args.Text(1) + " (" + core->Prop("image").value_or("-") +
+                                       "): " + std::to_string(core->RaiseEvent(703, nullptr)) + " listener(s)");
+                           }});
+  DescribeScenarioCommand("frame-head-click",
+                          {"The user clicks head button number INDEX (from 0, in the order the window shows them) of "
+                           "an open window, as the framework raises event 703.",
+                           "any number", "", "frame-head-click wndCustomHead 2"});
 
   RegisterScenarioCommand({"head-changes", "head-changes", 0, 0, {},
                            [](ScenarioContext& ctx, const ScenarioArgs&) {

@@ -15,6 +15,7 @@
 #include "kw/rbutil/JoinRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
+#include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuFrameHost.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuLookupKinds.h"
@@ -78,13 +79,36 @@ const bool registered = [] {
                            "one-of:join,request,validate number record-or-null", "",
                            "addgroup-reply validate -2 {bufDigitalKey:<01020304>}"});
 
-  RegisterScenarioCommand({"frame-tree", "frame-tree WINDOW", 1, 1, {},
+  RegisterScenarioCommand({"frame-tree", "frame-tree WINDOW [CONTROL]", 1, 2, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             if (args.Has(1)) {
+                               ctx.Print(kw::vu::DumpTree(Control(args).get()));
+                               return;
+                             }
                              ComPtr<IVuElement> window = kw::vu::FindOpenFrame(args.WideText(0));
                              ctx.Print(window ? kw::vu::DumpTree(window.get()) : "no open window " + args.Text(0));
                            }});
-  DescribeScenarioCommand("frame-tree", {"Prints an open window the module made, found by its name, or that none is open.",
-                                         "any", "", "frame-tree Wnd_AddGroupValid"});
+  DescribeScenarioCommand("frame-tree", {"Prints an open window the module made, found by its name, or that none is open; "
+                                         "with CONTROL only that control of it.",
+                                         "any any", "", "frame-tree Wnd_AddGroupValid"});
+
+  RegisterScenarioCommand({"frame-windows", "frame-windows [NAME]", 0, 1, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             std::vector<std::string> lines;
+                             for (auto& frame : kw::vu::OpenFrames()) {
+                               kw::vu::ElementCore* core = kw::vu::CoreOf(frame.get());
+                               if (!core || (args.Has(0) && core->Name() != args.WideText(0))) continue;
+                               std::string line = kw::vu::QuoteText(core->Name());
+                               for (const char* key : {"title", "front", "showCommand"})
+                                 line += std::string(" ") + key + "=" + core->Prop(key).value_or("-");
+                               lines.push_back(line);
+                             }
+                             ctx.Print(std::to_string(lines.size()) + " open window(s)");
+                             for (const auto& line : lines) ctx.Print(line);
+                           }});
+  DescribeScenarioCommand("frame-windows", {"Lists the open windows the module made (those named NAME when given), oldest "
+                                            "first, with their title, front flag and last show command.",
+                                            "any", "", "frame-windows wndCustomHead"});
 
   RegisterScenarioCommand({"frame-event", "frame-event WINDOW CONTROL EVENT [RECORD]", 3, 4, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {

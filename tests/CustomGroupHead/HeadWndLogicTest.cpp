@@ -581,6 +581,31 @@ TEST_F(HeadUploadTest, AFileThatCannotBeUsedShowsItsBoxAndChangesNothing) {
   }
 }
 
+// A conversion that fails after the checks passed leaves nothing for OK to send.
+TEST_F(HeadUploadTest, AFailedConversionResetsThePreviewAndDisablesOk) {
+  ASSERT_EQ(Show(), S_OK);
+  Pick(Bmp());
+  Upload();
+  ASSERT_TRUE(Enabled(u"btnOK"));
+  const auto previous = CCustomGroupHeadWndLogic::SaveConvertedHead();
+  CCustomGroupHeadWndLogic::SaveConvertedHead() = [](CHeadImageFrames&, const CKwStringW&) -> BOOL { return FALSE; };
+  Pick(Bmp());
+  Upload();
+  CCustomGroupHeadWndLogic::SaveConvertedHead() = previous;
+  const auto boxes = kw::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The picture could not be used as the group head.");
+  EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys0_32.png\"");
+  EXPECT_FALSE(Enabled(u"btnOK"));
+  kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
+  EXPECT_TRUE(owner->calls.empty());
+  // The earlier converted file is kept until the window goes; no half-written one is left.
+  EXPECT_EQ(Converted(), std::vector<std::string>{"1000.bmp.bmp"});
+  for (auto& frame : kw::vu::OpenFrames()) frame->Destroy();
+  wnd = nullptr;
+  EXPECT_TRUE(Converted().empty());
+}
+
 TEST_F(HeadUploadTest, CancelledDialogChangesNothing) {
   ASSERT_EQ(Show(), S_OK);
   kw::QueueFileDialogCancel();

@@ -1,5 +1,9 @@
 #include "CampusGroup/CampusGroupUserInfoMgr.h"
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+
 #include "CampusGroup/CampusGroupCodecs.h"
 #include "CampusGroup/CampusRequest.h"
 #include "Frame/CollectExtensions.h"
@@ -112,7 +116,7 @@ HRESULT CKwCampusGroupUserInfoMgr::Connect() {
       ComPtr<IKwHttpP2PDownloaderSink> sink;
       if (SUCCEEDED(kind->sink.CopyTo(sink.put()))) kind->downloader->SetSink(sink.get());
     }
-    kind->sink->SetOnComplete(handler);
+    if (kind->sink) kind->sink->SetOnComplete(handler);
   }
   m_sysReceiver->SetOnSysDataCome(&CKwCampusGroupUserInfoMgr::OnSysDataCome);
   return S_OK;

@@ -449,6 +449,48 @@ TEST_F(CampusMemberDownloads, ListenerMayAskForTheHeadAgainInsideTheEvent) {
   listener->reenter = nullptr;
 }
 
+// A downloader that ends every task inside StartTask, with result 1 and no file.
+class SyncDownloader : public kw::HostObject<IHttpP2PDownloader> {
+ public:
+  HRESULT CreateTask(BSTR, DWORD, BSTR, DWORD* taskId) override {
+    *taskId = ++m_last;
+    return S_OK;
+  }
+  HRESULT AddTaskInfoStr(DWORD, LPCWSTR, BSTR) override { return S_OK; }
+  HRESULT AddTaskInfoDWord(DWORD, LPCWSTR, DWORD) override { return S_OK; }
+  HRESULT QueryTaskInfoDWord(DWORD, LPCWSTR, DWORD*) override { return S_FALSE; }
+  HRESULT SetSink(IKwHttpP2PDownloaderSink* sink) override {
+    m_sink = sink;
+    return S_OK;
+  }
+  HRESULT StartTask(DWORD taskId) override {
+    BOOL handled = FALSE;
+    if (m_sink) m_sink->OnComplete(taskId, 0, nullptr, 1, &handled);
+    return handled ? S_OK : E_UNEXPECTED;
+  }
+
+ private:
+  DWORD m_last = 0;
+  ComPtr<IKwHttpP2PDownloaderSink> m_sink;
+};
+
+TEST_F(CampusMemberDownloads, TaskThatEndsInsideItsStartIsHandled) {
+  mgr.reset();
+  kw::MapObject(IHttpP2PDownloader::iid, [](REFIID riid, void** ppv) -> HRESULT {
+    return kw::MakeObject<SyncDownloader>()->QueryInterface(riid, ppv);
+  });
+  mgr = kw::MakeObject<CKwCampusGroupUserInfoMgr>();
+  ASSERT_EQ(mgr->Connect(), S_OK);
+  EXPECT_EQ(Head(TRUE), S_OK);
+  EXPECT_TRUE(mgr->HeadTasks().empty());
+  BOOL fetched = FALSE;
+  Record()->GetBool(u"@bHaveFetchedUserHead", &fetched);
+  EXPECT_TRUE(fetched);
+  EXPECT_EQ(Card(TRUE), S_OK);
+  EXPECT_TRUE(mgr->CardTasks().empty());
+  EXPECT_FALSE(kw::Logs().Contains(u"could not start"));
+}
+
 TEST_F(CampusMemberDownloads, LateCompletionsAfterDisconnectAreInert) {
   Head(TRUE);
   Card(TRUE);

@@ -126,6 +126,11 @@ const char16_t* LocalHeadErrorTextId(int loadResult) {
   }
 }
 
+CCustomGroupHeadWndLogic::SaveHeadFn& CCustomGroupHeadWndLogic::SaveConvertedHead() {
+  static SaveHeadFn save = [](CHeadImageFrames& frames, const CKwStringW& dest) { return frames.SaveHead(dest); };
+  return save;
+}
+
 CCustomGroupHeadWndLogic::~CCustomGroupHeadWndLogic() {
   if (!m_strTempFile.IsEmpty() && FS::IsFileExist(m_strTempFile.GetString())) FS::DeleteFileW(m_strTempFile.GetString());
   ReleaseElements();
@@ -650,7 +655,7 @@ bool CCustomGroupHeadWndLogic::LoadLocalHeadFile(const CKwStringW& source, CKwSt
     if (target != m_strTempFile && !FS::IsFileExist(target.GetString()) && !FS::GetStatus(target.GetString(), status))
       break;
   }
-  if (!frames.SaveHead(target)) {
+  if (!SaveConvertedHead()(frames, target)) {
     if (FS::IsFileExist(target.GetString())) FS::DeleteFileW(target.GetString());
     box(LocalHeadErrorTextId(kHeadLoadNotConverted));
     // The preview may show the earlier conversion; nothing is left for OK to send by mistake.

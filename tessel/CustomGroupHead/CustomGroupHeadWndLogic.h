@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CustomGroupHead/GroupHeadIndex.h"
+#include "CustomGroupHead/HeadImageFrames.h"
 #include "Frame/Module.h"
 #include "Include/ICustomGroupHeadContainer.h"
 #include "Include/ICustomGroupHeadWndLogic.h"
@@ -62,6 +63,11 @@ class CCustomGroupHeadWndLogic
   // Local upload.
   void OnClickUpload();
   bool LoadLocalHeadFile(const CKwStringW& source, CKwStringW& converted);
+
+  // How a loaded local image is written as the head (CHeadImageFrames::SaveHead); tests replace it
+  // to see a failed conversion.
+  using SaveHeadFn = BOOL (*)(CHeadImageFrames& frames, const CKwStringW& dest);
+  static SaveHeadFn& SaveConvertedHead();
 
   // What tests read.
   const CKwStringW& TempFilePath() const { return m_strTempFile; }

@@ -21,6 +21,7 @@
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/FS.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
@@ -330,12 +331,30 @@ TEST_F(HeadWndLogicTest, BubbleLinksReportAndOpenTheirPages) {
   EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "show"), "0");
 }
 
+// The sign key goes only into our own https template, and no journal or log line shows it.
+TEST_F(HeadWndLogicTest, MoreHeadsOpensTheSignedPageInItsOwnWindow) {
+  ASSERT_EQ(Show(), S_OK);
+  kw::vu::RaiseEvent(Named(u"VIPHeadMore").get(), kClick);
+  const auto opened = kw::JournalLines("url.openwnd");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].rfind("https://vip.tessel.invalid/group?uin=10001&where=675&key=", 0), 0u) << opened[0];
+  EXPECT_NE(opened[0].find(" level 7 size 640x525 title \"Group upgrades\" icon \"sysres:vip\\vip_head.png\""),
+            std::string::npos)
+      << opened[0];
+  for (const std::string& line : kw::JournalLines())
+    EXPECT_EQ(line.find("S1GN0123456789abcdef0123456789ab"), std::string::npos) << line;
+}
+
 TEST_F(HeadWndLogicTest, WaitingCancelAndClose) {
   ASSERT_EQ(Show(), S_OK);
   EXPECT_EQ(wnd->SetWaiting(TRUE), S_OK);
   EXPECT_FALSE(Enabled(u"ClientArea"));
   EXPECT_FALSE(Enabled(u"btnOK"));
   EXPECT_TRUE(Enabled(u"btnCancel"));
+  EXPECT_EQ(wnd->SetWaiting(FALSE), S_OK);
+  EXPECT_TRUE(Enabled(u"ClientArea"));
+  EXPECT_TRUE(Enabled(u"btnOK"));
+  wnd->SetWaiting(TRUE);
   kw::vu::RaiseEvent(Named(u"btnCancel").get(), kClick);
   EXPECT_TRUE(kw::vu::OpenFrames().empty());
   EXPECT_EQ(owner->calls, std::vector<std::string>{"OnWndClosed(5001)"});
@@ -560,6 +579,31 @@ TEST_F(HeadUploadTest, AFileThatCannotBeUsedShowsItsBoxAndChangesNothing) {
     EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"GlobalSysTemp:\\\\1000.bmp.bmp\"");
     EXPECT_TRUE(Enabled(u"btnOK"));
   }
+}
+
+// A conversion that fails after the checks passed leaves nothing for OK to send.
+TEST_F(HeadUploadTest, AFailedConversionResetsThePreviewAndDisablesOk) {
+  ASSERT_EQ(Show(), S_OK);
+  Pick(Bmp());
+  Upload();
+  ASSERT_TRUE(Enabled(u"btnOK"));
+  const auto previous = CCustomGroupHeadWndLogic::SaveConvertedHead();
+  CCustomGroupHeadWndLogic::SaveConvertedHead() = [](CHeadImageFrames&, const CKwStringW&) -> BOOL { return FALSE; };
+  Pick(Bmp());
+  Upload();
+  CCustomGroupHeadWndLogic::SaveConvertedHead() = previous;
+  const auto boxes = kw::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The picture could not be used as the group head.");
+  EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys0_32.png\"");
+  EXPECT_FALSE(Enabled(u"btnOK"));
+  kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
+  EXPECT_TRUE(owner->calls.empty());
+  // The earlier converted file is kept until the window goes; no half-written one is left.
+  EXPECT_EQ(Converted(), std::vector<std::string>{"1000.bmp.bmp"});
+  for (auto& frame : kw::vu::OpenFrames()) frame->Destroy();
+  wnd = nullptr;
+  EXPECT_TRUE(Converted().empty());
 }
 
 TEST_F(HeadUploadTest, CancelledDialogChangesNothing) {

@@ -18,12 +18,22 @@ class CLookupKind : public CVuElementImpl<Kind> {
   explicit CLookupKind(std::string name) : CVuElementImpl<Kind>(std::move(name)) {}
 };
 
-template <class Kind>
+class CVasFlagBar : public CVuElementImpl<IVuVasFlagBar> {
+ public:
+  explicit CVasFlagBar(std::string name) : CVuElementImpl<IVuVasFlagBar>(std::move(name)) {}
+  HRESULT SetUin(DWORD uin, BOOL refresh) override {
+    core_.SetNumber("uin", uin);
+    core_.SetBool("refresh", refresh);
+    return S_OK;
+  }
+};
+
+template <class Kind, class Impl = CLookupKind<Kind>>
 void Register(const char* name) {
   RegisterElementKind(Kind::iid, name, [name](REFIID riid, void** out) -> HRESULT {
     if (!out) return E_POINTER;
     *out = nullptr;
-    auto obj = kw::MakeObject<CLookupKind<Kind>>(name);
+    auto obj = kw::MakeObject<Impl>(name);
     if (!obj) return E_OUTOFMEMORY;
     return static_cast<Kind*>(obj.get())->QueryInterface(riid, out);
   });
@@ -31,7 +41,7 @@ void Register(const char* name) {
 
 const bool registered = [] {
   Register<IVuDockPanel>("DockPanel");
-  Register<IVuKindD17D13BB>("KindD17D13BB");
+  Register<IVuVasFlagBar, CVasFlagBar>("KindD17D13BB");
   return true;
 }();
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Frame/BundleString.h"
@@ -132,11 +133,17 @@ HRESULT CreateGroupTipsWndLogic(IGroupTipsWndLogic** ppLogic) {
   return S_OK;
 }
 
-CGroupTipsWndLogicImpl::CGroupTipsWndLogicImpl() {
+// A page that cannot be made stays null and is left out everywhere.
+CGroupTipsWndLogicImpl::CGroupTipsWndLogicImpl()
+    : CGroupTipsWndLogicImpl(CreateOwnObject<IGroupTipBasicPageLogic>(CLSID_GroupTipBasicPageLogic),
+                             {CreateOwnObject<IGroupTipRichPageLogic>(CLSID_GroupTipRichPageLogic),
+                              CreateOwnObject<IGroupTipRichPageLogic>(CLSID_GroupTipRichPageLogic),
+                              CreateOwnObject<IGroupTipRichPageLogic>(CLSID_GroupTipRichPageLogic),
+                              CreateOwnObject<IGroupTipRichPageLogic>(CLSID_GroupTipRichPageLogic)}) {}
+
+CGroupTipsWndLogicImpl::CGroupTipsWndLogicImpl(ComPtr<IGroupTipBasicPageLogic> basicPage, FeedPages feedPages)
+    : m_basicPage(std::move(basicPage)), m_feedPages(std::move(feedPages)) {
   m_refreshTimer->SetOnTimer(&CGroupTipsWndLogicImpl::OnRefreshTimer);
-  // A page that cannot be made stays null and is left out everywhere.
-  m_basicPage = CreateOwnObject<IGroupTipBasicPageLogic>(CLSID_GroupTipBasicPageLogic);
-  for (auto& page : m_feedPages) page = CreateOwnObject<IGroupTipRichPageLogic>(CLSID_GroupTipRichPageLogic);
 }
 
 CGroupTipsWndLogicImpl::~CGroupTipsWndLogicImpl() {

@@ -4,6 +4,8 @@
 // it is a plain counted object, not a COM class (QueryInterface answers E_NOTIMPL).
 #pragma once
 
+#include <array>
+
 #include "Frame/SinkAdapters.h"
 #include "Frame/SinkHolder.h"
 #include "GroupTips/VuMessageListenerHelper.h"
@@ -31,7 +33,12 @@ inline constexpr int kGroupTipFeedPageCount = 4;
 
 class CGroupTipsWndLogicImpl {
  public:
+  using FeedPages = std::array<kw::ComPtr<IGroupTipRichPageLogic>, kGroupTipFeedPageCount>;
+
+  // The pages made from the module's own classes.
   CGroupTipsWndLogicImpl();
+  // The pages given (a null one is left out), for tests of the page rules.
+  CGroupTipsWndLogicImpl(kw::ComPtr<IGroupTipBasicPageLogic> basicPage, FeedPages feedPages);
   ~CGroupTipsWndLogicImpl();
   CGroupTipsWndLogicImpl(const CGroupTipsWndLogicImpl&) = delete;
   CGroupTipsWndLogicImpl& operator=(const CGroupTipsWndLogicImpl&) = delete;
@@ -53,5 +60,5 @@ class CGroupTipsWndLogicImpl {
   DWORD m_dwGroupUin = 0;
   kw::ComPtr<IVuElement> m_root;
   kw::ComPtr<IGroupTipBasicPageLogic> m_basicPage;
-  kw::ComPtr<IGroupTipRichPageLogic> m_feedPages[kGroupTipFeedPageCount];  // all feeds, album, shared files, activities
+  FeedPages m_feedPages;  // all feeds, album, shared files, activities
 };

@@ -2,7 +2,10 @@
 // and its feed pages (header, docking, states, the toggle and the header links).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,8 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/plinth/FS.h"
+#include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMarkup.h"
 #include "kw/vu/VuWindows.h"
@@ -260,6 +265,212 @@ TEST_F(TipPagesTest, TheBasicPageClicksOpenSettingsClassAndLevelPages) {
   ASSERT_EQ(basic->BindAccount(kGroupB), S_OK);
   EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"sp_BasicPage/stNameAndCode", 1), 1);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+}
+
+// A content control that records its binds and answers with a given result.
+class RecordingCtrl : public kw::vu::CVuElementImpl<IGroupTipInternalCtrl> {
+ public:
+  RecordingCtrl() : CVuElementImpl("RecordingCtrl") {}
+  HRESULT BindAccount(DWORD uin, DWORD* latest, DWORD since, IPicDownloadSink* sink) override {
+    binds.push_back({uin, latest, since, sink});
+    if (latest) *latest = 4242;
+    return result;
+  }
+  struct Bind {
+    DWORD uin;
+    DWORD* latest;
+    DWORD since;
+    IPicDownloadSink* sink;
+  };
+  std::vector<Bind> binds;
+  HRESULT result = S_OK;
+};
+
+class RichPageTest : public TipPagesTest {
+ protected:
+  void SetUp() override {
+    TipPagesTest::SetUp();
+    ctrl = kw::MakeObject<RecordingCtrl>();
+    ctrl->SetName(CKwBSTR(u"content"));
+  }
+  void TearDown() override {
+    rich = nullptr;
+    ctrl = nullptr;
+    TipPagesTest::TearDown();
+  }
+  ComPtr<IGroupTipRichPageLogic> MakeRich() {
+    ComPtr<IGroupTipRichPageLogic> page;
+    kw::CreateModuleObject(CLSID_GroupTipRichPageLogic, IGroupTipRichPageLogic::iid, page.put_void());
+    return page;
+  }
+  HRESULT Build(std::vector<kw::KwField> header) {
+    rich = MakeRich();
+    if (!rich) return E_UNEXPECTED;
+    return rich->Create(root.get(), ctrl.get(), kw::MakeRecord(header).get());
+  }
+  std::string At(const std::u16string& path, const char* key) {
+    auto e = kw::vu::FindByPath(root.get(), u"MainDockPanel/sp_RichPage" + path);
+    if (!e) return "missing";
+    return kw::vu::GetProperty(e.get(), key).value_or("-");
+  }
+  // Page hidden, drop-down toggle, content hidden.
+  std::string State() {
+    return At(u"", "hidden") + At(u"/sp_RichPageHeader/DropDown_Btn", "toggle") + At(u"/content", "hidden");
+  }
+  int ClickHeader() { return kw::vu::RaiseEvent(root.get(), u"MainDockPanel/sp_RichPage/sp_RichPageHeader/PluginProfile_Frame", 1); }
+
+  ComPtr<RecordingCtrl> ctrl;
+  ComPtr<IGroupTipRichPageLogic> rich;
+};
+
+TEST_F(RichPageTest, APageDocksWithItsHeaderAndMovesBetweenItsStates) {
+  ASSERT_EQ(Build({{u"strRichPageProfileText", std::u16string(u"Album")},
+                   {u"strRichPageProfileUrl", std::u16string(u"impress")}}),
+            S_OK);
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupTipRichPageLogic::Create"));
+  EXPECT_EQ(At(u"", "dock"), "2");
+  EXPECT_EQ(At(u"", "text"), "\"Album\"");
+  EXPECT_EQ(At(u"/sp_RichPageHeader/PluginIcon_Btn", "hidden"), "1");
+  const std::u16string link = u"/sp_RichPageHeader/PluginProfile_Frame/ProfileLink_Rs";
+  EXPECT_EQ(At(link, "text"), "\"Album\"");
+  EXPECT_EQ(At(link, "leftOffset"), "7");
+  EXPECT_EQ(At(link, "cursor"), "\"hand\"");
+  EXPECT_EQ(At(link, "inactive"), "0");
+
+  struct Step {
+    const char* what;
+    int setState;  // -1: click the header instead
+    HRESULT result;
+    std::string state;  // page hidden, toggle, content hidden
+  };
+  const std::vector<Step> steps = {
+      {"expanded", 2, S_OK, "010"},          {"header click collapses", -1, S_OK, "001"},
+      {"header click expands", -1, S_OK, "010"}, {"collapsed", 1, S_OK, "001"},
+      {"collapsed again", 1, S_OK, "001"},   {"3 changes nothing", 3, E_FAIL, "001"},
+      {"expanded again", 2, S_OK, "010"},    {"-1 changes nothing", -2, E_FAIL, "010"},
+      {"hidden", 0, S_OK, "110"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.setState == -1)
+      EXPECT_EQ(ClickHeader(), 1);
+    else
+      EXPECT_EQ(rich->SetState(s.setState == -2 ? 0xFFFFFFFFu : DWORD(s.setState)), s.result);
+    EXPECT_EQ(State(), s.state);
+  }
+}
+
+TEST_F(RichPageTest, HeaderLinksOpenTheJumpAddressOnlyWithATarget) {
+  struct Case {
+    const char* name;
+    std::vector<kw::KwField> header;
+    std::string iconHidden, iconCursor, iconInactive, linkOffset, linkCursor, linkInactive;
+    std::vector<std::string> opened;  // icon click, then link click
+  };
+  const std::string jump = "https://qun.tessel.invalid/jump/tips?lang=2052&uin=10000&gcode=880001&target=";
+  const std::string key = "&key=" + Utf8(kSign);
+  const std::vector<Case> cases = {
+      {"no icon, no link target", {{u"strRichPageProfileText", std::u16string(u"All")}}, "1", "-", "-", "7",
+       "\"arrow\"", "1", {}},
+      {"icon without a target, link with one",
+       {{u"strRichPageIconPath", std::u16string(u"platformres:i.png")},
+        {u"strRichPageProfileUrl", std::u16string(u"/[01]/#")}},
+       "0", "\"arrow\"", "1", "32", "\"hand\"", "0", {jump + "%2F%5B01%5D%2F%23" + key}},
+      {"both with targets",
+       {{u"strRichPageIconPath", std::u16string(u"platformres:i.png")},
+        {u"strRichPageIconUrl", std::u16string(u"share")}, {u"strRichPageProfileUrl", std::u16string(u"activity")}},
+       "0", "\"hand\"", "0", "32", "\"hand\"", "0", {jump + "share" + key, jump + "activity" + key}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Build(c.header), S_OK);
+    ASSERT_EQ(rich->BindAccount(kGroupA, nullptr), S_OK);
+    const std::u16string icon = u"/sp_RichPageHeader/PluginIcon_Btn";
+    const std::u16string link = u"/sp_RichPageHeader/PluginProfile_Frame/ProfileLink_Rs";
+    EXPECT_EQ(At(icon, "hidden"), c.iconHidden);
+    EXPECT_EQ(At(icon, "cursor"), c.iconCursor);
+    EXPECT_EQ(At(icon, "inactive"), c.iconInactive);
+    EXPECT_EQ(At(link, "leftOffset"), c.linkOffset);
+    EXPECT_EQ(At(link, "cursor"), c.linkCursor);
+    EXPECT_EQ(At(link, "inactive"), c.linkInactive);
+    EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"MainDockPanel/sp_RichPage" + icon, 0x1003), 1);
+    EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"MainDockPanel/sp_RichPage" + link, 1), 1);
+    std::vector<std::string> opened;
+    for (const auto& o : kw::OpenedUrls()) {
+      opened.push_back(Utf8(o.url));
+      EXPECT_EQ(o.modifyLevel, 7u);
+    }
+    EXPECT_EQ(opened, c.opened);
+  }
+}
+
+TEST_F(RichPageTest, BindsGoToTheContentControl) {
+  rich = MakeRich();
+  DWORD latest = 1;
+  EXPECT_EQ(rich->BindAccount(kGroupA, &latest), E_FAIL);  // no control yet
+  ASSERT_EQ(Build({}), S_OK);
+  EXPECT_EQ(rich->BindAccount(0, &latest), E_FAIL);
+  EXPECT_TRUE(ctrl->binds.empty());
+  ctrl->result = S_FALSE;
+  EXPECT_EQ(rich->BindAccount(kGroupB, &latest), S_FALSE);
+  ASSERT_EQ(ctrl->binds.size(), 1u);
+  EXPECT_EQ(ctrl->binds[0].uin, kGroupB);
+  EXPECT_EQ(ctrl->binds[0].latest, &latest);
+  EXPECT_EQ(ctrl->binds[0].since, 0u);
+  EXPECT_EQ(ctrl->binds[0].sink, nullptr);
+  EXPECT_EQ(latest, 4242u);
+  EXPECT_EQ(rich->BindAccount(0, &latest), E_FAIL);
+  EXPECT_EQ(ctrl->binds.size(), 1u);
+}
+
+TEST_F(RichPageTest, AFailedCreateLeavesNothingBehind) {
+  rich = MakeRich();
+  ComPtr<IKwData> header = kw::MakeRecord({{u"strRichPageProfileUrl", std::u16string(u"share")}});
+  EXPECT_EQ(rich->Create(nullptr, ctrl.get(), header.get()), E_INVALIDARG);
+  EXPECT_EQ(rich->Create(root.get(), nullptr, header.get()), E_INVALIDARG);
+  EXPECT_EQ(rich->Create(root.get(), ctrl.get(), nullptr), E_INVALIDARG);
+
+  // A window without the dock panel.
+  ComPtr<IVuElement> bare = kw::vu::CreateElement(IVuPanel::iid, u"bare");
+  EXPECT_EQ(rich->Create(bare.get(), ctrl.get(), header.get()), E_FAIL);
+  EXPECT_EQ(rich->SetState(2), E_FAIL);
+  EXPECT_EQ(kw::vu::RaiseEvent(bare.get(), 0x1002), 0);
+  bare->Close();
+
+  // A page markup without its drop-down button.
+  char pattern[] = "/tmp/tessel-richpage-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string res = pattern;
+  std::filesystem::create_directories(res + "/duml/GroupTips");
+  {
+    std::ifstream in(kw::ResourceRoot() + "/duml/GroupTips/GroupTips.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    const size_t at = xml.find("name=\"DropDown_Btn\"");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, 19, "name=\"NoDropDown\"");
+    std::ofstream(res + "/duml/GroupTips/GroupTips.xml") << xml;
+  }
+  kw::SetResourceRoot(res);
+  EXPECT_EQ(rich->Create(root.get(), ctrl.get(), header.get()), E_FAIL);
+  kw::SetResourceRoot("");
+  long docked = -1;
+  kw::vu::FindByPath(root.get(), u"MainDockPanel")->GetChildCount(&docked);
+  EXPECT_EQ(docked, 0);
+  EXPECT_EQ(rich->SetState(2), E_FAIL);
+  EXPECT_EQ(rich->BindAccount(kGroupA, nullptr), E_FAIL);
+  EXPECT_EQ(kw::vu::RaiseEvent(root.get(), 0x1002), 0);  // no listener stays on the window
+  ComPtr<IVuElement> controlParent;
+  ctrl->GetParent(controlParent.put());
+  EXPECT_FALSE(controlParent);
+  std::filesystem::remove_all(res);
+
+  // The same page builds once the markup is whole.
+  EXPECT_EQ(rich->Create(root.get(), ctrl.get(), header.get()), S_OK);
+  EXPECT_EQ(rich->SetState(2), S_OK);
 }
 
 }  // namespace

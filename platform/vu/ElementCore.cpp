@@ -287,6 +287,18 @@ HRESULT ElementCore::SetTip(BSTR tip) {
   SetText("tip", tip);
   return S_OK;
 }
+HRESULT ElementCore::SetCursor(BSTR cursor) {
+  SetText("cursor", cursor);
+  return S_OK;
+}
+HRESULT ElementCore::SetInactive(BOOL inactive) {
+  SetBool("inactive", inactive);
+  return S_OK;
+}
+HRESULT ElementCore::SetLeftOffset(LONG offset) {
+  SetNumber("leftOffset", offset);
+  return S_OK;
+}
 HRESULT ElementCore::SetReportId(BSTR reportId) {
   SetText("reportId", reportId);
   return S_OK;

@@ -56,6 +56,15 @@ class CVuButton : public CVuElementImpl<IVuButton> {
     *enabled = core_.Prop("enabled").value_or("1") != "0" ? TRUE : FALSE;
     return S_OK;
   }
+  HRESULT SetToggle(BOOL on) override {
+    core_.SetBool("toggle", on);
+    return S_OK;
+  }
+  HRESULT GetToggle(BOOL* on) override {
+    if (!on) return E_POINTER;
+    *on = core_.Prop("toggle").value_or("0") == "1" ? TRUE : FALSE;
+    return S_OK;
+  }
 };
 
 class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
@@ -222,6 +231,10 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
 class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
  public:
   CVuPanel() : CVuElementImpl("Panel") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
   HRESULT GetDesiredSize(DWORD, DWORD, SIZE* size) override {
     if (!size) return E_POINTER;
     return core_.GetSize(size);

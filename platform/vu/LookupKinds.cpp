@@ -28,6 +28,20 @@ class CVasFlagBar : public CVuElementImpl<IVuVasFlagBar> {
   }
 };
 
+class CVuDockPanel : public CVuElementImpl<IVuDockPanel> {
+ public:
+  explicit CVuDockPanel(std::string name) : CVuElementImpl(std::move(name)) {}
+  HRESULT AddDockChild(IVuElement* child, IKwData* layout) override {
+    if (!child) return E_INVALIDARG;
+    const HRESULT hr = core_.AddChild(child, 0);
+    if (FAILED(hr)) return hr;
+    int dock = 0;
+    if (layout && SUCCEEDED(layout->GetInt(u"dock", &dock)))
+      if (ElementCore* c = CoreOf(child)) c->SetNumber("dock", dock);
+    return hr;
+  }
+};
+
 template <class Kind, class Impl = CLookupKind<Kind>>
 void Register(const char* name) {
   RegisterElementKind(Kind::iid, name, [name](REFIID riid, void** out) -> HRESULT {
@@ -40,7 +54,7 @@ void Register(const char* name) {
 }
 
 const bool registered = [] {
-  Register<IVuDockPanel>("DockPanel");
+  Register<IVuDockPanel, CVuDockPanel>("DockPanel");
   Register<IVuVasFlagBar, CVasFlagBar>("KindD17D13BB");
   return true;
 }();

@@ -114,6 +114,8 @@ struct IVuElementBase : IDispatch {
 
 // 60 hidden (TRUE hides), 61 and 63 read hidden and enabled back (an element is enabled and shown
 // until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
+// 84 the mouse cursor over the element ("arrow", "hand"), 85 the inactive mark (TRUE: clicks do
+// not look like links), 98 the left offset of its content in pixels (stand-in slots).
 // 95, 96 size; 97 the position in the parent; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
 // screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
@@ -125,10 +127,13 @@ struct IVuElementBase : IDispatch {
   M(D, 68, SetAutoWidth, (BOOL on), (on))                  \
   M(D, 70, SetAutoHeight, (BOOL on), (on))                 \
   M(D, 83, SetTip, (BSTR tip), (tip))                      \
+  M(D, 84, SetCursor, (BSTR cursor), (cursor))             \
+  M(D, 85, SetInactive, (BOOL inactive), (inactive))       \
   M(D, 89, SetReportId, (BSTR reportId), (reportId))       \
   M(D, 95, GetSize, (SIZE * out), (out))                   \
   M(D, 96, SetSize, (SIZE size), (size))                   \
   M(D, 97, SetPos, (LONG x, LONG y), (x, y))               \
+  M(D, 98, SetLeftOffset, (LONG offset), (offset))         \
   M(D, 102, SetMargins, (RECT margins), (margins))         \
   M(D, 106, SetAnchor, (BSTR anchor), (anchor))            \
   M(D, 108, SetFocusable, (BOOL on), (on))                 \

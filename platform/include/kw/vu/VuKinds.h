@@ -11,11 +11,14 @@ struct IVuMenuItem;
 
 // ---- buttons and bars ------------------------------------------------------------------------
 
+// 245, 246 (stand-in slots) the toggle state of a button that stays pressed (FALSE until set).
 #define KW_METHODS_IVuButton(M, D)               \
   M(D, 191, SetText, (BSTR text), (text))        \
   M(D, 215, SetIcon, (BSTR path), (path))        \
   M(D, 243, SetState, (DWORD state), (state))    \
-  M(D, 244, IsEnabled, (BOOL * enabled), (enabled))
+  M(D, 244, IsEnabled, (BOOL * enabled), (enabled)) \
+  M(D, 245, SetToggle, (BOOL on), (on))          \
+  M(D, 246, GetToggle, (BOOL * on), (on))
 
 struct IVuButton : IVuElement {
   KW_INTERFACE(IVuElement, "{70551436-19C4-4F25-BFC8-322D86AE1A9C}");
@@ -114,11 +117,12 @@ struct IVuImage : IVuElement {
   KW_DECLARE_METHODS(IVuImage)
 };
 
-// Kinds that add nothing to the element chain.
-#define KW_METHODS_IVuPanel(M, D)
+// A panel. 191 (stand-in slot) its text; a panel kind that keeps none answers E_NOTIMPL.
+#define KW_METHODS_IVuPanel(M, D) M(D, 191, SetText, (BSTR text), (text))
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
+  virtual HRESULT SetText(BSTR) { return E_NOTIMPL; }
 };
 // A text label (stand-in slot).
 #define KW_METHODS_IVuLabel(M, D) M(D, 191, SetText, (BSTR text), (text))

@@ -47,7 +47,10 @@
   M(D, 207, EndUpdate, (), ())                                                                \
   M(D, 208, SetCellImage, (long row, long column, IUnknown * image), (row, column, image))    \
   M(D, 209, GetCellImage, (long row, long column, IUnknown * *out), (row, column, out))
-#define KW_METHODS_IVuDockPanel(M, D)
+// 191 (stand-in slot) adds child (a child that has a parent moves) with its layout record: the
+// integer "dock" (the side it docks to) becomes the child's property "dock".
+#define KW_METHODS_IVuDockPanel(M, D) \
+  M(D, 191, AddDockChild, (IVuElement * child, IKwData * layout), (child, layout))
 // The flag bar: 191 (stand-in slot) the member whose value-added-service flags it shows.
 #define KW_METHODS_IVuVasFlagBar(M, D) M(D, 191, SetUin, (DWORD uin, BOOL refresh), (uin, refresh))
 
@@ -64,6 +67,7 @@ struct IVuListCtrl : IVuElement {
 // A panel that docks its children.
 struct IVuDockPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{93154F5C-A602-4F3A-9C62-A69C4EF2393C}");
+  KW_DECLARE_METHODS(IVuDockPanel)
 };
 // The bar of a member's value-added-service flags (the kind name stays "KindD17D13BB", the name it
 // was first looked up by).

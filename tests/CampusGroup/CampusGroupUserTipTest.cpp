@@ -173,6 +173,24 @@ ComPtr<IVuElement> ExtPanel(IVuElement* card) {
   return nullptr;
 }
 
+TEST_F(CampusUserTip, TheCardAndTheManagerAnswerTheirInterfaces) {
+  ASSERT_TRUE(CreatePlatformObjectForTest(card.put()));
+  for (const IID& iid : {ICampusGroupUserTipWin::iid, IVuElement::iid, IVuVisualElement::iid, IVuElementBase::iid,
+                         IDispatch::iid, IVuMessageSource::iid, IVuElementThird::iid, IVuEventSource::iid,
+                         IProvideClassInfo::iid}) {
+    ComPtr<IUnknown> itf;
+    EXPECT_EQ(card->QueryInterface(iid, itf.put_void()), S_OK) << kw::GuidToString(iid);
+  }
+  auto mgr = kw::MakeObject<CKwCampusGroupUserTipMgr>();
+  for (const IID& iid : {ICampusGroupUserTipMgr::iid, IFloatingCardMgr::iid, IPlatformComponent::iid,
+                         IProvideClassInfo::iid}) {
+    ComPtr<IUnknown> itf;
+    EXPECT_EQ(mgr->QueryInterface(iid, itf.put_void()), S_OK) << kw::GuidToString(iid);
+  }
+  ComPtr<IUnknown> ex;
+  EXPECT_EQ(mgr->QueryInterface(IPlatformComponentEx::iid, ex.put_void()), E_NOINTERFACE);
+}
+
 TEST_F(CampusUserTip, CreateBuildsTheCardOnceAndHidesTheRefreshIcon) {
   MakeCard();
   EXPECT_EQ(P(u"", "hidden"), "<unset>");

@@ -190,6 +190,16 @@ class TipsPageRulesTest : public TipCardTest {
   ComPtr<IVuElement> host;
 };
 
+TEST_F(TipsPageRulesTest, EachPageGetsItsControlAndTarget) {
+  EXPECT_TRUE(basic->created);
+  std::vector<std::u16string> targets;
+  for (const auto& p : pages) {
+    EXPECT_EQ(p->controls, 1);
+    targets.push_back(p->target);
+  }
+  EXPECT_EQ(targets, (std::vector<std::u16string>{u"/[01]/#", u"impress", u"share", u"activity"}));
+}
+
 TEST_F(TipsPageRulesTest, APageWhoseControlCannotBeMadeGetsNothing) {
   TearDown();
   SetUp();

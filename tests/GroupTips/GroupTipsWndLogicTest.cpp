@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <sstream>
 
 namespace tipcard {
 namespace {
@@ -189,6 +190,16 @@ class TipsPageRulesTest : public TipCardTest {
   ComPtr<IVuElement> host;
 };
 
+TEST_F(TipsPageRulesTest, EachPageGetsItsControlAndTarget) {
+  EXPECT_TRUE(basic->created);
+  std::vector<std::u16string> targets;
+  for (const auto& p : pages) {
+    EXPECT_EQ(p->controls, 1);
+    targets.push_back(p->target);
+  }
+  EXPECT_EQ(targets, (std::vector<std::u16string>{u"/[01]/#", u"impress", u"share", u"activity"}));
+}
+
 TEST_F(TipsPageRulesTest, APageWhoseControlCannotBeMadeGetsNothing) {
   TearDown();
   SetUp();
@@ -285,6 +296,70 @@ TEST_F(TipsPageRulesTest, GroupZeroChangesNothing) {
   EXPECT_EQ(logic->BindAccountToTips(0), E_INVALIDARG);
   EXPECT_EQ(States(), (std::vector<DWORD>{2, 2, 1, 1}));
   EXPECT_EQ(basic->binds, std::vector<DWORD>{kGroupA});
+}
+
+// The lines of a tree that are on screen: an element marked hidden takes its whole subtree away.
+std::string VisibleTree(IUnknown* root) {
+  std::istringstream in(kw::vu::DumpTree(root));
+  std::string out, line;
+  size_t hiddenAt = std::string::npos;
+  while (std::getline(in, line)) {
+    const size_t indent = line.find_first_not_of(' ');
+    if (hiddenAt != std::string::npos && indent > hiddenAt) continue;
+    hiddenAt = std::string::npos;
+    if (line.find(" hidden=1") != std::string::npos) {
+      hiddenAt = indent;
+      continue;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// The window with the module's own pages and controls.
+TEST_F(TipsWndLogicTest, ACardForAnotherGroupShowsNoneOfTheFirstGroupsData) {
+  ComPtr<IKwArray> shared;
+  Util::Data::CreateKwArray(shared.put());
+  ComPtr<IKwData> file;
+  Util::Data::CreateKwData(file.put());
+  file->SetStr(u"type", u"su");
+  file->SetStr(u"fileName", u"trips-secret.pdf");
+  file->SetInt64(u"fileSize", 2048);
+  file->SetDWord(u"timestamp", 1703970000);
+  file->SetDWord(u"uin", 10001);
+  file->SetStr(u"membname", u"Alice");
+  file->SetStr(u"url", u"share");
+  shared->AppendData(file.get());
+  dync->feeds[{kGroupA, GroupFeedCategory::Share}] = shared;
+  dync->feeds[{kGroupA, GroupFeedCategory::All}] = shared;
+  dync->latest[{kGroupA, GroupFeedCategory::Share}] = 1703970000;
+  dync->latest[{kGroupA, GroupFeedCategory::All}] = 1703970000;
+
+  ASSERT_EQ(logic->BindAccountToTips(kGroupA), S_OK);
+  const std::string first = VisibleTree(root.get());
+  ASSERT_NE(first.find("trips-secret.pdf"), std::string::npos) << first;
+  ASSERT_NE(first.find("Trips"), std::string::npos) << first;
+
+  struct Case {
+    const char* name;
+    DWORD group;
+    bool service;
+  };
+  for (const Case c : {Case{"a group without feeds", kGroupB, true}, Case{"a group the list does not know", kUnknownGroup, true},
+                       Case{"no dynamic-information manager", kGroupB, false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(logic->BindAccountToTips(kGroupA), S_OK);
+    if (!c.service) kw::MapService(IGroupDyncInfoMgr::iid, [](REFIID, void** ppv) {
+      *ppv = nullptr;
+      return E_FAIL;
+    });
+    logic->BindAccountToTips(c.group);
+    const std::string tree = VisibleTree(root.get());
+    EXPECT_EQ(tree.find("trips-secret.pdf"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("Trips"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("880001"), std::string::npos) << tree;
+    if (!c.service) fakes::MapServiceObject(IGroupDyncInfoMgr::iid, dync);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ control=(
   kw/vu/VuFrameHost.h
   kw/rbutil/JoinRequests.h
   kw/rbutil/HeadChanges.h
+  kw/rbutil/FloatingCardHost.h
   kw/services/UserStores.h
 )
 

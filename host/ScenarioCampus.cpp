@@ -22,6 +22,9 @@
 #include "kw/services/DataReportValues.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "kw/chatframe/ChatFrameExtTab.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/vu/VuElementExt.h"
 #include "kw/vu/VuHost.h"
 
 namespace host {
@@ -137,6 +140,36 @@ const bool registered = [] {
   DescribeScenarioCommand("campus-dyninfo",
                           {"Makes a campus group's dynamic-information element under the element at PARENT-PATH.",
                            "number any", "", "campus-dyninfo 5002 sidebar"});
+
+  // The chat window's side bar asking its tab extensions (the components' side-bar tab sinks).
+  RegisterScenarioCommand({"sidebar-tabs", "sidebar-tabs GROUP PARENT-PATH", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             auto parent = ResolveElementPath(ctx, args.Text(1));
+                             const auto sinks = kw::GetComponentSinks(IID_IAppChatFrameExtTab);
+                             if (sinks.empty()) throw ScenarioError("no component gave a side-bar tab sink");
+                             for (const auto& unknown : sinks) {
+                               auto sink = unknown.query<IVuElementExt>();
+                               if (!sink) continue;
+                               kw::ComPtr<IKwData> context;
+                               Util::Data::CreateKwData(context.put());
+                               context->SetDWord(u"dwUin", uin);
+                               kw::ComPtr<IKwData> props;
+                               HRESULT hr = sink->GetProperties(GUID_NULL, nullptr, context.get(), props.put());
+                               ctx.Print("GetProperties -> " + FormatHresult(hr) +
+                                         (props ? " " + kw::DumpKwData(props.get()) : std::string()));
+                               if (FAILED(hr)) continue;
+                               kw::ComPtr<IVuElement> control;
+                               hr = sink->GetControl(GUID_NULL, 0, context.get(), parent.get(), control.put());
+                               kw::ComPtr<IKwData> data;
+                               if (control) control->GetItemData(data.put());
+                               ctx.Print("GetControl -> " + FormatHresult(hr) +
+                                         (data ? " user data " + kw::DumpKwData(data.get()) : std::string()));
+                             }
+                           }});
+  DescribeScenarioCommand("sidebar-tabs",
+                          {"Asks the components' side-bar tab extensions for a group window's tab and its content.",
+                           "number any", "", "sidebar-tabs 5002 sidebar"});
 
   RegisterScenarioCommand({"web-link", "web-link PATH URL [--frame]", 2, 2, {{"--frame", false}},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {

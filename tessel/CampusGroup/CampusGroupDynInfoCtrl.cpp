@@ -159,16 +159,19 @@ HRESULT CKwCampusGroupDynInfoCtrl::BeforeNavigate2(IDispatch* pDisp, VARIANT* ur
   if (address.empty() || address == m_strURL.View()) return E_FAIL;
   if (!cancel) return E_POINTER;
 
-  // Every link that leaves the page leaves the element; only a web address is opened, and only
-  // our own https hosts get the sign.
-  *cancel = VARIANT_TRUE;
+  // A web address (by its parsed scheme and host) leaves the element for the client's browser, the
+  // sign only for our own https hosts. Any other address stays in the element as before, except one
+  // that merely holds "http:" behind another scheme: that is no web address and opens nothing.
   const CKwStringW target = CampusLinkToOpen(address);
   if (target.IsEmpty()) {
+    if (address.find(u"http:") == std::u16string_view::npos) return E_FAIL;
+    *cancel = VARIANT_TRUE;
     KW_LOG_FORMAT(kBeforeNavigate, LogLevel::Info, LogTag::CampusGroup,
                   u"link not opened, not an http or https address: %s",
                   CKwStringW(std::u16string(address).c_str()));
     return S_OK;
   }
+  *cancel = VARIANT_TRUE;
   Util::URL::OpenUrlInIM(target.GetString(), 2, u"");
   return S_OK;
 }

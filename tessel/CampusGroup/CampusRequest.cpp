@@ -28,10 +28,10 @@ bool IsIntegerConversion(char16_t c) {
   return c == u'd' || c == u'i' || c == u'u' || c == u'x' || c == u'X' || c == u'o';
 }
 
-// The host of an http or https address (scheme in any case), lower-cased and without its port;
-// empty for anything else, for an address with user information before its host, or with blanks or
-// control characters in it.
-std::u16string HostOf(std::u16string_view url, bool* https) {
+// The host of an http or https address (scheme in any case), lower-cased, without its port and
+// without user information before it (userInfo tells whether there was some); empty for anything
+// else, or for an address with blanks or control characters in it.
+std::u16string HostOf(std::u16string_view url, bool* https, bool* userInfo = nullptr) {
   for (char16_t c : url)
     if (c <= u' ' || c == 0x7F) return {};
   const size_t colon = url.find(u':');
@@ -47,7 +47,9 @@ std::u16string HostOf(std::u16string_view url, bool* https) {
   // A browser ends the host at "\" too.
   const size_t end = rest.find_first_of(u"/\\?#");
   std::u16string_view authority = rest.substr(0, end);
-  if (authority.find(u'@') != std::u16string_view::npos) return {};  // user info: not a plain host
+  const size_t at = authority.rfind(u'@');
+  if (userInfo) *userInfo = at != std::u16string_view::npos;
+  if (at != std::u16string_view::npos) authority = authority.substr(at + 1);
   std::u16string host(authority.substr(0, authority.find(u':')));
   for (auto& c : host)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
@@ -56,9 +58,10 @@ std::u16string HostOf(std::u16string_view url, bool* https) {
 
 // An https address on the host of one of the campus templates of the bundle (itself https).
 bool IsOwnCampusHttps(std::u16string_view url) {
-  bool https = false;
-  const std::u16string host = HostOf(url, &https);
-  if (!https || host.empty()) return false;
+  bool https = false, userInfo = false;
+  const std::u16string host = HostOf(url, &https, &userInfo);
+  // "https://ours@elsewhere/" names another host; "https://x@ours/" is no address of ours either.
+  if (!https || userInfo || host.empty()) return false;
   for (LPCWSTR id : kTemplateIds) {
     bool templHttps = false;
     const LPCWSTR templ = LoadBundleString(id);

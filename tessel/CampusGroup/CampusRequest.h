@@ -55,9 +55,9 @@ bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin
 bool SetCampusCookies(const CKwStringW& url);
 
 // A link taken from campus content (a page, a stored member record), by its parsed scheme and host:
-// NotWeb for anything but an http or https address with a plain host (no user information, no
-// blanks); OwnHttps for an https address on the host of one of the campus templates of the bundle;
-// Web for any other http or https address.
+// NotWeb for anything but an http or https address with a host (and no blanks); OwnHttps for an
+// https address on the host of one of the campus templates of the bundle, with no user information
+// before it; Web for any other http or https address.
 enum class CampusLinkKind { NotWeb, Web, OwnHttps };
 CampusLinkKind ClassifyCampusLink(std::u16string_view url);
 

@@ -242,11 +242,16 @@ TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
       {"another site over https", u"https://news.example.com/x", false, true, "https://news.example.com/x"},
       {"a look-alike host", u"https://campus.tessel.invalid.example.com/x", false, true,
        "https://campus.tessel.invalid.example.com/x"},
-      {"user information before the host", u"https://campus.tessel.invalid@example.com/x", false, true, nullptr},
+      {"user information before another host", u"https://campus.tessel.invalid@example.com/x", false, true,
+       "https://campus.tessel.invalid@example.com/x"},
+      {"HTTP in capitals is a web address", u"HTTPS://CAMPUS.TESSEL.INVALID/c", false, true,
+       "HTTPS://CAMPUS.TESSEL.INVALID/c&clientuin=10001&clientkey=SIGN32"},
       {"an xx:http:// prefix opens nothing", u"xx:http://campus.tessel.invalid/a", false, true, nullptr},
-      {"a local file", u"file:///etc/passwd", false, true, nullptr},
       {"another site's $KEY$ stays unfilled", u"http://evil.example.com/?k=$KEY$", false, true,
        "http://evil.example.com/?k=$KEY$"},
+      // Last: an address that goes on is shown by the element.
+      {"a local file stays in the element", u"file:///etc/passwd", false, false, nullptr},
+      {"an anchor of the page stays", u"file:///page.html#top", false, false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,11 +270,12 @@ TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
     EXPECT_EQ(opened.back().modifyLevel, 2u);
     EXPECT_TRUE(opened.back().target.empty());
   }
+  EXPECT_TRUE(kw::Logs().Contains(u"link not opened, not an http or https address: xx:http://campus.tessel.invalid/a"));
   // The sign is in no journal or log line.
   for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find("SIGN32"), std::string::npos) << line;
   for (const auto& entry : kw::Logs().Entries()) EXPECT_EQ(entry.text.View().find(u"SIGN32"), std::u16string::npos);
-  // The element still shows its page.
-  EXPECT_EQ(Shown(element.get()), "\"" + Util::Convert::WSToUtf8(page) + "\"");
+  // No cancelled link moved the element; only the last address that went on did.
+  EXPECT_EQ(Shown(element.get()), "\"file:///page.html#top\"");
 }
 
 TEST_F(CampusDynInfoCtrlTest, BeforeAPageIsShownNoLinkIsTaken) {

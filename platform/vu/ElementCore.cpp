@@ -325,6 +325,16 @@ HRESULT ElementCore::SetFocusable(BOOL on) {
   return S_OK;
 }
 
+HRESULT ElementCore::SetStyleFlag(BOOL on) {
+  SetBool("styleFlag", on);
+  return S_OK;
+}
+
+HRESULT ElementCore::SetCursor(BSTR cursor) {
+  SetText("cursor", cursor);
+  return S_OK;
+}
+
 RECT ElementCore::ScreenRect() const {
   if (hasRect_) return rect_;
   return RECT{0, 0, size_.cx, size_.cy};

@@ -166,17 +166,19 @@ bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin
   return true;
 }
 
-bool SetCampusCookies(const CKwStringW& url) {
+bool IsCampusSignUrl(const CKwStringW& url) {
   bool https = false;
   const std::u16string host = HostOf(url.View(), &https);
-  bool ours = false;
-  if (https && !host.empty()) {
-    for (LPCWSTR id : kTemplateIds) {
-      bool templHttps = false;
-      if (HostOf(LoadBundleString(id), &templHttps) == host && templHttps) ours = true;
-    }
+  if (!https || host.empty()) return false;
+  for (LPCWSTR id : kTemplateIds) {
+    bool templHttps = false;
+    if (HostOf(LoadBundleString(id), &templHttps) == host && templHttps) return true;
   }
-  if (!ours) {
+  return false;
+}
+
+bool SetCampusCookies(const CKwStringW& url) {
+  if (!IsCampusSignUrl(url)) {
     KW_LOG_TEXT(u"SetCampusCookies", LogLevel::Info, LogTag::CampusGroup,
                 u"campus cookies kept back: the address is no https address of a campus host");
     return false;

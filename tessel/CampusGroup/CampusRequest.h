@@ -48,6 +48,10 @@ LPCWSTR CampusTemplateId(CampusRequestKind kind, DWORD memberUin);
 bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin, DWORD regulatedTime,
                         LPCWSTR albumUrl, CampusRequest* out);
 
+// Whether url is an https address on the host of one of the campus templates of the bundle: the
+// only addresses the sign may go to.
+bool IsCampusSignUrl(const CKwStringW& url);
+
 // Sets "clientuin" and "clientkey" for url, only for an https address on the host of one of the
 // campus templates of the bundle: the sign never goes in the clear or to another host. false when
 // the cookies were not set for that reason.

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -60,7 +62,16 @@ class Statement {
   Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
   }
-  ~Statement() { sqlite3_finalize(m_stmt); }
+  // A kept statement: reset and unbound when done with, not finalized.
+  explicit Statement(sqlite3_stmt* kept) : m_stmt(kept), m_kept(true) {}
+  ~Statement() {
+    if (!m_kept) {
+      sqlite3_finalize(m_stmt);
+    } else if (m_stmt) {
+      sqlite3_reset(m_stmt);
+      sqlite3_clear_bindings(m_stmt);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return m_stmt != nullptr; }
@@ -83,10 +94,26 @@ class Statement {
     return p && n > 0 ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
   }
   int64_t ColumnInt(int i) { return sqlite3_column_int64(m_stmt, i); }
+  std::u16string ColumnText(int i) {
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    std::u16string s(static_cast<size_t>(n > 0 ? n : 0) / sizeof(char16_t), u'\0');
+    if (p && !s.empty()) std::memcpy(s.data(), p, s.size() * sizeof(char16_t));
+    return s;
+  }
+  std::string_view ColumnView(int i) {
+    const void* p = sqlite3_column_blob(m_stmt, i);
+    const int n = sqlite3_column_bytes(m_stmt, i);
+    return p && n > 0 ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+  }
 
  private:
   sqlite3_stmt* m_stmt = nullptr;
+  bool m_kept = false;
 };
+
+// The value of a records row whose fields are rows of the fields table.
+constexpr std::string_view kFieldRowsMark = "KWF1";
 
 // The files beside a database that SQLite opens on its own.
 constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
@@ -170,6 +197,7 @@ std::shared_ptr<AccountStore> AccountStore::Get(DWORD accountUin) {
 AccountStore::~AccountStore() {
   m_records.clear();
   m_nodeValues.clear();
+  for (auto& [sql, stmt] : m_prepared) sqlite3_finalize(stmt);
   if (m_db) sqlite3_close_v2(m_db);
 }
 
@@ -219,9 +247,13 @@ int AccountStore::OpenDatabase(const std::string& native) {
       " v BLOB NOT NULL, PRIMARY KEY(module, store, k))",
       "CREATE TABLE IF NOT EXISTS nodes(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
       " v BLOB NOT NULL, UNIQUE(parent, name))",
+      // The top-level fields of the records whose value is the field-rows mark, in pos order.
+      "CREATE TABLE IF NOT EXISTS fields(rid INTEGER NOT NULL, key BLOB NOT NULL, pos INTEGER NOT NULL,"
+      " v BLOB NOT NULL, PRIMARY KEY(rid, key)) WITHOUT ROWID",
       // Reads the tables once, so that a damaged file shows itself here rather than at the first read.
       "SELECT count(*) FROM records",
       "SELECT count(*) FROM nodes",
+      "SELECT count(*) FROM fields",
   };
   for (const char* sql : setup) {
     rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
@@ -241,20 +273,99 @@ HRESULT AccountStore::WriteInTransaction(const std::function<bool()>& write) {
   return S_OK;
 }
 
-HRESULT AccountStore::Persist(const Root& root) {
+sqlite3_stmt* AccountStore::Prepared(const char* sql) {
+  if (auto it = m_prepared.find(sql); it != m_prepared.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
+  m_prepared[sql] = stmt;
+  return stmt;
+}
+
+bool AccountStore::WriteFieldRow(Root& root, LPCWSTR key) {
   std::string bytes;
-  // A node's values hold records of their own; their "@" keys are session keys too.
-  const int sessionLevels = root.kind == Root::Kind::NodeValues ? 2 : 1;
-  if (!root.inner || !EncodeRecord(root.inner.get(), &bytes, sessionLevels)) return E_FAIL;
+  bool stored = false;
+  if (!EncodeField(root.inner.get(), key, &bytes, &stored)) return false;
+  const std::u16string name(key);
+  if (!stored) {
+    Statement st(Prepared("DELETE FROM fields WHERE rid = ? AND key = ?"));
+    return st.BindInt(1, root.rowId) && st.BindText(2, name) && st.Step() == SQLITE_DONE;
+  }
+  // A field written again keeps its place; a new one goes after the others, as in the record.
+  Statement st(Prepared("INSERT INTO fields(rid, key, pos, v) VALUES(?, ?, ?, ?)"
+                        " ON CONFLICT(rid, key) DO UPDATE SET v = excluded.v"));
+  return st.BindInt(1, root.rowId) && st.BindText(2, name) && st.BindInt(3, root.nextPos++) &&
+         st.BindBlob(4, bytes) && st.Step() == SQLITE_DONE;
+}
+
+HRESULT AccountStore::Persist(Root& root) {
+  if (!root.inner) return E_FAIL;
+  if (root.kind == Root::Kind::NodeValues) {
+    // A node's values hold records of their own; their "@" keys are session keys too.
+    std::string bytes;
+    if (!EncodeRecord(root.inner.get(), &bytes, 2)) return E_FAIL;
+    return WriteInTransaction([&] {
+      Statement st(Prepared("UPDATE nodes SET v = ? WHERE id = ?"));
+      return st.BindBlob(1, bytes) && st.BindInt(2, root.nodeId) && st.Step() == SQLITE_DONE &&
+             sqlite3_changes(m_db) == 1;
+    });
+  }
+  long count = 0;
+  if (FAILED(root.inner->GetCount(&count))) return E_FAIL;
+  std::vector<std::u16string> keys;
+  keys.reserve(static_cast<size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    BSTR key = nullptr;
+    if (FAILED(root.inner->GetKeyAt(i, &key))) return E_FAIL;
+    keys.emplace_back(kw::BstrView(key));
+    SysFreeString(key);
+  }
+  const int64_t nextPos = root.nextPos;
+  const HRESULT hr = WriteInTransaction([&] {
+    Statement clear(Prepared("DELETE FROM fields WHERE rid = ?"));
+    if (!clear.BindInt(1, root.rowId) || clear.Step() != SQLITE_DONE) return false;
+    root.nextPos = 0;
+    for (const auto& key : keys)
+      if (!WriteFieldRow(root, key.c_str())) return false;
+    // A record from an older store turns into field rows here, in the same transaction.
+    Statement mark(Prepared("UPDATE records SET v = ? WHERE rowid = ?"));
+    return mark.BindBlob(1, std::string(kFieldRowsMark)) && mark.BindInt(2, root.rowId) &&
+           mark.Step() == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+  });
+  if (SUCCEEDED(hr)) {
+    root.fieldRows = true;
+  } else {
+    root.nextPos = nextPos;
+  }
+  return hr;
+}
+
+HRESULT AccountStore::PersistField(Root& root, LPCWSTR key) {
+  if (root.kind != Root::Kind::StoreRecord || !root.fieldRows || !key) return Persist(root);
+  if (!root.inner) return E_FAIL;
+  return WriteInTransaction([&] { return WriteFieldRow(root, key); });
+}
+
+HRESULT AccountStore::PersistNested(Root& root) {
+  if (root.kind != Root::Kind::StoreRecord || !root.fieldRows) return Persist(root);
+  if (!root.inner) return E_FAIL;
+  ComPtr<IKwDataReadEx> types;
+  long count = 0;
+  if (FAILED(root.inner->QueryInterface(types.put())) || !types || FAILED(root.inner->GetCount(&count)))
+    return Persist(root);
+  std::vector<std::u16string> holders;
+  for (long i = 0; i < count; ++i) {
+    BSTR key = nullptr;
+    if (FAILED(root.inner->GetKeyAt(i, &key))) return E_FAIL;
+    std::u16string k(kw::BstrView(key));
+    SysFreeString(key);
+    DWORD type = 0;
+    if (FAILED(types->GetValueType(k.c_str(), &type))) return E_FAIL;
+    if (type == KW_DATA_TYPE_DATA || type == KW_DATA_TYPE_ARRAY) holders.push_back(std::move(k));
+  }
   return WriteInTransaction([&] {
-    if (root.kind == Root::Kind::StoreRecord) {
-      Statement st(m_db, "INSERT OR REPLACE INTO records(module, store, k, v) VALUES(?, ?, ?, ?)");
-      return st.BindText(1, root.module) && st.BindText(2, root.store) && st.BindInt(3, root.key) &&
-             st.BindBlob(4, bytes) && st.Step() == SQLITE_DONE;
-    }
-    Statement st(m_db, "UPDATE nodes SET v = ? WHERE id = ?");
-    return st.BindBlob(1, bytes) && st.BindInt(2, root.nodeId) && st.Step() == SQLITE_DONE &&
-           sqlite3_changes(m_db) == 1;
+    for (const auto& key : holders)
+      if (!WriteFieldRow(root, key.c_str())) return false;
+    return true;
   });
 }
 
@@ -271,18 +382,41 @@ HRESULT AccountStore::FindRecord(const std::u16string& module, const std::u16str
   root->store = store;
   root->key = key;
 
-  Statement st(m_db, "SELECT v FROM records WHERE module = ? AND store = ? AND k = ?");
+  Statement st(Prepared("SELECT rowid, v FROM records WHERE module = ? AND store = ? AND k = ?"));
   if (!st.BindText(1, module) || !st.BindText(2, store) || !st.BindInt(3, key)) return E_FAIL;
   const int rc = st.Step();
   if (rc == SQLITE_ROW) {
-    root->inner = DecodeRecord(st.ColumnBlob(0));
-    // A damaged record is not overwritten with an empty one.
-    if (!root->inner) return E_FAIL;
+    root->rowId = st.ColumnInt(0);
+    if (st.ColumnView(1) == kFieldRowsMark) {
+      if (!Util::Data::CreateKwData(root->inner.put())) return E_OUTOFMEMORY;
+      root->fieldRows = true;
+      Statement rows(Prepared("SELECT key, pos, v FROM fields WHERE rid = ? ORDER BY pos"));
+      if (!rows.BindInt(1, root->rowId)) return E_FAIL;
+      int step = SQLITE_ROW;
+      while ((step = rows.Step()) == SQLITE_ROW) {
+        const std::u16string field = rows.ColumnText(0);
+        root->nextPos = std::max(root->nextPos, rows.ColumnInt(1) + 1);
+        // A damaged record is not overwritten with an empty one.
+        if (!DecodeField(rows.ColumnView(2), field.c_str(), root->inner.get())) return E_FAIL;
+      }
+      if (step != SQLITE_DONE) return E_FAIL;
+    } else {
+      root->inner = DecodeRecord(st.ColumnBlob(1));
+      if (!root->inner) return E_FAIL;
+    }
   } else if (rc != SQLITE_DONE || !create) {
     return E_FAIL;
   } else {
     if (!Util::Data::CreateKwData(root->inner.put())) return E_OUTOFMEMORY;
-    KW_RETURN_IF_FAILED(Persist(*root));
+    KW_RETURN_IF_FAILED(WriteInTransaction([&] {
+      Statement made(Prepared("INSERT INTO records(module, store, k, v) VALUES(?, ?, ?, ?)"));
+      if (!made.BindText(1, module) || !made.BindText(2, store) || !made.BindInt(3, key) ||
+          !made.BindBlob(4, std::string(kFieldRowsMark)) || made.Step() != SQLITE_DONE)
+        return false;
+      root->rowId = sqlite3_last_insert_rowid(m_db);
+      return true;
+    }));
+    root->fieldRows = true;
   }
   m_records[id] = root;
   *out = std::move(root);

@@ -264,4 +264,38 @@ ComPtr<IKwData> DecodeRecord(std::string_view bytes) {
   }
 }
 
+bool EncodeField(IKwDataRead* record, LPCWSTR key, std::string* bytes, bool* stored) {
+  if (!record || !key || !bytes || !stored) return false;
+  *stored = false;
+  bytes->clear();
+  if (key[0] == u'@') return true;
+  BOOL exists = FALSE;
+  if (FAILED(record->HasKey(key, &exists))) return false;
+  if (!exists) return true;
+  try {
+    KwValue value;
+    if (FAILED(ReadKwField(record, key, &value))) return false;
+    if (value.Kind() == KW_DATA_TYPE_INTERFACE) return true;
+    std::string out;
+    Writer w(&out);
+    if (!EncodeValue(w, value, 0, 0)) return false;
+    *bytes = std::move(out);
+    *stored = true;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool DecodeField(std::string_view bytes, LPCWSTR key, IKwData* record) {
+  if (!key || !record) return false;
+  try {
+    Reader r(bytes);
+    uint8_t kind = 0;
+    return r.U8(&kind) && DecodeValue(r, kind, record, key, nullptr, 0) && r.Left() == 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace kw::stores

@@ -39,24 +39,35 @@ IUnknown* IdentityOf(IUnknown* p) {
 class WrapperBase {
  protected:
   WrapperBase(std::shared_ptr<AccountStore> store, std::shared_ptr<Root> root, IUnknown* identity)
-      : m_store(std::move(store)), m_root(std::move(root)), m_identity(identity) {}
+      : m_store(std::move(store)),
+        m_root(std::move(root)),
+        m_identity(identity),
+        m_top(m_root->inner && IdentityOf(m_root->inner.get()) == identity) {}
 
   void Register(IUnknown* self) { m_root->wrappers[m_identity] = self; }
   void Unregister(IUnknown* self) {
     auto it = m_root->wrappers.find(m_identity);
     if (it != m_root->wrappers.end() && it->second == self) m_root->wrappers.erase(it);
   }
-  // A change went through: write the whole record. A write that fails (a read-only folder, a full
-  // disk) undoes the change in memory too, or the next write that works would save what was refused.
-  HRESULT Changed(HRESULT hr, const std::function<void()>& undo) {
+  // A change went through: write it. A write that fails (a read-only folder, a full disk) undoes the
+  // change in memory too, or the next write that works would save what was refused. key is the
+  // top-level field changed; null means the whole record (at the top) or something inside it.
+  HRESULT Changed(HRESULT hr, const std::function<void()>& undo, LPCWSTR key = nullptr) {
     if (FAILED(hr)) return hr;
-    const HRESULT written = m_store->Persist(*m_root);
+    HRESULT written = S_OK;
+    if (!IsTop())
+      written = m_store->PersistNested(*m_root);
+    else if (key)
+      written = m_store->PersistField(*m_root, key);
+    else
+      written = m_store->Persist(*m_root);
     if (FAILED(written)) {
       if (undo) undo();
       return written;
     }
     return hr;
   }
+  bool IsTop() const { return m_top; }
   HRESULT Wrap(IKwData* plain, IKwData** out) { return WrapRecord(m_store, m_root, plain, out); }
   HRESULT Wrap(IKwArray* plain, IKwArray** out) { return WrapList(m_store, m_root, plain, out); }
   // An interface value: a record or list is handed out wrapped.
@@ -79,6 +90,7 @@ class WrapperBase {
   std::shared_ptr<AccountStore> m_store;
   std::shared_ptr<Root> m_root;
   IUnknown* m_identity;  // the plain object's identity; the plain object is held by the wrapper
+  bool m_top;            // wraps the root's own record
 };
 
 // What a record held before a change: one field, or every field.
@@ -230,7 +242,7 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
   HRESULT RemoveKey(LPCWSTR key) override {
     const RecordBefore before(m_plain.get());
     const HRESULT hr = m_plain->RemoveKey(key);
-    return hr == S_OK ? Changed(hr, [&] { before.Restore(); }) : hr;
+    return hr == S_OK ? Changed(hr, [&] { before.Restore(); }, key) : hr;
   }
   HRESULT Clear() override {
     const RecordBefore before(m_plain.get());
@@ -243,7 +255,7 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
     KW_RETURN_IF_FAILED(m_plain->HasKey(key, &existed));
     ComPtr<IKwArray> plain;
     KW_RETURN_IF_FAILED(m_plain->GetOrCreateArray(key, plain.put()));
-    if (!existed) KW_RETURN_IF_FAILED(Changed(S_OK, [&] { m_plain->RemoveKey(key); }));
+    if (!existed) KW_RETURN_IF_FAILED(Changed(S_OK, [&] { m_plain->RemoveKey(key); }, key));
     return Wrap(plain.get(), value);
   }
 
@@ -251,7 +263,7 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
   template <class Set>
   HRESULT ChangeField(LPCWSTR key, Set&& set) {
     const RecordBefore before(m_plain.get(), key);
-    return Changed(set(), [&] { before.Restore(); });
+    return Changed(set(), [&] { before.Restore(); }, key);
   }
 
   ComPtr<IKwData> m_plain;

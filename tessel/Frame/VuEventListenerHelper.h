@@ -212,18 +212,29 @@ class CVuEventListenerHelper {
   }
 
   HRESULT DispatchVuEvent(DWORD eventId, IUnknown* element, IKwData* param) {
+    // Sources usually hand the element in as the interface it is watched under. A watched element is
+    // held, so no other object has that address: a pair found under it is the pair QueryInterface
+    // would find, without touching the element. Anything else goes through QueryInterface.
+    if (Dispatch(Key{eventId, reinterpret_cast<IVuElementBase*>(element)}, eventId, element, param)) return 0;
     const kw::ComPtr<IVuElementBase> base = BaseOf(element);
-    const Key key{eventId, base.get()};
+    if (base.get() != reinterpret_cast<IVuElementBase*>(element)) Dispatch(Key{eventId, base.get()}, eventId, element, param);
+    return 0;
+  }
+
+  bool Dispatch(const Key& key, DWORD eventId, IUnknown* element, IKwData* param) {
     T* const owner = m_pOwner;
     // The handler is copied out: it may change the maps or end this helper.
     if (auto it = m_mapParam.find(key); it != m_mapParam.end()) {
       const ParamHandler handler = it->second;
       (owner->*handler)(param);
-    } else if (auto info = m_mapInfo.find(key); info != m_mapInfo.end()) {
+      return true;
+    }
+    if (auto info = m_mapInfo.find(key); info != m_mapInfo.end()) {
       const InfoHandler handler = info->second;
       (owner->*handler)(eventId, element, param);
+      return true;
     }
-    return 0;
+    return false;
   }
 
   using Self = CVuEventListenerHelper<T>;

@@ -302,6 +302,23 @@ TEST_F(VuEventListenerHelperTest, ElementsWhoseAddressesShareTheLow32BitsDoNotCo
   munmap(region, kApart + kPage);
 }
 
+TEST_F(VuEventListenerHelperTest, AnElementHandedInAsAnotherOfItsInterfacesFindsItsHandler) {
+  CFakeElement fake(true, S_OK, S_OK);
+  IUnknown* asSource = static_cast<IVuEventSource*>(&fake);
+  ASSERT_NE(static_cast<void*>(asSource), static_cast<void*>(static_cast<IVuElementBase*>(&fake)));
+  {
+    CTestOwner owner;
+    ASSERT_TRUE(owner.events.AddListener(asSource, kClick, &CTestOwner::OnClick));
+    ASSERT_TRUE(owner.events.AddListenerWithInfo(static_cast<IVuElementBase*>(&fake), kDropClick, &CTestOwner::OnClickInfo));
+    owner.events.OnVuEvent(kClick, asSource, nullptr);
+    owner.events.OnVuEvent(kClick, static_cast<IVuElementBase*>(&fake), nullptr);
+    owner.events.OnVuEvent(kDropClick, asSource, nullptr);
+    EXPECT_EQ(owner.log->size(), 3u);
+    EXPECT_EQ(owner.log->front(), "click");
+  }
+  EXPECT_EQ(fake.refs, 0u);
+}
+
 TEST_F(VuEventListenerHelperTest, RefusedRegistrationsLeaveTheHelperUnchanged) {
   struct Case {
     const char* what;

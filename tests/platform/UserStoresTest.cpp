@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -311,6 +312,100 @@ TEST_F(UserStoresTest, NodesAndRecordsAreMadeWhenAskedForWhateverTheFlag) {
   EXPECT_EQ(storage->OpenNode(u"x", 0, 1, nullptr), E_POINTER);
   ComPtr<IKwDataStore> badStore;
   EXPECT_EQ(DataStoreService()->OpenStore(u"platform", u"", badStore.put()), E_INVALIDARG);
+}
+
+std::vector<std::u16string> Keys(IKwDataRead* r) {
+  std::vector<std::u16string> keys;
+  long count = 0;
+  r->GetCount(&count);
+  for (long i = 0; i < count; ++i) {
+    BSTR key = nullptr;
+    if (SUCCEEDED(r->GetKeyAt(i, &key))) keys.emplace_back(kw::BstrView(key));
+    SysFreeString(key);
+  }
+  return keys;
+}
+
+TEST_F(UserStoresTest, FieldsWrittenOneAtATimeComeBackInTheirOrder) {
+  const std::vector<std::u16string> expected = {u"a", u"c", u"one", u"two", u"b"};
+  {
+    auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetOrCreateRecord(9, rec.put()), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"a", 1), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"b", 2), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"c", 3), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"a", 10), S_OK);  // keeps its place
+    ASSERT_EQ(rec->RemoveKey(u"b"), S_OK);
+    // One record held under two keys: a change inside it reaches both.
+    auto shared = kw::MakeRecord({{u"n", 1}});
+    ASSERT_EQ(rec->SetData(u"one", shared.get()), S_OK);
+    ASSERT_EQ(rec->SetData(u"two", shared.get()), S_OK);
+    ASSERT_EQ(rec->SetDWord(u"b", 20), S_OK);  // back, at the end
+    ComPtr<IKwData> inside;
+    ASSERT_EQ(rec->GetData(u"one", inside.put()), S_OK);
+    ASSERT_EQ(inside->SetInt(u"n", 5), S_OK);
+    EXPECT_EQ(Keys(rec.get()), expected);
+  }
+  auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetRecord(9, rec.put()), S_OK);
+  EXPECT_EQ(Keys(rec.get()), expected);
+  EXPECT_EQ(DWordOr(rec.get(), u"a", 0), 10u);
+  EXPECT_EQ(DWordOr(rec.get(), u"b", 0), 20u);
+  for (const char16_t* key : {u"one", u"two"}) {
+    ComPtr<IKwData> inside;
+    ASSERT_EQ(rec->GetData(key, inside.put()), S_OK);
+    int n = 0;
+    EXPECT_EQ(inside->GetInt(u"n", &n), S_OK);
+    EXPECT_EQ(n, 5) << std::string(key, key + 3);
+  }
+  // Clearing the record clears what is stored.
+  ASSERT_EQ(rec->Clear(), S_OK);
+  ASSERT_EQ(rec->SetDWord(u"z", 1), S_OK);
+  rec.reset();
+  store.reset();
+  ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetRecord(9, rec.put()), S_OK);
+  EXPECT_EQ(Keys(rec.get()), std::vector<std::u16string>{u"z"});
+}
+
+TEST_F(UserStoresTest, ARecordWrittenWholeByAnOlderStoreIsReadAndKept) {
+  std::string native;
+  {
+    auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetOrCreateRecord(3, rec.put()), S_OK);
+  }
+  ASSERT_TRUE(kw::ResolvePath(kw::UserStoreDatabasePath(kAccount), &native, kw::PathUse::Write));
+  // "KWR1", one field: key "dwOld" (5 units), DWORD 77.
+  std::string whole = "KWR1";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) whole.push_back(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  u32(1);
+  u32(5);
+  for (char c : std::string("dwOld")) whole += std::string{c, '\0'};
+  whole.push_back(static_cast<char>(KW_DATA_TYPE_DWORD));
+  u32(77);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(native.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE records SET v = ? WHERE k = 3", -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(st, 1, whole.data(), static_cast<int>(whole.size()), SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "DELETE FROM fields", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  {
+    auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+    ComPtr<IKwData> rec;
+    ASSERT_EQ(store->GetRecord(3, rec.put()), S_OK);
+    EXPECT_EQ(DWordOr(rec.get(), u"dwOld", 0), 77u);
+    ASSERT_EQ(rec->SetDWord(u"dwNew", 1), S_OK);
+  }
+  auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  ComPtr<IKwData> rec;
+  ASSERT_EQ(store->GetRecord(3, rec.put()), S_OK);
+  EXPECT_EQ(Keys(rec.get()), (std::vector<std::u16string>{u"dwOld", u"dwNew"}));
+  EXPECT_EQ(DWordOr(rec.get(), u"dwOld", 0), 77u);
 }
 
 TEST_F(UserStoresTest, AWriteThatFailsPartWayLeavesThePreviousRecord) {

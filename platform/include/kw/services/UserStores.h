@@ -6,12 +6,17 @@
 // records. A session starts when the first object of an account is made (the first service after
 // all earlier ones were released) or when StartNewStoreSession is called; it drops the "@" keys.
 //
+// A store record is a row of the records table whose value is "KWF1", and one row of the fields table
+// per top-level field (key, position, value bytes), so that a write costs one field whatever the record
+// holds; a record an older store wrote whole (value "KWR1"...) is read as it is and turns into field
+// rows at its first write. A node's values are one value, written whole.
 // Record bytes in the database: a record is "KWR1" followed by its fields; numbers are
 // little-endian. A field is its key (u32 count of UTF-16 units, the units) and a value: one byte of
 // KW_DATA_TYPE and its payload (BOOL and int i32, BYTE u8, WORD u16, DWORD u32, INT64 i64, text as a
 // key, bytes as u32 count and the bytes, GUID 16 bytes, a record or list as one byte 0 for null or
 // 1 followed by the record's field count and fields or the list's item count and items, each item a
-// kind byte and its payload). Interface values are left out.
+// kind byte and its payload). A field row's value is one value as inside a record. Interface values
+// are left out.
 #pragma once
 
 #include <string>

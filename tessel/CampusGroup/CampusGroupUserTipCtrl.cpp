@@ -6,12 +6,9 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/VuElementHelpers.h"
-#include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
 #include "kw/plinth/FS.h"
-#include "kw/plinth/FmtString.h"
 #include "kw/rbutil/SignAndUrl.h"
-#include "kw/rbutil/SignFmt.h"
 
 TESSEL_OBJECT_ENTRY(CLSID_KwCampusGroupUserTipCtrl, CKwCampusGroupUserTipCtrl);
 
@@ -26,7 +23,6 @@ constexpr int kAlbumType = 11;
 constexpr DWORD kEventTitleClick = 1;
 constexpr DWORD kEventPhotoClick = 0x1003;
 constexpr const char16_t* kReportTitleClick = u"B1CF15B2-2518-4234-8DC4-D48061CD9FFB";
-constexpr const char16_t* kSignSuffix = u"&clientuin=$UIN$&clientkey=$KEY$";
 // Fixed source text of this file's perf records: readers of the records match on it.
 constexpr LPCWSTR kPerfSource = u"App/Tessel/CampusGroup/CampusGroupUserTipCtrl";
 
@@ -269,17 +265,10 @@ bool CKwCampusGroupUserTipCtrl::OpenStoredUrl(const LinkTable& table, IUnknown* 
   ComPtr<IVuEventSource> source = SourceOf(element);
   auto it = source ? table.find(source.get()) : table.end();
   if (it == table.end()) return false;
-  const CKwStringW& stored = it->second.url;
-  // The address comes from the server's member document: anything but a web page opens nothing.
-  if (!IsTipWebUrl(stored.View())) return false;
-  CKwStringW url = stored;
-  // The sign goes only to our own campus hosts over https; any other page opens as it is, its
-  // placeholders unfilled.
-  if (IsCampusSignUrl(stored)) {
-    CFmtString fmt;
-    Util::URL::GetSignFmt(fmt);
-    url = fmt.DoFormat((stored + kSignSuffix).GetString());
-  }
+  // The address comes from the server's member document: only a web page opens, and the sign goes
+  // only to our own campus hosts over https.
+  const CKwStringW url = CampusLinkToOpen(it->second.url.View());
+  if (url.IsEmpty()) return false;
   Util::URL::OpenUrlInIM(url.GetString(), 2, u"");
   return true;
 }

@@ -1,12 +1,11 @@
-// The campus section of a campus group member's contact tip (or of the campus member card): an
-// element that shows the member's campus lines and album photos. Callers create it with
-// CreatePlatformObject(its id, its id), name the member with SetMember and then call
-// IVuElement::Create(parent, 0).
+// The campus member tip section: the campus rows and album strips of a campus group member inside
+// the member's contact tip. Callers create it with CreatePlatformObject(its id, its id), give it the
+// member with SetMember and then Create it under the tip's panel.
 #pragma once
 
 #include "kw/vu/VuElement.h"
 
-// SetMember(group uin, member uin): only stored; the lines follow at the next rebuild. Answers 0.
+// SetMember(group, member): the member whose campus items the section shows.
 #define KW_METHODS_ICampusGroupUserTipCtrl(M, D) \
   M(D, 173, SetMember, (DWORD dwGroupID, DWORD dwUin), (dwGroupID, dwUin))
 

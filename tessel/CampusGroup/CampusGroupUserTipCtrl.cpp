@@ -188,8 +188,8 @@ void CKwCampusGroupUserTipCtrl::ShowTitleText(IKwData* item, int line) {
   if (!text) return;
   text->SetHidden(FALSE);
   text->SetText(CKwBSTR(Str(item, u"strContent")));
-  const CKwStringW tips = Str(item, u"strTips");
-  if (!tips.IsEmpty()) text->SetTip(CKwBSTR(tips));
+  // A line without a tip must not keep the tip of the item it showed before this rebuild.
+  text->SetTip(CKwBSTR(Str(item, u"strTips")));
   SetLink(m_titleLinks, text.get(), Str(item, u"strUrl"));
   m_vuEvents.AddListenerWithInfo(text.get(), kEventTitleClick, &CKwCampusGroupUserTipCtrl::OnClickTitleJumpUrl);
 }

@@ -315,7 +315,7 @@ TEST_F(CampusGroupUserTipCtrlTest, MissingFieldsShowTheFallbacks) {
   mgr->Give(kGroup, kMember, {{-1, u"", u"", u""}, {11, u"", u"", u""}}, {{true, u"", u""}});
   ctrl = NewSection();
   EXPECT_EQ(Rows(), "1:\"\"(-) 2:\"\"(school_pototitle.png)[\"\"]");
-  EXPECT_EQ(kw::vu::GetProperty(At(u"TitleStatic", 1).get(), "tip"), std::nullopt);
+  EXPECT_EQ(Prop(At(u"TitleStatic", 1).get(), "tip"), "\"\"");
   auto report = AddReportExt();
   EXPECT_EQ(kw::vu::RaiseEvent(At(u"TitleStatic", 1).get(), 1), 1);
   EXPECT_EQ(kw::vu::RaiseEvent(PhotoAt(2, 0).get(), 0x1003), 1);
@@ -390,7 +390,7 @@ TEST_F(CampusGroupUserTipCtrlTest, EachStripKeepsTheAddressesOfItsOwnPhotos) {
 TEST_F(CampusGroupUserTipCtrlTest, OnlyTheMembersOwnUpdatesRebuild) {
   ctrl = NewSection();
   EXPECT_EQ(Rows(), "");
-  mgr->Give(kGroup, kMember, {{3, u"Edited"}}, {});
+  mgr->Give(kGroup, kMember, {{3, u"Edited", u"https://campus.test/t", u"Yours"}}, {});
   mgr->Give(kGroup + 1, kMember, {{4, u"Other group"}}, {});
   mgr->Give(kGroup, kMember + 1, {{5, u"Other member"}}, {});
   mgr->ClearCalls();
@@ -401,10 +401,12 @@ TEST_F(CampusGroupUserTipCtrlTest, OnlyTheMembersOwnUpdatesRebuild) {
   EXPECT_EQ(mgr->Calls(), std::vector<std::string>{});
   FireInfoUpdate(kGroup, kMember);
   EXPECT_EQ(Rows(), "1:\"Edited\"(school_edit.png)");
-  // A photo arriving rebuilds too.
+  EXPECT_EQ(Prop(At(u"TitleStatic", 1).get(), "tip"), "\"Yours\"");
+  // A photo arriving rebuilds too; row 1 now shows an item without a tip and keeps none.
   mgr->Give(kGroup, kMember, {{11, u"Album"}, {3, u"Edited"}}, {{true, u"a"}});
   FireInfoUpdate(kGroup, kMember, /*album=*/true);
   EXPECT_EQ(Rows(), "1:\"Album\"(school_pototitle.png)[\"a\"] 2:\"Edited\"(school_edit.png)");
+  EXPECT_EQ(Prop(At(u"TitleStatic", 1).get(), "tip"), "\"\"");
   // Gone, the section hears nothing more.
   ctrl = nullptr;
   ASSERT_EQ(host->Close(), S_OK);

@@ -28,6 +28,7 @@ control=(
   kw/vu/VuElementImpl.h
   kw/vu/VuFrameHost.h
   kw/rbutil/JoinRequests.h
+  kw/rbutil/FloatingCardHost.h
   kw/services/UserStores.h
 )
 

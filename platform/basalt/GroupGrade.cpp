@@ -31,4 +31,8 @@ CKwStringW CGroupGrade::GetPropText(DWORD levelFlag) {
   return CKwStringW((u"Level " + Decimal(levelFlag) + u" group").c_str());
 }
 
+CKwStringW CGroupGrade::GetMiniCardImageFile(DWORD levelFlag) {
+  return CKwStringW((u"sysres:GroupGrade\\MiniCard" + Decimal(levelFlag) + u".png").c_str());
+}
+
 }  // namespace Util::Group

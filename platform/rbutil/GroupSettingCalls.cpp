@@ -69,6 +69,13 @@ DWORD CBasicInfo::GetLevelFlags(DWORD groupUin) {
   return flags;
 }
 
+DWORD CBasicInfo::GetClassValue() const {
+  const kw::WorldGroup* group = kw::FindWorldGroup(m_groupUin);
+  DWORD value = 0;
+  if (group && group->extra && FAILED(group->extra->GetDWord(u"dwGroupClassEx", &value))) value = 0;
+  return value;
+}
+
 DWORD CGroupGrade::GetGradeType(DWORD levelFlags) { return levelFlags & 0x0F; }
 
 }  // namespace Util::Group

@@ -287,6 +287,18 @@ HRESULT ElementCore::SetTip(BSTR tip) {
   SetText("tip", tip);
   return S_OK;
 }
+HRESULT ElementCore::SetCursor(BSTR cursor) {
+  SetText("cursor", cursor);
+  return S_OK;
+}
+HRESULT ElementCore::SetInactive(BOOL inactive) {
+  SetBool("inactive", inactive);
+  return S_OK;
+}
+HRESULT ElementCore::SetLeftOffset(LONG offset) {
+  SetNumber("leftOffset", offset);
+  return S_OK;
+}
 HRESULT ElementCore::SetReportId(BSTR reportId) {
   SetText("reportId", reportId);
   return S_OK;
@@ -330,11 +342,6 @@ HRESULT ElementCore::SetStyleFlag(BOOL on) {
   return S_OK;
 }
 
-HRESULT ElementCore::SetCursor(BSTR cursor) {
-  SetText("cursor", cursor);
-  return S_OK;
-}
-
 RECT ElementCore::ScreenRect() const {
   if (hasRect_) return rect_;
   return RECT{0, 0, size_.cx, size_.cy};
@@ -350,6 +357,48 @@ HRESULT ElementCore::GetScreenRect(RECT* out) {
 
 HRESULT ElementCore::Layout() {
   ++layouts_;
+  return S_OK;
+}
+
+HRESULT ElementCore::IsVisible(BOOL* visible) {
+  if (!visible) return E_POINTER;
+  *visible = FALSE;
+  for (const ElementCore* e = this; e; e = e->parent_)
+    if (e->Prop("hidden") == "1") return S_OK;
+  *visible = TRUE;
+  return S_OK;
+}
+
+HRESULT ElementCore::GetHwnd(HWND* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // An element inside a window answers the window's handle; a window answers its own (its kind).
+  for (ElementCore* e = parent_; e; e = e->parent_) {
+    ComPtr<IVuFrame> frame;
+    if (SUCCEEDED(e->Own()->QueryInterface(IVuFrame::iid, frame.put_void())) && frame) return frame->GetHwnd(out);
+  }
+  return S_OK;
+}
+
+HRESULT ElementCore::Destroy() { return Close(); }
+
+HRESULT ElementCore::SetAutoSize(BOOL on) {
+  SetBool("autoSize", on);
+  return S_OK;
+}
+
+HRESULT ElementCore::UpdateLayout() {
+  ++layouts_;
+  return S_OK;
+}
+
+HRESULT ElementCore::Update() {
+  SetNumber("updates", Prop("updates") ? std::stoll(*Prop("updates")) + 1 : 1);
+  return S_OK;
+}
+
+HRESULT ElementCore::Invalidate(DWORD) {
+  ++redraws_;
   return S_OK;
 }
 
@@ -413,6 +462,11 @@ int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
 }
 
 BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {
+  return RaiseMessageRecord(&msg, wParam, lParam, extra);
+}
+
+BOOL ElementCore::RaiseMessageRecord(VUMSG* record, DWORD wParam, DWORD lParam, DWORD extra) {
+  VUMSG& msg = *record;
   if (closed_) return FALSE;
   ComPtr<IVuElement> self(Public());
   const auto listeners = messageListeners_;

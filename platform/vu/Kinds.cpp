@@ -57,6 +57,15 @@ class CVuButton : public CVuElementImpl<IVuButton> {
     *enabled = core_.Prop("enabled").value_or("1") != "0" ? TRUE : FALSE;
     return S_OK;
   }
+  HRESULT SetToggle(BOOL on) override {
+    core_.SetBool("toggle", on);
+    return S_OK;
+  }
+  HRESULT GetToggle(BOOL* on) override {
+    if (!on) return E_POINTER;
+    *on = core_.Prop("toggle").value_or("0") == "1" ? TRUE : FALSE;
+    return S_OK;
+  }
 };
 
 class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
@@ -223,6 +232,10 @@ class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
 class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
  public:
   CVuPanel() : CVuElementImpl("Panel") {}
+  HRESULT SetText(BSTR text) override {
+    core_.SetText("text", text);
+    return S_OK;
+  }
   HRESULT GetDesiredSize(DWORD, DWORD, SIZE* size) override {
     if (!size) return E_POINTER;
     return core_.GetSize(size);
@@ -232,6 +245,10 @@ class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
 class CVuImage : public CVuElementImpl<IVuImage> {
  public:
   CVuImage() : CVuElementImpl("Image") {}
+  HRESULT Apply() override {
+    core_.SetProp("applied", core_.Prop("image").value_or("\"\""));
+    return S_OK;
+  }
   HRESULT SetImageFile(BSTR path) override {
     core_.SetText("image", path);
     return S_OK;
@@ -249,6 +266,10 @@ class CVuImage : public CVuElementImpl<IVuImage> {
 class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
  public:
   CVuHeadButton() : CVuElementImpl("HeadButton") {}
+  HRESULT Apply() override {
+    core_.SetProp("applied", core_.Prop("image").value_or("\"\""));
+    return S_OK;
+  }
   HRESULT SetImageFile(BSTR path) override {
     core_.SetText("image", path);
     return S_OK;
@@ -292,7 +313,7 @@ class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
   ComPtr<IKwData> userData_;
 };
 
-class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuElementExtHost> {
+class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuRichEditExtHost> {
  public:
   CVuElementExtHost() : CVuElementImpl("ElementExtHost") {}
   HRESULT GetContainer(IVuElement** container) override {

@@ -118,7 +118,7 @@ HRESULT CKwCampusGroupUserTipCtrl::Create(IVuElement* parent, DWORD) {
     CreateVuElementByDumlEx(path.GetString(), made.put(), parent, nullptr);
   }
   UpdateRows();
-  if (IVuElement* self = GetElementObject()) self->Layout();
+  if (IVuElement* self = GetElementObject()) self->UpdateLayout();
   return S_OK;
 }
 
@@ -135,7 +135,7 @@ HRESULT CKwCampusGroupUserTipCtrl::OnMemberInfoChanged(DWORD dwGroupID, DWORD dw
   // A listener of the rebuild may release the tip that holds us.
   ComPtr<CKwCampusGroupUserTipCtrl> self(this);
   UpdateRows();
-  if (IVuElement* element = GetElementObject()) element->Layout();
+  if (IVuElement* element = GetElementObject()) element->UpdateLayout();
   return S_OK;
 }
 
@@ -250,7 +250,7 @@ void CKwCampusGroupUserTipCtrl::ClearStrip(IVuPanel* strip) {
     // Only this strip's photos lose their addresses: another album line keeps its own.
     if (ComPtr<IVuEventSource> source = SourceOf(child.get())) m_photoLinks.erase(source.get());
     m_vuEvents.RemoveElement(child.get());
-    child->Close();
+    child->Destroy();
   }
 }
 

@@ -13,14 +13,20 @@
 #include "Include/IGroupTipInternalCtrl.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Clock.h"
 #include "kw/plinth/FS.h"
+#include "kw/plinth/HttpTransports.h"
+#include "kw/plinth/KwTimer.h"
+#include "kw/rbutil/FontSetting.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/StringBundle.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/vu/VuDesiredSize.h"
 #include "kw/vu/VuHost.h"
+#include "kw/vu/VuMarkup.h"
 #include "support/FakeGroupSpaceServices.h"
 #include "support/ServiceFakes.h"
 
@@ -87,11 +93,13 @@ class FeedTipCtrlsTest : public ::testing::Test {
     kw::MapObject(IGroupTipInternalCtrl::iid, CLSID_GroupTipInternalCtrl);
     kw::MapObject(IGroupDyncTipCtrl::iid, CLSID_GroupDyncTipCtrl);
     kw::MapObject(IGroupShareTipCtrl::iid, CLSID_GroupShareTipCtrl);
+    kw::MapObject(IGroupActivityTipCtrl::iid, CLSID_GroupActivityTipCtrl);
     kw::SetBundleString(u"platform:IDS_GROUP_JUMP_FROM_TIPS", u"https://group.test/jump?g=$GCODE$&k=$KEY$&t=$TARGET$");
+    kw::SetBundleString(u"platform:IDS_GROUP_ACTIVITY_TIME_RANGE", u"$START$ ~ $END$");
     kw::SetBundleString(u"platform:IDS_GROUP_ACTIVITY_CREATE_TOOLTIPS", u"$MEMB$|$DATE$|$ACTNAME$|$START$|$END$|$ADDR$");
     dync = fakes::InstallService<FakeDyncInfoMgr, IGroupDyncInfoMgr>();
     dict = fakes::InstallService<fakes::FakeGroupSpaceI18NDictMgr, IGroupSpaceI18NDictMgr>();
-    dict->texts = {{1, u"posted"},  {2, u"replied"}, {4, u"commented"}, {19, u"joined"}, {21, u"tagged"},
+    dict->texts = {{1, u"posted"},  {2, u"replied"}, {4, u"commented"}, {9, u"organised"}, {19, u"joined"}, {21, u"tagged"},
                    {22, u"untagged"}, {23, u"signed"}, {24, u"rated"}, {25, u"uploaded"}, {26, u"shared"},
                    {27, u"left"}};
     host = kw::vu::CreateElement(IVuPanel::iid, u"host");
@@ -370,6 +378,158 @@ TEST_F(FeedTipCtrlsTest, EveryFileOpensTheSharedPageOfTheLastGroupShown) {
   ASSERT_EQ(opened.size(), 2u);
   for (const auto& o : opened)
     EXPECT_EQ(Utf8(o.url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=share");
+}
+
+// An activity feed: its dates one day apart, its picture on the web.
+Feed Activity(const char16_t* type, DWORD timestamp, const char16_t* name) {
+  Feed f = Typed(type, timestamp,
+                 {{u"activityName", name}, {u"activityAddress", u"Lake <north>"}, {u"url", u"activity/show/a/77"},
+                  {u"activityPicUrl", u"http://pics.test/act.png"}});
+  f.numbers[u"startTime"] = kDay + 20 * 3600;  // 2024-01-02 04:00 at UTC+8
+  f.numbers[u"endTime"] = kDay + 44 * 3600;
+  f.numbers[u"joinDeadline"] = kDay + 10 * 3600;
+  return f;
+}
+
+// A 2x2 PNG.
+std::string Png() {
+  static const unsigned char bytes[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A,
+      0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x38, 0x21, 0x27, 0x27,
+      0x77, 0x42, 0x8E, 0x01, 0x42, 0x01, 0x00, 0x1D, 0xD2, 0x04, 0x11, 0x25, 0x4E, 0xCF, 0xA7, 0x00,
+      0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+  };
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(FeedTipCtrlsTest, TheActivityPageShowsTheFirstActivityInItsLocalDates) {
+  struct Case {
+    const char* name;
+    std::vector<Feed> feeds;
+    LONG zone;  // seconds east of UTC
+    HRESULT result;
+    std::string title, time, deadline;
+    DWORD latest;
+  };
+  const std::vector<Case> cases = {
+      {"joined, then two created", {Activity(u"ja", 100, u"J"), Activity(u"ca", 200, u"First"),
+                                    Activity(u"ca", 300, u"Second")},
+       8 * 3600, S_OK, "First", "2024-01-02 ~ 2024-01-03", "2024-01-01", 200},
+      {"the same days in UTC", {Activity(u"ca", 200, u"First")}, 0, S_OK, "First", "2024-01-01 ~ 2024-01-02",
+       "2024-01-01", 200},
+      {"no created activity", {Activity(u"ja", 100, u"J"), Activity(u"ba", 50, u"B")}, 8 * 3600, S_FALSE, "", "", "",
+       777},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    kw::Clock::SetTimeZoneOffset(c.zone);
+    ctrl = Make(IGroupActivityTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    Give(kGroupA, c.feeds);
+    DWORD latest = 777;
+    // The lower time limit does not apply to activities.
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 1000, nullptr), c.result);
+    EXPECT_EQ(latest, c.latest);
+    EXPECT_EQ(dync->categories, std::vector<DWORD>{GroupFeedCategory::Activity});
+    auto text = [&](const char16_t* name) {
+      const std::string t = Prop(u"sp_GroupActivity/" + std::u16string(name), "text");
+      return t.size() < 2 ? t : t.substr(1, t.size() - 2);
+    };
+    EXPECT_EQ(text(u"title"), c.title);
+    EXPECT_EQ(text(u"time"), c.time);
+    EXPECT_EQ(text(u"deadline"), c.deadline);
+    if (c.result != S_OK) continue;
+    EXPECT_EQ(Prop(u"sp_GroupActivity/title", "tip"), "\"Alice organised\\x0d\\n" + c.title + "\"");
+    EXPECT_EQ(Prop(u"sp_GroupActivity/location", "text"), "\"Lake <north>\"");
+    EXPECT_EQ(Prop(u"sp_GroupActivity/location", "tip"), "\"Lake <north>\"");
+  }
+}
+
+TEST_F(FeedTipCtrlsTest, AnActivityPictureIsShownOnceCached) {
+  auto net = std::make_shared<kw::http::ScriptedTransport>();
+  kw::http::SetTransport(net);
+  ctrl = Make(IGroupActivityTipCtrl::iid);
+  Give(kGroupA, {Activity(u"ca", 200, u"Picnic")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  EXPECT_EQ(Prop(u"sp_GroupActivity/ActivityImg", "image"), "\"platformres:GroupTips\\\\ActivityDefault.gif\"");
+  ASSERT_TRUE(net->Respond("http://pics.test/act.png", kw::http::ScriptedTransport::Answer::Ok(Png())));
+  kw::Scheduler::RunUntilQuiet();
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  const std::string image = Prop(u"sp_GroupActivity/ActivityImg", "image");
+  EXPECT_EQ(image.find("ActivityDefault"), std::string::npos) << image;
+  EXPECT_NE(image.find("GA_Pic"), std::string::npos) << image;
+
+  // A picture address that is no web address is never fetched.
+  Feed local = Activity(u"ca", 300, u"Local");
+  local.texts[u"activityPicUrl"] = u"file:///etc/passwd";
+  Give(kGroupB, {local});
+  const size_t started = net->Requests().size();
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), S_OK);
+  EXPECT_EQ(net->Requests().size(), started);
+  EXPECT_EQ(Prop(u"sp_GroupActivity/ActivityImg", "image"), "\"platformres:GroupTips\\\\ActivityDefault.gif\"");
+}
+
+TEST_F(FeedTipCtrlsTest, TheActivityNameAndPictureOpenItsPage) {
+  ctrl = Make(IGroupActivityTipCtrl::iid);
+  const std::u16string title = u"sp_GroupActivity/title", image = u"sp_GroupActivity/ActivityImg";
+  // Before any activity was shown there is nothing to open.
+  EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), title).get(), 1), 1);
+  EXPECT_TRUE(kw::OpenedUrls().empty());
+
+  Give(kGroupA, {Activity(u"ca", 200, u"Picnic")});
+  Give(kGroupB, {Activity(u"ja", 300, u"Other")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  // A bind that finds no activity keeps the one shown.
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), S_FALSE);
+  EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), title).get(), 1), 1);
+  EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), image).get(), 0x1003), 1);
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 2u);
+  for (const auto& o : opened) {
+    EXPECT_EQ(Utf8(o.url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=activity%2Fshow%2Fa%2F77");
+    EXPECT_EQ(o.modifyLevel, 0u);
+  }
+  for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupActivityTipCtrl::OnClickImage(https://group.test/jump?g=880001&k=***"));
+}
+
+TEST_F(FeedTipCtrlsTest, TheActivityMarkupFollowsTheFontSettingAtCreate) {
+  for (const bool yaHei : {false, true}) {
+    SCOPED_TRACE(yaHei);
+    kw::SetEnableYaHei(yaHei);
+    ctrl = Make(IGroupActivityTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    const auto calls = kw::vu::MarkupCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(Utf8(calls.back().path), yaHei ? "platformduml:GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForYaHei"
+                                             : "platformduml:GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForNormal");
+    SIZE size{};
+    EXPECT_EQ(ctrl.query<IVuDesiredSize>()->GetDesiredSize(0, 0, &size), S_OK);
+    EXPECT_EQ(size.cy, yaHei ? 64 : 60);
+  }
+  // A later change does not rebuild a control made before.
+  kw::SetEnableYaHei(false);
+  SIZE size{};
+  EXPECT_EQ(ctrl.query<IVuDesiredSize>()->GetDesiredSize(0, 0, &size), S_OK);
+  EXPECT_EQ(size.cy, 64);
+}
+
+TEST_F(FeedTipCtrlsTest, AnActivityBindFailsWithoutItsPartsOrFeeds) {
+  ctrl = Make(IGroupActivityTipCtrl::iid);
+  EXPECT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), E_FAIL);  // no feed list
+  Give(kGroupA, {Activity(u"ca", 200, u"Picnic")});
+  kw::vu::FindByPath(ctrl.get(), u"sp_GroupActivity/deadline")->SetName(CKwBSTR(u"gone"));
+  DWORD latest = 5;
+  EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 0, nullptr), E_FAIL);
+  EXPECT_EQ(latest, 5u);
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupTips", u"[EXCEPTION] get element failed!"));
+  EXPECT_EQ(Prop(u"sp_GroupActivity/title", "text"), "");
+  fakes::MapMissingService(IGroupDyncInfoMgr::iid);
+  ComPtr<IGroupTipInternalCtrl> other = Make(IGroupActivityTipCtrl::iid);
+  EXPECT_EQ(other->BindAccount(kGroupA, nullptr, 0, nullptr), E_FAIL);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ BOOL IsCampusGroup(DWORD groupUin);
 // A group's basic information.
 class CBasicInfo {
  public:
+  CBasicInfo() = default;
+  explicit CBasicInfo(DWORD groupUin) : m_groupUin(groupUin) {}
+  // The group's class value ("dwGroupClassEx" of its basic information, 0 when absent or unknown).
+  DWORD GetClassValue() const;
   // The group's name for a name type; type 0 is the group's own name. Empty when the group is
   // unknown or for another type.
   static CKwStringW GetName(DWORD groupUin, DWORD nameType);
@@ -44,6 +48,9 @@ class CBasicInfo {
   static HRESULT GetIds(DWORD groupUin, DWORD* uin, DWORD* code);
   // The group's level flags ("dwLevelFlag", 0 when absent or unknown).
   static DWORD GetLevelFlags(DWORD groupUin);
+
+ private:
+  DWORD m_groupUin = 0;
 };
 
 // A group's head picture settings.

@@ -16,6 +16,8 @@ class CGroupGrade {
  public:
   // The grade text of a level flag: "Ordinary group" for 0, else "Level <flag> group".
   static CKwStringW GetPropText(DWORD levelFlag);
+  // The grade picture of a level flag on a group's small card: "sysres:GroupGrade\MiniCard<flag>.png".
+  static CKwStringW GetMiniCardImageFile(DWORD levelFlag);
   // The grade type of level flags: the low four bits here.
   static DWORD GetGradeType(DWORD levelFlags);
 };

@@ -53,6 +53,9 @@ struct VUMSG {
   DWORD x = 0;
   DWORD y = 0;
   DWORD time = 0;
+  // What listeners answer through the record (stand-in): three words whose meaning is the
+  // framework's, zero until a listener writes them.
+  DWORD out[3] = {0, 0, 0};
 };
 
 // PreMessage goes to every listener before OnMessage goes to any; a listener that sets *handled
@@ -110,9 +113,10 @@ struct IVuElementBase : IDispatch {
 };
 
 // 60 hidden (TRUE hides), 61 and 63 read hidden and enabled back (an element is enabled and shown
-// until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable, 110 whether
-// the style set by name applies (stand-in slot), 112 the mouse cursor's name, such as "hand"
-// (stand-in slot).
+// until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
+// 84 the mouse cursor over the element ("arrow", "hand"), 85 the inactive mark (TRUE: clicks do
+// not look like links), 98 the left offset of its content in pixels, 110 whether the style set by
+// name applies (stand-in slots).
 // 95, 96 size; 97 the position in the parent; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
 // screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
@@ -120,18 +124,21 @@ struct IVuElementBase : IDispatch {
   M(D, 61, IsHidden, (BOOL * hidden), (hidden))            \
   M(D, 62, SetEnabled, (BOOL enabled), (enabled))          \
   M(D, 63, IsEnabled, (BOOL * enabled), (enabled))         \
+  M(D, 64, IsVisible, (BOOL * visible), (visible))         \
   M(D, 68, SetAutoWidth, (BOOL on), (on))                  \
   M(D, 70, SetAutoHeight, (BOOL on), (on))                 \
   M(D, 83, SetTip, (BSTR tip), (tip))                      \
+  M(D, 84, SetCursor, (BSTR cursor), (cursor))             \
+  M(D, 85, SetInactive, (BOOL inactive), (inactive))       \
   M(D, 89, SetReportId, (BSTR reportId), (reportId))       \
   M(D, 95, GetSize, (SIZE * out), (out))                   \
   M(D, 96, SetSize, (SIZE size), (size))                   \
   M(D, 97, SetPos, (LONG x, LONG y), (x, y))               \
+  M(D, 98, SetLeftOffset, (LONG offset), (offset))         \
   M(D, 102, SetMargins, (RECT margins), (margins))         \
   M(D, 106, SetAnchor, (BSTR anchor), (anchor))            \
   M(D, 108, SetFocusable, (BOOL on), (on))                 \
   M(D, 110, SetStyleFlag, (BOOL on), (on))                 \
-  M(D, 112, SetCursor, (BSTR cursor), (cursor))            \
   M(D, 122, GetScreenRect, (RECT * out), (out))
 
 struct IVuVisualElement : IVuElementBase {
@@ -141,11 +148,21 @@ struct IVuVisualElement : IVuElementBase {
 
 // 158 lays the element out (counted); 160 layout
 // mode; 170 adds child under this element (a child that has a parent moves); 172 floating.
+// Stand-in slots: 64 (on the visual chain) whether the element shows: not hidden, nor any
+// ancestor; 174 the window handle of the nearest enclosing window (null when there is none);
+// 175 closes the element (a window first raises its event 0x1002); 176 automatic size (both
+// directions); 177, 178 and 179 lay out, update and invalidate (each counted).
 #define KW_METHODS_IVuElement(M, D)                                  \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \
   M(D, 170, AddChild, (IVuElement * child, DWORD flags), (child, flags)) \
-  M(D, 172, SetFloating, (BOOL on), (on))
+  M(D, 172, SetFloating, (BOOL on), (on))                            \
+  M(D, 174, GetHwnd, (HWND * out), (out))                            \
+  M(D, 175, Destroy, (), ())                                         \
+  M(D, 176, SetAutoSize, (BOOL on), (on))                            \
+  M(D, 177, UpdateLayout, (), ())                                    \
+  M(D, 178, Update, (), ())                                          \
+  M(D, 179, Invalidate, (DWORD flags), (flags))
 
 // Also the id of the framework's standard element.
 struct IVuElement : IVuVisualElement {

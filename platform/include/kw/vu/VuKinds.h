@@ -11,11 +11,14 @@ struct IVuMenuItem;
 
 // ---- buttons and bars ------------------------------------------------------------------------
 
+// 245, 246 (stand-in slots) the toggle state of a button that stays pressed (FALSE until set).
 #define KW_METHODS_IVuButton(M, D)               \
   M(D, 191, SetText, (BSTR text), (text))        \
   M(D, 215, SetIcon, (BSTR path), (path))        \
   M(D, 243, SetState, (DWORD state), (state))    \
-  M(D, 244, IsEnabled, (BOOL * enabled), (enabled))
+  M(D, 244, IsEnabled, (BOOL * enabled), (enabled)) \
+  M(D, 245, SetToggle, (BOOL on), (on))          \
+  M(D, 246, GetToggle, (BOOL * on), (on))
 
 struct IVuButton : IVuElement {
   KW_INTERFACE(IVuElement, "{70551436-19C4-4F25-BFC8-322D86AE1A9C}");
@@ -102,9 +105,11 @@ struct IVuMenuItem : IVuElement {
 
 // ---- other kinds -------------------------------------------------------------------------------
 
-// The image element. 194 (stand-in slot) is its state flag: 1 while it has no content, 0 once it has;
-// 195 (stand-in slot) scales the picture to the element's size (TRUE) or shows it as it is.
+// The image element. 194 (stand-in slot) is its state flag: 1 while it has no content, 0 once it has.
+// 192 (stand-in slot) shows the picture set last (counted as "applied"); 195 (stand-in slot) scales
+// the picture to the element's size (TRUE) or shows it as it is.
 #define KW_METHODS_IVuImage(M, D)                    \
+  M(D, 192, Apply, (), ())                           \
   M(D, 193, SetImageFile, (BSTR path), (path))       \
   M(D, 194, SetImageState, (DWORD state), (state))   \
   M(D, 195, SetScaleFlag, (BOOL on), (on))
@@ -114,11 +119,12 @@ struct IVuImage : IVuElement {
   KW_DECLARE_METHODS(IVuImage)
 };
 
-// Kinds that add nothing to the element chain.
-#define KW_METHODS_IVuPanel(M, D)
+// A panel. 191 (stand-in slot) its text; a panel kind that keeps none answers E_NOTIMPL.
+#define KW_METHODS_IVuPanel(M, D) M(D, 191, SetText, (BSTR text), (text))
 
 struct IVuPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{FCAA4CE1-0CCE-4D72-BC81-E95F3CCB86D9}");
+  virtual HRESULT SetText(BSTR) { return E_NOTIMPL; }
 };
 // A text label (stand-in slot).
 #define KW_METHODS_IVuLabel(M, D) M(D, 191, SetText, (BSTR text), (text))
@@ -139,9 +145,9 @@ struct IVuHeadButton : IVuImage {
   KW_INTERFACE(IVuImage, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
   KW_DECLARE_METHODS(IVuHeadButton)
 };
-// A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow
-// (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
-// closes it; 207 does the same at once, without the close request (code, when given, is the
+// A top-level window (stand-in slots). Its GetHwnd (an element slot) is its window handle, which
+// PostMessageW and ShowWindow (kw/vu/VuWindows.h) accept while the frame is open; its Destroy
+// raises the frame's event 0x1002 and closes it; 207 does the same at once, without the close request (code, when given, is the
 // window's exit code). ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
 #define KW_METHODS_IVuFrame(M, D)                         \
   M(D, 200, ShowFrame, (), ())                            \
@@ -149,8 +155,6 @@ struct IVuHeadButton : IVuImage {
   M(D, 202, BringToFront, (), ())                         \
   M(D, 203, SetTitle, (BSTR title), (title))              \
   M(D, 204, SetWindowText, (BSTR text), (text))           \
-  M(D, 205, GetHwnd, (HWND * out), (out))                 \
-  M(D, 206, Destroy, (), ())                              \
   M(D, 207, CloseFrame, (DWORD * code), (code))
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");

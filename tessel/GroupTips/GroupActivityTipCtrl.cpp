@@ -1,0 +1,154 @@
+#include "GroupTips/GroupActivityTipCtrl.h"
+
+#include "Frame/BundleString.h"
+#include "Frame/GroupHelpers.h"
+#include "Frame/KwLog.h"
+#include "Frame/ObjectMap.h"
+#include "Frame/PathKeys.h"
+#include "Frame/PlatformCore.h"
+#include "Frame/VuElementHelpers.h"
+#include "GroupTips/GroupTipsJumpUrl.h"
+#include "Include/IGroupDyncInfoMgr.h"
+#include "kw/basalt/Group.h"
+#include "kw/plinth/FmtString.h"
+#include "kw/rbutil/FontSetting.h"
+#include "kw/rbutil/SignAndUrl.h"
+#include "kw/vu/UtilVu.h"
+
+TESSEL_OBJECT_ENTRY(CLSID_GroupActivityTipCtrl, CGroupActivityTipCtrl);
+
+namespace {
+
+using kw::ComPtr;
+
+constexpr DWORD kClick = 1;
+constexpr DWORD kImageClick = 0x1003;
+constexpr DWORD kExpireDays = 30;
+constexpr DWORD kActivityOperText = 9;
+
+CKwStringW Str(IKwData* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
+
+DWORD DWord(IKwData* item, LPCWSTR key) {
+  DWORD value = 0;
+  item->GetDWord(key, &value);
+  return value;
+}
+
+}  // namespace
+
+CGroupActivityTipCtrl::CGroupActivityTipCtrl()
+    : CVuDelegatingBase(IGroupTipInternalCtrl::iid), m_pictures((PathKeyGlobalSysTemp() + u"\\GA_Pic").GetString()) {
+  m_pictures.SetExpireDays(kExpireDays);
+}
+
+HRESULT CGroupActivityTipCtrl::Create(IVuElement* parent, DWORD) {
+  const CKwStringW path = PathKeyPlatformDuml() + (Util::Misc::IsEnableYaHei()
+                                                       ? u"GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForYaHei"
+                                                       : u"GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForNormal");
+  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  IVuElement* self = GetElementObject();
+  m_vuEvents.AddListenerByName(self, u"title", kClick, &CGroupActivityTipCtrl::OnClickTitle);
+  m_vuEvents.AddListenerWithInfoByName(self, u"ActivityImg", kImageClick, &CGroupActivityTipCtrl::OnClickImage);
+  KW_LOG_TEXT(u"CGroupActivityTipCtrl::Create", LogLevel::Info, LogTag::GroupTips,
+              u"CGroupActivityTipCtrl::Create ok");
+  return S_OK;
+}
+
+HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD, IPicDownloadSink*) {
+  KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
+                u"CGroupActivityTipCtrl::BindAccount(%lu)", Util::Group::GetCodeByUin(dwGroupUin));
+  IVuElement* self = GetElementObject();
+  ComPtr<IVuImage> picture;
+  ComPtr<IVuLabel> title, time, location, deadline;
+  GetElementByName(self, CKwBSTR(u"ActivityImg"), picture.put());
+  GetElementByName(self, CKwBSTR(u"title"), title.put());
+  GetElementByName(self, CKwBSTR(u"time"), time.put());
+  GetElementByName(self, CKwBSTR(u"location"), location.put());
+  GetElementByName(self, CKwBSTR(u"deadline"), deadline.put());
+  if (!picture || !title || !time || !location || !deadline) {
+    CKwStringW text(kLogExceptionPrefix);
+    text += u"get element failed!";
+    KW_LOG_TEXT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Error, LogTag::GroupTips, text);
+    return E_FAIL;
+  }
+
+  ComPtr<IGroupDyncInfoMgr> dync;
+  ComPtr<IKwArray> feeds;
+  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
+  if (FAILED(dync->GetGroupFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put(), 0)) || !feeds)
+    return E_FAIL;
+
+  long count = 0;
+  feeds->GetCount(&count);
+  KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
+                u"Group Activity Feeds num: %u", static_cast<DWORD>(count));
+  ComPtr<IKwData> item;
+  for (long i = 0; i < count && !item; ++i) {
+    ComPtr<IKwData> candidate;
+    if (FAILED(feeds->GetData(i, candidate.put())) || !candidate) continue;
+    if (Str(candidate.get(), u"type") == u"ca") item = candidate;
+  }
+  if (!item) return S_FALSE;
+
+  const CKwStringW member = GetGroupMemberShowName(dwGroupUin, DWord(item.get(), u"uin"), Str(item.get(), u"membname"));
+  const CKwStringW name = Str(item.get(), u"activityName");
+  m_jumpUrl = BuildJumpFromTipsUrl(dwGroupUin, Str(item.get(), u"url"));
+
+  const CKwStringW address = Str(item.get(), u"activityAddress");
+  CFmtString range;
+  range.PropertyStr(u"START", FormatDateText(DWord(item.get(), u"startTime"), TRUE).GetString());
+  range.PropertyStr(u"END", FormatDateText(DWord(item.get(), u"endTime"), TRUE).GetString());
+  const CKwStringW timeRange = range.DoFormat(LoadBundleString(u"IDS_GROUP_ACTIVITY_TIME_RANGE"));
+  const CKwStringW joinBy = FormatDateText(DWord(item.get(), u"joinDeadline"), TRUE);
+
+  const CKwStringW pictureUrl = Str(item.get(), u"activityPicUrl");
+  CKwStringW path;
+  // A feed names any address: only web pictures are fetched.
+  if (IsTipWebUrl(pictureUrl.View())) path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+  KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
+                u"Group Activity PicUrl[%s] FilePath[%s]", pictureUrl, path);
+  if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\ActivityDefault.gif";
+
+  picture->SetImageFile(CKwBSTR(path));
+  title->SetText(CKwBSTR(name));
+  CFmtString tip;
+  tip.PropertyStr(u"MEMB", member.GetString());
+  tip.PropertyStr(u"OPER", GetServiceText(kActivityOperText).GetString());
+  tip.PropertyStr(u"CONTENT", name.GetString());
+  title->SetTip(CKwBSTR(tip.DoFormat(u"$MEMB$ $OPER$\r\n$CONTENT$")));
+  time->SetText(CKwBSTR(timeRange));
+  location->SetText(CKwBSTR(address));
+  location->SetTip(CKwBSTR(address));
+  deadline->SetText(CKwBSTR(joinBy));
+
+  if (pdwLatest) *pdwLatest = DWord(item.get(), u"timestamp");
+  self->Layout();
+  self->Redraw(0);
+  return S_OK;
+}
+
+HRESULT CGroupActivityTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
+  ComPtr<IVuVisualElement> panel;
+  if (!GetElementByName(GetElementObject(), CKwBSTR(u"sp_GroupActivity"), panel.put())) return E_FAIL;
+  ComPtr<IVuDesiredSize> query;
+  if (FAILED(panel->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
+  return query->GetDesiredSize(cx, cy, size);
+}
+
+void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {
+  CKwStringW format(function);
+  format += u"(%s)";
+  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSignInUrl(m_jumpUrl));
+  // Before a bind that showed an activity there is nothing to open.
+  if (!m_jumpUrl.IsEmpty()) Util::URL::OpenUrlInIM(m_jumpUrl.GetString(), 0, u"");
+}
+
+HRESULT CGroupActivityTipCtrl::OnClickTitle(IKwData*) {
+  OpenJumpUrl(u"CGroupActivityTipCtrl::OnClickTitle");
+  return S_OK;
+}
+
+HRESULT CGroupActivityTipCtrl::OnClickImage(DWORD, IUnknown*, IKwData*) {
+  OpenJumpUrl(u"CGroupActivityTipCtrl::OnClickImage");
+  return S_OK;
+}

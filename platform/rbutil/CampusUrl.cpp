@@ -3,17 +3,10 @@
 #include <string>
 
 #include "kw/plinth/Encode.h"
-#include "kw/plinth/Journal.h"
-#include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 
 namespace {
 
-std::vector<kw::CampusJump>& Jumps() {
-  static std::vector<kw::CampusJump> jumps;
-  return jumps;
-}
-const bool registered = (kw::RegisterResetHook([] { Jumps().clear(); }), true);
 
 std::string Xor(std::string bytes, const std::string& key) {
   if (key.empty()) return bytes;
@@ -58,18 +51,6 @@ CKwStringW SymmetryDecryStr(const CKwStringW& cipher, const CKwStringW& key) {
 
 }  // namespace kw
 
-namespace Util::Group::URL {
-
-HRESULT JumpCampusGroupMemberUrl(DWORD groupUin, DWORD uin, CampusGroupURLType type, CKwStringW extra) {
-  Jumps().push_back({groupUin, uin, type, std::u16string(extra.View())});
-  kw::JournalAppend("campus.jump", "group " + std::to_string(groupUin) + " uin " + std::to_string(uin) + " type " +
-                                       std::to_string(type) + " extra \"" + Util::Convert::WSToUtf8(extra.View()) +
-                                       "\"");
-  return S_OK;
-}
-
-}  // namespace Util::Group::URL
-
 BOOL ParseCorvaneProtParam(LPCWSTR text, std::vector<std::pair<CKwStringW, CKwStringW>>& out) {
   out.clear();
   if (!text || !*text) return FALSE;
@@ -111,8 +92,3 @@ BOOL ParseCorvaneProtParam(LPCWSTR text, std::vector<std::pair<CKwStringW, CKwSt
   return TRUE;
 }
 
-namespace kw {
-
-std::vector<CampusJump> CampusJumps() { return Jumps(); }
-
-}  // namespace kw

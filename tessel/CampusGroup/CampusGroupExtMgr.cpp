@@ -19,6 +19,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/CampusUrl.h"
 #include "kw/rbutil/ChatSessionCalls.h"
+#include "kw/rbutil/GroupUrl.h"
 #include "kw/services/KwUserDataStore.h"
 #include "kw/services/MxObjectCall.h"
 
@@ -33,6 +34,12 @@ constexpr DWORD kWebPresenceCallId = 21;
 constexpr DWORD kCampusPageAge = 259200;  // three days
 constexpr BYTE kCampusVasFlag = 103;
 constexpr DWORD kGroupChat = 1;
+
+// The campus member pages opened from here.
+using Util::Group::URL::CampusGroupURLType;
+constexpr CampusGroupURLType kTipSectionPage = static_cast<CampusGroupURLType>(11);
+constexpr CampusGroupURLType kLitFlagPage = static_cast<CampusGroupURLType>(6);
+constexpr CampusGroupURLType kUnlitFlagPage = static_cast<CampusGroupURLType>(7);
 
 // A number a host may write as a DWORD or an INT; 0 when it is missing.
 DWORD ReadDWord(IKwData* data, LPCWSTR key) {
@@ -179,7 +186,7 @@ HRESULT CKwCampusGroupExtMgr::OnContactTipsControlEvent(REFGUID key, DWORD, IKwD
   const DWORD dwGroupID = ReadDWord(context, u"dwGroupID");
   if (!Util::Group::IsCampusGroup(dwGroupID)) return E_FAIL;
   const DWORD dwUin = ReadDWord(context, u"dwUin");
-  Util::Group::URL::JumpCampusGroupMemberUrl(dwGroupID, dwUin, 11, CKwStringW());
+  Util::Group::URL::JumpCampusGroupMemberUrl(dwGroupID, dwUin, kTipSectionPage, CKwStringW());
   OnReportLiteral(u"" __FILE__, __LINE__, u"CKwCampusGroupExtMgr::OnContactTipsControlEvent",
                   u"FBEE68DD-1051-4B0C-865C-8CDEDB92E428");
   return S_OK;
@@ -235,7 +242,7 @@ HRESULT CKwCampusGroupExtMgr::OnContactTipMenuVASItemEvent(REFGUID key, DWORD ev
     OnReportLiteral(u"" __FILE__, __LINE__, kFunction, u"417F3F6E-8C48-4D71-AFBD-27FEBB8E5437");
   else if (dwContainType == 1)
     OnReportLiteral(u"" __FILE__, __LINE__, kFunction, u"7D89DBFF-F15A-4018-95A6-F79BA944AB53");
-  Util::Group::URL::JumpCampusGroupMemberUrl(0, dwUin, IsVasFlagLit(dwUin) ? 6 : 7, adtag);
+  Util::Group::URL::JumpCampusGroupMemberUrl(0, dwUin, IsVasFlagLit(dwUin) ? kLitFlagPage : kUnlitFlagPage, adtag);
   return S_OK;
 }
 

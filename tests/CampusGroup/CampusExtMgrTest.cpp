@@ -25,7 +25,6 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
-#include "kw/rbutil/CampusUrl.h"
 #include "kw/rbutil/ChatSessionCalls.h"
 #include "kw/services/KwUserDataStore.h"
 #include "kw/services/MxObjectCall.h"
@@ -236,15 +235,11 @@ TEST_F(CampusExtMgrTest, TheCampusSectionIsTheMemberControl) {
 TEST_F(CampusExtMgrTest, AnEventOfTheSectionOpensTheMemberPageAndReports) {
   auto tipExt = Sink(ContactTipExtPoint);
   EXPECT_EQ(tipExt->OnEvent(CampusContactTipKey, 1, nullptr, Record("{dwGroupID:5001, dwUin:10002}").get()), S_OK);
-  const auto jumps = kw::CampusJumps();
-  ASSERT_EQ(jumps.size(), 1u);
-  EXPECT_EQ(jumps[0].groupUin, kCampus);
-  EXPECT_EQ(jumps[0].uin, kMember);
-  EXPECT_EQ(jumps[0].type, 11u);
+  EXPECT_EQ(kw::JournalLines("url.jump-campus-member"), (std::vector<std::string>{"5001 10002 11 \"\""}));
   EXPECT_EQ(reports->ids, (std::vector<std::string>{"FBEE68DD-1051-4B0C-865C-8CDEDB92E428"}));
   EXPECT_EQ(tipExt->OnEvent(CampusContactTipKey, 1, nullptr, Record("{dwGroupID:5002, dwUin:10002}").get()), E_FAIL);
   EXPECT_EQ(tipExt->OnEvent(CampusVasFlagKey, 1, nullptr, Record("{dwGroupID:5001, dwUin:10002}").get()), E_FAIL);
-  EXPECT_EQ(kw::CampusJumps().size(), 1u);
+  EXPECT_EQ(kw::JournalLines("url.jump-campus-member").size(), 1u);
 }
 
 TEST_F(CampusExtMgrTest, NewMemberInfoAsksTheContactTipAgain) {
@@ -300,29 +295,23 @@ TEST_F(CampusExtMgrTest, AFlagClickReportsByContainerAndOpensTheMemberPage) {
     DWORD eventId;
     std::string context;
     const char* report;  // null: none
-    int jumpType;        // 0: no jump
+    const char* jump;    // the member page opened (group, uin, type, extra); null: none
   } cases[] = {
-      {1, "{dwUin:10002, dwContainType:2}", nullptr, 0},
-      {0, "{dwUin:10002, dwContainType:2, strAdtag:\"tip\"}", "417F3F6E-8C48-4D71-AFBD-27FEBB8E5437", 6},
-      {0, "{dwUin:10001, dwContainType:2}", "DFAA9E71-A892-4DAD-B9F5-B89E46B0065B", 7},
-      {0, "{dwUin:10002, dwContainType:1}", "7D89DBFF-F15A-4018-95A6-F79BA944AB53", 6},
-      {0, "{dwUin:10002, dwContainType:0}", nullptr, 6},
+      {1, "{dwUin:10002, dwContainType:2}", nullptr, nullptr},
+      {0, "{dwUin:10002, dwContainType:2, strAdtag:\"tip\"}", "417F3F6E-8C48-4D71-AFBD-27FEBB8E5437",
+       "0 10002 6 \"tip\""},
+      {0, "{dwUin:10001, dwContainType:2}", "DFAA9E71-A892-4DAD-B9F5-B89E46B0065B", "0 10001 7 \"\""},
+      {0, "{dwUin:10002, dwContainType:1}", "7D89DBFF-F15A-4018-95A6-F79BA944AB53", "0 10002 6 \"\""},
+      {0, "{dwUin:10002, dwContainType:0}", nullptr, "0 10002 6 \"\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.context + " event " + std::to_string(c.eventId));
     reports->ids.clear();
-    const size_t jumps = kw::CampusJumps().size();
+    kw::JournalClear();
     EXPECT_EQ(flagExt->OnEvent(CampusVasFlagKey, c.eventId, nullptr, Record(c.context).get()), S_OK);
     EXPECT_EQ(reports->ids, c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
-    if (!c.jumpType) {
-      EXPECT_EQ(kw::CampusJumps().size(), jumps);
-      continue;
-    }
-    ASSERT_EQ(kw::CampusJumps().size(), jumps + 1);
-    const auto jump = kw::CampusJumps().back();
-    EXPECT_EQ(jump.groupUin, 0u);
-    EXPECT_EQ(jump.type, static_cast<DWORD>(c.jumpType));
-    EXPECT_EQ(jump.extra, c.context.find("tip") != std::string::npos ? u"tip" : u"");
+    EXPECT_EQ(kw::JournalLines("url.jump-campus-member"),
+              c.jump ? std::vector<std::string>{c.jump} : std::vector<std::string>{});
   }
   EXPECT_EQ(flagExt->OnEvent(CampusContactTipKey, 0, nullptr, Record("{dwUin:10002}").get()), E_FAIL);
   EXPECT_EQ(flagExt->OnEvent(CampusVasFlagKey, 0, nullptr, nullptr), E_FAIL);

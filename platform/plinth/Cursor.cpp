@@ -20,6 +20,11 @@ BOOL GetCursorPos(POINT* point) {
   return TRUE;
 }
 
+BOOL PtInRect(const RECT* rect, POINT point) {
+  if (!rect) return FALSE;
+  return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
+}
+
 void* LoadCursorW(void* instance, LPCWSTR id) {
   if (instance) return nullptr;
   return const_cast<char16_t*>(id);

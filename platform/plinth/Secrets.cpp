@@ -54,8 +54,14 @@ std::string MaskSecrets(std::string_view utf8) {
 namespace {
 // Most lines hold nothing to mask: no secret is registered and no key name appears.
 bool NothingToMask(std::u16string_view text) {
-  return Known().empty() && text.find(u"key=") == std::u16string_view::npos &&
-         text.find(u"KEY=") == std::u16string_view::npos;
+  if (!Known().empty()) return false;
+  // One pass for "key=" and "KEY=" ("clientkey=" ends in one of them).
+  for (size_t i = 3; i < text.size(); ++i) {
+    if (text[i] != u'=') continue;
+    const char16_t k = text[i - 3], e = text[i - 2], y = text[i - 1];
+    if ((k == u'k' && e == u'e' && y == u'y') || (k == u'K' && e == u'E' && y == u'Y')) return false;
+  }
+  return true;
 }
 }  // namespace
 

@@ -18,4 +18,11 @@ CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ) {
   return url;
 }
 
+HRESULT JumpCampusGroupMemberUrl(DWORD dwGroupUin, DWORD dwUin, CampusGroupURLType type, CKwStringW extra) {
+  kw::JournalAppend("url.jump-campus-member", std::to_string(dwGroupUin) + " " + std::to_string(dwUin) + " " +
+                                                  std::to_string(static_cast<DWORD>(type)) + " \"" +
+                                                  Util::Convert::WSToUtf8(extra.View()) + "\"");
+  return S_OK;
+}
+
 }  // namespace Util::Group::URL

@@ -355,6 +355,48 @@ HRESULT ElementCore::Layout() {
   return S_OK;
 }
 
+HRESULT ElementCore::IsVisible(BOOL* visible) {
+  if (!visible) return E_POINTER;
+  *visible = FALSE;
+  for (const ElementCore* e = this; e; e = e->parent_)
+    if (e->Prop("hidden") == "1") return S_OK;
+  *visible = TRUE;
+  return S_OK;
+}
+
+HRESULT ElementCore::GetHwnd(HWND* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // An element inside a window answers the window's handle; a window answers its own (its kind).
+  for (ElementCore* e = parent_; e; e = e->parent_) {
+    ComPtr<IVuFrame> frame;
+    if (SUCCEEDED(e->Own()->QueryInterface(IVuFrame::iid, frame.put_void())) && frame) return frame->GetHwnd(out);
+  }
+  return S_OK;
+}
+
+HRESULT ElementCore::Destroy() { return Close(); }
+
+HRESULT ElementCore::SetAutoSize(BOOL on) {
+  SetBool("autoSize", on);
+  return S_OK;
+}
+
+HRESULT ElementCore::UpdateLayout() {
+  ++layouts_;
+  return S_OK;
+}
+
+HRESULT ElementCore::Update() {
+  SetNumber("updates", Prop("updates") ? std::stoll(*Prop("updates")) + 1 : 1);
+  return S_OK;
+}
+
+HRESULT ElementCore::Invalidate(DWORD) {
+  ++redraws_;
+  return S_OK;
+}
+
 HRESULT ElementCore::SetLayoutMode(DWORD mode) {
   SetNumber("layoutMode", mode);
   return S_OK;
@@ -415,6 +457,11 @@ int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
 }
 
 BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {
+  return RaiseMessageRecord(&msg, wParam, lParam, extra);
+}
+
+BOOL ElementCore::RaiseMessageRecord(VUMSG* record, DWORD wParam, DWORD lParam, DWORD extra) {
+  VUMSG& msg = *record;
   if (closed_) return FALSE;
   ComPtr<IVuElement> self(Public());
   const auto listeners = messageListeners_;

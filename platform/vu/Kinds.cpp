@@ -244,6 +244,10 @@ class CVuPanel : public CVuElementImpl<IVuPanel, IVuDesiredSize> {
 class CVuImage : public CVuElementImpl<IVuImage> {
  public:
   CVuImage() : CVuElementImpl("Image") {}
+  HRESULT Apply() override {
+    core_.SetProp("applied", core_.Prop("image").value_or("\"\""));
+    return S_OK;
+  }
   HRESULT SetImageFile(BSTR path) override {
     core_.SetText("image", path);
     return S_OK;
@@ -257,6 +261,10 @@ class CVuImage : public CVuElementImpl<IVuImage> {
 class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
  public:
   CVuHeadButton() : CVuElementImpl("HeadButton") {}
+  HRESULT Apply() override {
+    core_.SetProp("applied", core_.Prop("image").value_or("\"\""));
+    return S_OK;
+  }
   HRESULT SetImageFile(BSTR path) override {
     core_.SetText("image", path);
     return S_OK;
@@ -296,7 +304,7 @@ class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
   ComPtr<IKwData> userData_;
 };
 
-class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuElementExtHost> {
+class CVuElementExtHost : public CVuElementImpl<IVuPanel, IVuRichEditExtHost> {
  public:
   CVuElementExtHost() : CVuElementImpl("ElementExtHost") {}
   HRESULT GetContainer(IVuElement** container) override {

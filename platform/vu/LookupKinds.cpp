@@ -18,6 +18,16 @@ class CLookupKind : public CVuElementImpl<Kind> {
   explicit CLookupKind(std::string name) : CVuElementImpl<Kind>(std::move(name)) {}
 };
 
+class CVasFlagBar : public CVuElementImpl<IVuVasFlagBar> {
+ public:
+  explicit CVasFlagBar(std::string name) : CVuElementImpl<IVuVasFlagBar>(std::move(name)) {}
+  HRESULT SetUin(DWORD uin, BOOL refresh) override {
+    core_.SetNumber("uin", uin);
+    core_.SetBool("refresh", refresh);
+    return S_OK;
+  }
+};
+
 class CVuDockPanel : public CVuElementImpl<IVuDockPanel> {
  public:
   explicit CVuDockPanel(std::string name) : CVuElementImpl(std::move(name)) {}
@@ -45,7 +55,7 @@ void Register(const char* name) {
 
 const bool registered = [] {
   Register<IVuDockPanel, CVuDockPanel>("DockPanel");
-  Register<IVuKindD17D13BB>("KindD17D13BB");
+  Register<IVuVasFlagBar, CVasFlagBar>("KindD17D13BB");
   return true;
 }();
 

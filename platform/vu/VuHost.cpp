@@ -189,6 +189,13 @@ BOOL RaiseMessage(IUnknown* element, const VUMSG& msg, DWORD wParam, DWORD lPara
   return core->RaiseMessage(msg, wParam, lParam, extra);
 }
 
+BOOL RaiseMessageRecord(IUnknown* element, VUMSG* msg, DWORD wParam, DWORD lParam, DWORD extra) {
+  ElementCore* core = CoreOf(element);
+  if (!core || !msg) return FALSE;
+  ComPtr<IUnknown> keep(element);
+  return core->RaiseMessageRecord(msg, wParam, lParam, extra);
+}
+
 int RaiseEvent(IUnknown* root, std::u16string_view path, DWORD eventId, IKwData* param) {
   auto element = FindByPath(root, path);
   return element ? RaiseEvent(element.get(), eventId, param) : -1;

@@ -8,6 +8,8 @@
 
 // The cursor position in screen coordinates; (0, 0) until set. FALSE for a null out.
 BOOL GetCursorPos(POINT* point);
+// Whether the point lies in the rectangle (right and bottom edges outside); FALSE for a null rect.
+BOOL PtInRect(const RECT* rect, POINT point);
 
 inline const LPCWSTR IDC_ARROW = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(32512));
 

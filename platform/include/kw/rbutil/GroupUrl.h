@@ -14,4 +14,10 @@ CKwStringW GetFormatedURL(DWORD dwGroupUin, CKwStringW templ);
 // "url.jump GROUP TYPE".
 HRESULT JumpGroupUrl(DWORD dwGroupUin, DWORD pageType);
 
+// The page types of a campus member's pages; what each shows is the client's.
+enum CampusGroupURLType : DWORD {};
+// Opens a page of a campus group member by page type, with an extra text for the page. Journal:
+// "url.jump-campus-member GROUP UIN TYPE \"EXTRA\"".
+HRESULT JumpCampusGroupMemberUrl(DWORD dwGroupUin, DWORD dwUin, CampusGroupURLType type, CKwStringW extra);
+
 }  // namespace Util::Group::URL

@@ -53,6 +53,9 @@ struct VUMSG {
   DWORD x = 0;
   DWORD y = 0;
   DWORD time = 0;
+  // What listeners answer through the record (stand-in): three words whose meaning is the
+  // framework's, zero until a listener writes them.
+  DWORD out[3] = {0, 0, 0};
 };
 
 // PreMessage goes to every listener before OnMessage goes to any; a listener that sets *handled
@@ -120,6 +123,7 @@ struct IVuElementBase : IDispatch {
   M(D, 61, IsHidden, (BOOL * hidden), (hidden))            \
   M(D, 62, SetEnabled, (BOOL enabled), (enabled))          \
   M(D, 63, IsEnabled, (BOOL * enabled), (enabled))         \
+  M(D, 64, IsVisible, (BOOL * visible), (visible))         \
   M(D, 68, SetAutoWidth, (BOOL on), (on))                  \
   M(D, 70, SetAutoHeight, (BOOL on), (on))                 \
   M(D, 83, SetTip, (BSTR tip), (tip))                      \
@@ -142,11 +146,21 @@ struct IVuVisualElement : IVuElementBase {
 
 // 158 lays the element out (counted); 160 layout
 // mode; 170 adds child under this element (a child that has a parent moves); 172 floating.
+// Stand-in slots: 64 (on the visual chain) whether the element shows: not hidden, nor any
+// ancestor; 174 the window handle of the nearest enclosing window (null when there is none);
+// 175 closes the element (a window first raises its event 0x1002); 176 automatic size (both
+// directions); 177, 178 and 179 lay out, update and invalidate (each counted).
 #define KW_METHODS_IVuElement(M, D)                                  \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \
   M(D, 170, AddChild, (IVuElement * child, DWORD flags), (child, flags)) \
-  M(D, 172, SetFloating, (BOOL on), (on))
+  M(D, 172, SetFloating, (BOOL on), (on))                            \
+  M(D, 174, GetHwnd, (HWND * out), (out))                            \
+  M(D, 175, Destroy, (), ())                                         \
+  M(D, 176, SetAutoSize, (BOOL on), (on))                            \
+  M(D, 177, UpdateLayout, (), ())                                    \
+  M(D, 178, Update, (), ())                                          \
+  M(D, 179, Invalidate, (DWORD flags), (flags))
 
 // Also the id of the framework's standard element.
 struct IVuElement : IVuVisualElement {

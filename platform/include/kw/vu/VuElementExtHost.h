@@ -5,7 +5,7 @@
 
 #include "kw/vu/VuElement.h"
 
-struct IVuElementExtHost : IUnknown {
+struct IVuRichEditExtHost : IUnknown {
   KW_INTERFACE(IUnknown, "{5D7A3C10-8E2B-4F61-A9D4-3B6E0C1F2A77}");  // stand-in id
   // The element that holds what is placed in the host (with a reference); S_FALSE and null if none.
   virtual HRESULT GetContainer(IVuElement** container) = 0;

@@ -101,6 +101,8 @@ class ElementCore {
   int RaiseEvent(DWORD eventId, IKwData* param);
   // PreMessage to every message listener, then OnMessage; TRUE when a listener handled it.
   BOOL RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra);
+  // The same on the caller's record, which then holds what the listeners wrote into it.
+  BOOL RaiseMessageRecord(VUMSG* msg, DWORD wParam, DWORD lParam, DWORD extra);
   // One line: kind, name and state; then the children, each two spaces further in.
   void Dump(std::string* out, int depth) const;
   // Called from the element object's FinalRelease.

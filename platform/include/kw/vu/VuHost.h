@@ -65,6 +65,8 @@ HRESULT SetScreenRect(IUnknown* element, const RECT& rect);
 int RaiseEvent(IUnknown* element, DWORD eventId, IKwData* param = nullptr);
 // PreMessage to every message listener of the element, then OnMessage; TRUE when one handled it.
 BOOL RaiseMessage(IUnknown* element, const VUMSG& msg, DWORD wParam = 0, DWORD lParam = 0, DWORD extra = 0);
+// The same on the caller's record, which then holds what the listeners wrote into it (VUMSG::out).
+BOOL RaiseMessageRecord(IUnknown* element, VUMSG* msg, DWORD wParam = 0, DWORD lParam = 0, DWORD extra = 0);
 // The same on the element at path under root (FindByPath); -1 and FALSE when there is none.
 int RaiseEvent(IUnknown* root, std::u16string_view path, DWORD eventId, IKwData* param = nullptr);
 BOOL RaiseMessage(IUnknown* root, std::u16string_view path, const VUMSG& msg, DWORD wParam = 0, DWORD lParam = 0,

@@ -106,7 +106,9 @@ struct IVuMenuItem : IVuElement {
 // ---- other kinds -------------------------------------------------------------------------------
 
 // The image element. 194 (stand-in slot) is its state flag: 1 while it has no content, 0 once it has.
+// 192 (stand-in slot) shows the picture set last (counted as "applied").
 #define KW_METHODS_IVuImage(M, D)                    \
+  M(D, 192, Apply, (), ())                           \
   M(D, 193, SetImageFile, (BSTR path), (path))       \
   M(D, 194, SetImageState, (DWORD state), (state))
 
@@ -141,9 +143,9 @@ struct IVuHeadButton : IVuImage {
   KW_INTERFACE(IVuImage, "{F92CF9E1-B63D-40DC-A4A9-073599FB02A4}");
   KW_DECLARE_METHODS(IVuHeadButton)
 };
-// A top-level window (stand-in slots). 205 its window handle, which PostMessageW and ShowWindow
-// (kw/vu/VuWindows.h) accept while the frame is open; 206 raises the frame's event 0x1002 and
-// closes it; 207 does the same at once, without the close request (code, when given, is the
+// A top-level window (stand-in slots). Its GetHwnd (an element slot) is its window handle, which
+// PostMessageW and ShowWindow (kw/vu/VuWindows.h) accept while the frame is open; its Destroy
+// raises the frame's event 0x1002 and closes it; 207 does the same at once, without the close request (code, when given, is the
 // window's exit code). ShowWindow takes the Windows show command (5 shown, 0 hidden, 9 restored).
 #define KW_METHODS_IVuFrame(M, D)                         \
   M(D, 200, ShowFrame, (), ())                            \
@@ -151,8 +153,6 @@ struct IVuHeadButton : IVuImage {
   M(D, 202, BringToFront, (), ())                         \
   M(D, 203, SetTitle, (BSTR title), (title))              \
   M(D, 204, SetWindowText, (BSTR text), (text))           \
-  M(D, 205, GetHwnd, (HWND * out), (out))                 \
-  M(D, 206, Destroy, (), ())                              \
   M(D, 207, CloseFrame, (DWORD * code), (code))
 struct IVuFrame : IVuElement {
   KW_INTERFACE(IVuElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");

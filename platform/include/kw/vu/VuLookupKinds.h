@@ -51,7 +51,8 @@
 // integer "dock" (the side it docks to) becomes the child's property "dock".
 #define KW_METHODS_IVuDockPanel(M, D) \
   M(D, 191, AddDockChild, (IVuElement * child, IKwData * layout), (child, layout))
-#define KW_METHODS_IVuKindD17D13BB(M, D)
+// The flag bar: 191 (stand-in slot) the member whose value-added-service flags it shows.
+#define KW_METHODS_IVuVasFlagBar(M, D) M(D, 191, SetUin, (DWORD uin, BOOL refresh), (uin, refresh))
 
 // A text edit.
 struct IVuEditCtrl : IVuElement {
@@ -68,7 +69,10 @@ struct IVuDockPanel : IVuElement {
   KW_INTERFACE(IVuElement, "{93154F5C-A602-4F3A-9C62-A69C4EF2393C}");
   KW_DECLARE_METHODS(IVuDockPanel)
 };
-// A control type that is looked up by this id only; nothing tells what it is.
-struct IVuKindD17D13BB : IVuElement {
+// The bar of a member's value-added-service flags (the kind name stays "KindD17D13BB", the name it
+// was first looked up by).
+struct IVuVasFlagBar : IVuElement {
   KW_INTERFACE(IVuElement, "{D17D13BB-843D-462C-94F0-EAE832925B7A}");
+  KW_DECLARE_METHODS(IVuVasFlagBar)
 };
+using IVuKindD17D13BB = IVuVasFlagBar;

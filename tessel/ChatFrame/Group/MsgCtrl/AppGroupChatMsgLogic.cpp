@@ -161,7 +161,7 @@ HRESULT CAppGroupChatMsgLogic::OnCheckDyncDisplayResult(DWORD groupUin, BOOL sho
 }
 
 void CAppGroupChatMsgLogic::ShowLatestDync() {
-  auto host = m_latestDyncHost.query<IVuElementExtHost>();
+  auto host = m_latestDyncHost.query<IVuRichEditExtHost>();
   kw::ComPtr<IVuElement> container;
   if (!host || FAILED(host->GetContainer(container.put())) || !container) return;
 

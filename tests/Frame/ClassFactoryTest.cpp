@@ -59,7 +59,7 @@ constexpr CLSID CLSID_ThrowingWidget = "{0D1B2C3A-0000-4000-8000-00000000C002}"_
 constexpr CLSID CLSID_UnallocatableWidget = "{0D1B2C3A-0000-4000-8000-00000000C003}"_guid;
 constexpr CLSID CLSID_StubComponent = "{0D1B2C3A-0000-4000-8000-00000000C004}"_guid;
 constexpr CLSID CLSID_Unknown = "{0D1B2C3A-0000-4000-8000-00000000CFFF}"_guid;
-constexpr CLSID CLSID_CGroupTipsMgr = "{0A4E7078-DAF7-45A2-A816-7559F021BB89}"_guid;
+constexpr CLSID CLSID_NoCreator = "{0D1B2C3A-0000-4000-8000-00000000C005}"_guid;
 
 class ClassFactoryTest : public ::testing::Test {
  protected:
@@ -105,11 +105,11 @@ TEST_F(ClassFactoryTest, FactoryIsCreatedOnceAndCached) {
   EXPECT_NE(static_cast<IUnknown*>(Factory(CLSID_StubComponent).get()), static_cast<IUnknown*>(a.get()));
 }
 
-TEST_F(ClassFactoryTest, ClassNotBuiltYetIsNotAvailable) {
+TEST_F(ClassFactoryTest, ARowWithoutACreatorIsNotAvailable) {
   // Every row of the map has a factory; a class without a creator cannot be made.
-  kw::ComPtr<IClassFactory> f = Factory(CLSID_CGroupTipsMgr);
+  CObjectMap::AddTestClass(CLSID_NoCreator, u"CNoCreator", nullptr);
+  kw::ComPtr<IClassFactory> f = Factory(CLSID_NoCreator);
   ASSERT_TRUE(f);
-  if (CObjectMap::Find(CLSID_CGroupTipsMgr)->pfnCreateInstance) GTEST_SKIP() << "CGroupTipsMgr is built";
   void* p = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(f->CreateInstance(nullptr, IUnknown::iid, &p), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(p, nullptr);

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "Include/ICampusGroupDynInfoCtrl.h"
 #include "Include/ICampusGroupInfoMgr.h"
 #include "Scenario.h"
+#include "ScenarioElements.h"
 #include "ServerPush.h"
 #include "kw/basalt/Contact.h"
 #include "kw/com/Bstr.h"
@@ -20,6 +22,10 @@
 #include "kw/services/DataReportValues.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "kw/chatframe/ChatFrameExtTab.h"
+#include "kw/plinth/KwDataBuild.h"
+#include "kw/vu/VuElementExt.h"
+#include "kw/vu/VuHost.h"
 
 namespace host {
 namespace {
@@ -113,6 +119,72 @@ const bool registered = [] {
   DescribeScenarioCommand("campus-push",
                           {"Hands the bytes to every system-data receiver as a campus push (type 0x2D).", "hex...",
                            "", "campus-push 000186A2 01 00000001 00000002 00000003 01 00002711 0006 0008 00000000"});
+
+  RegisterScenarioCommand({"campus-dyninfo", "campus-dyninfo GROUP PARENT-PATH", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             auto parent = ResolveElementPath(ctx, args.Text(1));
+                             kw::ComPtr<IKwCore> core;
+                             if (!Util::Core::GetPlatformCore(core.put()) || !core)
+                               throw ScenarioError("the platform core is switched off");
+                             kw::ComPtr<ICampusGroupDynInfoCtrl> element;
+                             HRESULT hr = core->CreateObject(ICampusGroupDynInfoCtrl::iid, ICampusGroupDynInfoCtrl::iid,
+                                                             element.put_void());
+                             if (FAILED(hr) || !element)
+                               throw ScenarioError("no dynamic-information element: " + FormatHresult(hr));
+                             element->SetGroupUin(uin);
+                             hr = element->Create(parent.get(), 0);
+                             ctx.Print("dynamic-information element of " + std::to_string(uin) + " under " +
+                                       args.Text(1) + ": Create -> " + FormatHresult(hr));
+                           }});
+  DescribeScenarioCommand("campus-dyninfo",
+                          {"Makes a campus group's dynamic-information element under the element at PARENT-PATH.",
+                           "number any", "", "campus-dyninfo 5002 sidebar"});
+
+  // The chat window's side bar asking its tab extensions (the components' side-bar tab sinks).
+  RegisterScenarioCommand({"sidebar-tabs", "sidebar-tabs GROUP PARENT-PATH", 2, 2, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             const DWORD uin = args.Dword(0);
+                             auto parent = ResolveElementPath(ctx, args.Text(1));
+                             const auto sinks = kw::GetComponentSinks(IID_IAppChatFrameExtTab);
+                             if (sinks.empty()) throw ScenarioError("no component gave a side-bar tab sink");
+                             for (const auto& unknown : sinks) {
+                               auto sink = unknown.query<IVuElementExt>();
+                               if (!sink) continue;
+                               kw::ComPtr<IKwData> context;
+                               Util::Data::CreateKwData(context.put());
+                               context->SetDWord(u"dwUin", uin);
+                               kw::ComPtr<IKwData> props;
+                               HRESULT hr = sink->GetProperties(GUID_NULL, nullptr, context.get(), props.put());
+                               ctx.Print("GetProperties -> " + FormatHresult(hr) +
+                                         (props ? " " + kw::DumpKwData(props.get()) : std::string()));
+                               if (FAILED(hr)) continue;
+                               kw::ComPtr<IVuElement> control;
+                               hr = sink->GetControl(GUID_NULL, 0, context.get(), parent.get(), control.put());
+                               kw::ComPtr<IKwData> data;
+                               if (control) control->GetItemData(data.put());
+                               ctx.Print("GetControl -> " + FormatHresult(hr) +
+                                         (data ? " user data " + kw::DumpKwData(data.get()) : std::string()));
+                             }
+                           }});
+  DescribeScenarioCommand("sidebar-tabs",
+                          {"Asks the components' side-bar tab extensions for a group window's tab and its content.",
+                           "number any", "", "sidebar-tabs 5002 sidebar"});
+
+  RegisterScenarioCommand({"web-link", "web-link PATH URL [--frame]", 2, 2, {{"--frame", false}},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             auto web = ResolveElementPath(ctx, args.Text(0));
+                             const bool frame = args.HasOption("--frame");
+                             const auto click = kw::vu::ClickWebLink(web.get(), args.WideText(1), frame);
+                             if (click.sinks < 0) throw ScenarioError(args.Text(0) + " is no web element");
+                             ctx.Print("link clicked" + std::string(frame ? " in a frame" : "") + ": " +
+                                       std::to_string(click.sinks) + " browser sink(s), " +
+                                       (click.cancelled ? "cancelled" : "goes on"));
+                           }});
+  DescribeScenarioCommand("web-link",
+                          {"Clicks a link to URL in the page of the web element at PATH (BeforeNavigate2).",
+                           "any any", "--frame: the link is in a frame of the page (another browser).",
+                           "web-link sidebar/AIOCampusDynInfo/CampusDynInfoIE https://campus.tessel.invalid/a"});
 
   RegisterScenarioCommand({"p2p-tasks", "p2p-tasks", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
                              const auto tasks = kw::P2PTasks();

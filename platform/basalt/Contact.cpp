@@ -1,6 +1,10 @@
 #include "kw/basalt/Contact.h"
 
+#include <set>
+#include <utility>
+
 #include "kw/basalt/World.h"
+#include "kw/plinth/Platform.h"
 
 namespace Util::Contact {
 
@@ -25,3 +29,30 @@ CKwStringW GetPublicHeadFile(DWORD uin) {
 DWORD GetRTypeByUin(DWORD uin) { return kw::FindWorldContact(uin) ? 1 : 0; }
 
 }  // namespace Util::Contact
+
+namespace {
+
+std::set<std::pair<DWORD, BYTE>>& VasFlags() {
+  static std::set<std::pair<DWORD, BYTE>> flags;
+  return flags;
+}
+const bool vasFlagsRegistered = (kw::RegisterResetHook([] { VasFlags().clear(); }), true);
+
+}  // namespace
+
+namespace Util::Contact {
+
+BOOL IsVASFlagValid(DWORD uin, BYTE flag) { return VasFlags().count({uin, flag}) ? TRUE : FALSE; }
+
+}  // namespace Util::Contact
+
+namespace kw {
+
+void SetVASFlag(DWORD uin, BYTE flag, bool lit) {
+  if (lit)
+    VasFlags().insert({uin, flag});
+  else
+    VasFlags().erase({uin, flag});
+}
+
+}  // namespace kw

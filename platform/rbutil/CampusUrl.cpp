@@ -7,6 +7,7 @@
 
 namespace {
 
+
 std::string Xor(std::string bytes, const std::string& key) {
   if (key.empty()) return bytes;
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
@@ -49,3 +50,45 @@ CKwStringW SymmetryDecryStr(const CKwStringW& cipher, const CKwStringW& key) {
 }
 
 }  // namespace kw
+
+BOOL ParseCorvaneProtParam(LPCWSTR text, std::vector<std::pair<CKwStringW, CKwStringW>>& out) {
+  out.clear();
+  if (!text || !*text) return FALSE;
+  auto decode = [](std::u16string_view part, std::string* bytes) {
+    for (size_t i = 0; i < part.size(); ++i) {
+      const char16_t c = part[i];
+      if (c == u'%') {
+        if (i + 2 >= part.size()) return false;
+        const int hi = HexDigit(part[i + 1]), lo = HexDigit(part[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        bytes->push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+      } else {
+        *bytes += Util::Convert::WSToUtf8(std::u16string_view(&c, 1));
+      }
+    }
+    return true;
+  };
+  const std::u16string_view all(text);
+  size_t start = 0;
+  while (start <= all.size()) {
+    const size_t amp = all.find(u'&', start);
+    const std::u16string_view pair = all.substr(start, amp == std::u16string_view::npos ? all.npos : amp - start);
+    if (!pair.empty()) {
+      const size_t eq = pair.find(u'=');
+      std::string name, value;
+      if (!decode(pair.substr(0, eq), &name) ||
+          (eq != std::u16string_view::npos && !decode(pair.substr(eq + 1), &value)) || name.empty()) {
+        out.clear();
+        return FALSE;
+      }
+      for (auto& ch : name)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      out.emplace_back(Util::Convert::Utf8ToWS(name), Util::Convert::Utf8ToWS(value));
+    }
+    if (amp == std::u16string_view::npos) break;
+    start = amp + 1;
+  }
+  return TRUE;
+}
+

@@ -5,9 +5,21 @@
 #include "kw/basalt/World.h"
 #include "kw/chatframe/ChatFramePanel.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataText.h"
+#include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/trellis/ChatFrames.h"
 #include "kw/vu/VuElementImpl.h"
+
+namespace {
+
+std::vector<kw::SidebarTabChoice>& SidebarTabs() {
+  static std::vector<kw::SidebarTabChoice> tabs;
+  return tabs;
+}
+const bool registeredTabs = (kw::RegisterResetHook([] { SidebarTabs().clear(); }), true);
+
+}  // namespace
 
 namespace Util::ChatSession {
 
@@ -32,7 +44,26 @@ HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data) 
   return handler->HandleEvent(eventId, data);
 }
 
+HRESULT OpenChatSession(DWORD uin, DWORD chatType, IKwData* options) {
+  kw::JournalAppend("chatsession.open", std::to_string(uin) + " type " + std::to_string(chatType) + " options " +
+                                            (options ? kw::DumpKwData(options) : std::string("null")));
+  return S_OK;
+}
+
+HRESULT SelSidebarTabInChatFrame(DWORD uin, DWORD chatType, CKwStringW tab) {
+  SidebarTabs().push_back({uin, chatType, std::u16string(tab.View())});
+  kw::JournalAppend("chatframe.sidebar-tab", std::to_string(uin) + " type " + std::to_string(chatType) + " " +
+                                                 Util::Convert::WSToUtf8(tab.View()));
+  return S_OK;
+}
+
 }  // namespace Util::ChatSession
+
+namespace kw {
+
+std::vector<SidebarTabChoice> SelectedSidebarTabs() { return SidebarTabs(); }
+
+}  // namespace kw
 
 namespace Util::RbChatSession {
 

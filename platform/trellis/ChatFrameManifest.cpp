@@ -64,6 +64,8 @@ const ModuleRow kRows[] = {
      IAppDiscussChatMsgLogic::iid},
     {"{9749CEB3-0BCB-4A04-94F0-9F5FFF2C69D2}"_guid, "{9272BE74-060C-4C65-B8CC-868C7D835ADA}"_guid,
      IAppDiscussSideBarLogic::iid},
+    // CKwCampusGroupDynInfoCtrl, the content of a campus group's side-bar tab.
+    {"{6A6E38B1-6526-495B-8F47-856E7D2038F0}"_guid, "{E8C0B72C-1F4D-432B-BFE6-1511485032B1}"_guid, GUID_NULL},
     // CAppGroupQuickbarLogic, which the group chat-message logic makes for its quick bar.
     {"{8832270A-1D0E-4F67-8C1B-84870076E049}"_guid, "{A107ADC0-0C9C-4AA5-9842-7856435405EC}"_guid,
      IAppGroupQuickbarLogic::iid},

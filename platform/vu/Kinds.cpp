@@ -12,6 +12,7 @@
 #include "kw/vu/VuWindow.h"
 #include "kw/vu/VuElementExtHost.h"
 #include "kw/vu/VuDesiredSize.h"
+#include "kw/vu/WebBrowserEvents.h"
 #include "kw/plinth/KwDataBuild.h"
 
 namespace kw::vu {
@@ -455,14 +456,87 @@ class CVuMemberList : public CKindWithState<IVuMemberList> {
   std::vector<DWORD> selected_;
 };
 
+// The stand-in side of a browser object: its advised event sinks.
+struct IVuStandInBrowser : IUnknown {
+  KW_INTERFACE(IUnknown, "{C4A1D7E2-5B83-4F19-9E6C-2D8B0A3F7C51}");  // stand-in id
+  virtual DWORD Advise(IKwWebBrowserEvents* events) = 0;
+  virtual void Close() = 0;
+  // BeforeNavigate2 to every sink with dispatch as the navigating browser; the sinks called.
+  virtual int FireBeforeNavigate(IDispatch* dispatch, std::u16string_view url, bool* cancelled) = 0;
+};
+
+class CVuBrowser : public kw::HostObject<IWebBrowser2, IVuStandInBrowser> {
+ public:
+  explicit CVuBrowser(std::u16string* location) : location_(location) {}
+  HRESULT GetLocationURL(BSTR* url) override {
+    if (!url) return E_POINTER;
+    *url = SysAllocString(location_ ? location_->c_str() : u"");
+    return *url ? S_OK : E_OUTOFMEMORY;
+  }
+  DWORD Advise(IKwWebBrowserEvents* events) override {
+    sinks_.emplace_back(events);
+    return ++cookies_;
+  }
+  void Close() override {
+    sinks_.clear();
+    location_ = nullptr;
+  }
+  int FireBeforeNavigate(IDispatch* dispatch, std::u16string_view url, bool* cancelled) override {
+    // A sink may advise or close while it is called: call the ones there now.
+    const auto sinks = sinks_;
+    int called = 0;
+    for (const auto& sink : sinks) {
+      VARIANT address;
+      VariantInit(&address);
+      address.vt = VT_BSTR;
+      address.bstrVal = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+      VARIANT empty;
+      VariantInit(&empty);
+      VARIANT_BOOL cancel = VARIANT_FALSE;
+      sink->BeforeNavigate2(dispatch, &address, &empty, &empty, &empty, &cancel);
+      VariantClear(&address);
+      ++called;
+      if (cancel != VARIANT_FALSE) *cancelled = true;
+    }
+    return called;
+  }
+
+ private:
+  std::u16string* location_;  // the element's address, null once the element closed
+  std::vector<ComPtr<IKwWebBrowserEvents>> sinks_;
+  DWORD cookies_ = 0;
+};
+
 class CVuWeb : public CKindWithState<IVuIE> {
  public:
   CVuWeb() : CKindWithState("Web") {
-    core_.onClose = [this] { sink_.reset(); };
+    core_.onClose = [this] {
+      sink_.reset();
+      if (browser_) browser_->Close();
+    };
+  }
+  ~CVuWeb() override {
+    if (browser_) browser_->Close();
+  }
+  HRESULT GetWebBrowser(IWebBrowser2** browser) override {
+    if (!browser) return E_POINTER;
+    *browser = nullptr;
+    if (!browser_) browser_ = kw::MakeObject<CVuBrowser>(&url_);
+    if (!browser_) return E_OUTOFMEMORY;
+    *browser = static_cast<IWebBrowser2*>(browser_.get());
+    (*browser)->AddRef();
+    return S_OK;
+  }
+  HRESULT SetRestrictedMode(BOOL restricted) override {
+    restricted_ = restricted != FALSE;
+    core_.SetBool("restricted", restricted_);
+    kw::JournalAppend("web.restricted", restricted_ ? "on" : "off");
+    return S_OK;
   }
   HRESULT Navigate(BSTR url, DWORD flags) override {
     std::string text = Utf8(url);
     if (flags) text += " flags " + std::to_string(flags);
+    if (restricted_) text += " restricted";
     kw::JournalAppend("web.navigate", text);
     core_.SetText("url", url);
     url_ = kw::BstrView(url);
@@ -502,7 +576,9 @@ class CVuWeb : public CKindWithState<IVuIE> {
 
  private:
   ComPtr<IIEHostSink> sink_;
+  ComPtr<CVuBrowser> browser_;
   std::u16string url_;
+  bool restricted_ = false;
 };
 
 template <class T, class Itf>
@@ -559,6 +635,34 @@ void RegisterBuiltInKinds() {
 
 ComPtr<IVuMenu> LastTrackedMenu() { return LastMenu(); }
 
+LinkClick ClickWebLink(IUnknown* webElement, std::u16string_view url, bool fromFrame) {
+  LinkClick click;
+  ComPtr<IVuIE> web;
+  if (!webElement || FAILED(webElement->QueryInterface(IVuIE::iid, web.put_void())) || !web) return click;
+  ComPtr<IWebBrowser2> browser;
+  ComPtr<IVuStandInBrowser> events;
+  if (FAILED(web->GetWebBrowser(browser.put())) || !browser ||
+      FAILED(browser->QueryInterface(IVuStandInBrowser::iid, events.put_void())) || !events)
+    return click;
+  // A frame of the page navigates with its own browser object.
+  ComPtr<CVuBrowser> frame;
+  IDispatch* navigating = browser.get();
+  if (fromFrame) {
+    frame = kw::MakeObject<CVuBrowser>(nullptr);
+    if (!frame) return click;
+    navigating = static_cast<IWebBrowser2*>(frame.get());
+  }
+  click.sinks = events->FireBeforeNavigate(navigating, url, &click.cancelled);
+  kw::JournalAppend("web.link", Util::Convert::WSToUtf8(url) + (fromFrame ? " (frame)" : "") +
+                                    (click.cancelled ? " -> cancelled" : " -> goes on"));
+  if (!click.cancelled && !fromFrame) {
+    BSTR address = kw::AllocBstr(url);
+    web->Navigate(address, 0);
+    SysFreeString(address);
+  }
+  return click;
+}
+
 int ChooseMenuItem(std::u16string_view path) {
   const ComPtr<IVuMenu> root = LastMenu();  // held while the item's listeners run
   ComPtr<IVuMenu> menu = root;
@@ -596,3 +700,22 @@ int ChooseMenuItem(std::u16string_view path) {
 }
 
 }  // namespace kw::vu
+
+namespace Util::IEEvent {
+
+HRESULT AdviseWebBrowser(IWebBrowser2* browser, IKwWebBrowserEvents* events, IUnknown** connection, DWORD& cookie) {
+  if (connection) *connection = nullptr;
+  if (!browser || !events) return E_INVALIDARG;
+  kw::ComPtr<kw::vu::IVuStandInBrowser> target;
+  if (FAILED(browser->QueryInterface(kw::vu::IVuStandInBrowser::iid, target.put_void())) || !target)
+    return E_NOINTERFACE;
+  cookie = target->Advise(events);
+  if (connection) {
+    // The advise outlives this object, as the platform's own does.
+    auto made = kw::MakeObject<kw::HostObject<IUnknown>>();
+    if (made) made->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(connection));
+  }
+  return S_OK;
+}
+
+}  // namespace Util::IEEvent

@@ -14,6 +14,7 @@
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/CampusUrl.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/rbutil/SignFmt.h"
 
 namespace {
 
@@ -27,24 +28,46 @@ bool IsIntegerConversion(char16_t c) {
   return c == u'd' || c == u'i' || c == u'u' || c == u'x' || c == u'X' || c == u'o';
 }
 
-// The host of an http or https address, lower-cased; empty for anything else.
-std::u16string HostOf(std::u16string_view url, bool* https) {
-  std::u16string_view rest;
-  if (url.substr(0, 8) == u"https://") {
-    rest = url.substr(8);
-    if (https) *https = true;
-  } else if (url.substr(0, 7) == u"http://") {
-    rest = url.substr(7);
-    if (https) *https = false;
-  } else {
-    return {};
-  }
-  const size_t end = rest.find_first_of(u"/?#:");
-  std::u16string host(rest.substr(0, end));
-  if (host.find(u'@') != std::u16string::npos) return {};  // user info: not a plain host
+// The host of an http or https address (scheme in any case), lower-cased, without its port and
+// without user information before it (userInfo tells whether there was some); empty for anything
+// else, or for an address with blanks or control characters in it.
+std::u16string HostOf(std::u16string_view url, bool* https, bool* userInfo = nullptr) {
+  for (char16_t c : url)
+    if (c <= u' ' || c == 0x7F) return {};
+  const size_t colon = url.find(u':');
+  if (colon == std::u16string_view::npos) return {};
+  std::u16string scheme(url.substr(0, colon));
+  for (auto& c : scheme)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (scheme != u"http" && scheme != u"https") return {};
+  if (https) *https = scheme == u"https";
+  std::u16string_view rest = url.substr(colon + 1);
+  if (rest.substr(0, 2) != u"//") return {};
+  rest = rest.substr(2);
+  // A browser ends the host at "\" too.
+  const size_t end = rest.find_first_of(u"/\\?#");
+  std::u16string_view authority = rest.substr(0, end);
+  const size_t at = authority.rfind(u'@');
+  if (userInfo) *userInfo = at != std::u16string_view::npos;
+  if (at != std::u16string_view::npos) authority = authority.substr(at + 1);
+  std::u16string host(authority.substr(0, authority.find(u':')));
   for (auto& c : host)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   return host;
+}
+
+// An https address on the host of one of the campus templates of the bundle (itself https).
+bool IsOwnCampusHttps(std::u16string_view url) {
+  bool https = false, userInfo = false;
+  const std::u16string host = HostOf(url, &https, &userInfo);
+  // "https://ours@elsewhere/" names another host; "https://x@ours/" is no address of ours either.
+  if (!https || userInfo || host.empty()) return false;
+  for (LPCWSTR id : kTemplateIds) {
+    bool templHttps = false;
+    const LPCWSTR templ = LoadBundleString(id);
+    if (templ && HostOf(templ, &templHttps) == host && templHttps) return true;
+  }
+  return false;
 }
 
 bool DeleteStrayIEFile() {
@@ -167,15 +190,7 @@ bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin
 }
 
 bool SetCampusCookies(const CKwStringW& url) {
-  bool https = false;
-  const std::u16string host = HostOf(url.View(), &https);
-  bool ours = false;
-  if (https && !host.empty()) {
-    for (LPCWSTR id : kTemplateIds) {
-      bool templHttps = false;
-      if (HostOf(LoadBundleString(id), &templHttps) == host && templHttps) ours = true;
-    }
-  }
+  const bool ours = IsOwnCampusHttps(url.View());
   if (!ours) {
     KW_LOG_TEXT(u"SetCampusCookies", LogLevel::Info, LogTag::CampusGroup,
                 u"campus cookies kept back: the address is no https address of a campus host");
@@ -187,6 +202,26 @@ bool SetCampusCookies(const CKwStringW& url) {
   InternetSetCookieW(url, nullptr, uin);
   InternetSetCookieW(url, nullptr, key);
   return true;
+}
+
+CampusLinkKind ClassifyCampusLink(std::u16string_view url) {
+  if (HostOf(url, nullptr).empty()) return CampusLinkKind::NotWeb;
+  return IsOwnCampusHttps(url) ? CampusLinkKind::OwnHttps : CampusLinkKind::Web;
+}
+
+CKwStringW CampusLinkToOpen(std::u16string_view url) {
+  switch (ClassifyCampusLink(url)) {
+    case CampusLinkKind::NotWeb:
+      return {};
+    case CampusLinkKind::Web:
+      // Left as it is: a "$KEY$" in another site's address must not be filled either.
+      return CKwStringW(std::u16string(url).c_str());
+    case CampusLinkKind::OwnHttps:
+      break;
+  }
+  CFmtString fmt;
+  Util::URL::GetSignFmt(fmt);
+  return fmt.DoFormat((std::u16string(url) + u"&clientuin=$UIN$&clientkey=$KEY$").c_str());
 }
 
 CKwStringW CampusTempFile(LPCWSTR suffix) {

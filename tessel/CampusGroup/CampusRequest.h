@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 
 #include "kw/com/Types.h"
 #include "kw/plinth/KwString.h"
@@ -52,6 +53,18 @@ bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin
 // campus templates of the bundle: the sign never goes in the clear or to another host. false when
 // the cookies were not set for that reason.
 bool SetCampusCookies(const CKwStringW& url);
+
+// A link taken from campus content (a page, a stored member record), by its parsed scheme and host:
+// NotWeb for anything but an http or https address with a host (and no blanks); OwnHttps for an
+// https address on the host of one of the campus templates of the bundle, with no user information
+// before it; Web for any other http or https address.
+enum class CampusLinkKind { NotWeb, Web, OwnHttps };
+CampusLinkKind ClassifyCampusLink(std::u16string_view url);
+
+// The address to open for such a link: empty for NotWeb (nothing is opened); the link as it is for
+// Web; for OwnHttps the link with "&clientuin=$UIN$&clientkey=$KEY$" appended and the sign
+// properties filled (Util::URL::GetSignFmt). The sign never goes to another host or in the clear.
+CKwStringW CampusLinkToOpen(std::u16string_view url);
 
 // "GlobalSysTemp:Temp\<new GUID><suffix>".
 CKwStringW CampusTempFile(LPCWSTR suffix);

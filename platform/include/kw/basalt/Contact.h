@@ -26,6 +26,9 @@ CKwStringW GetPublicHeadFile(DWORD uin);
 // The relation of the account to a uin: 1 for a contact of the world (a friend), else 0.
 DWORD GetRTypeByUin(DWORD uin);
 
+// Whether the value-added flag (a number such as 103) is lit for the uin; set by kw::SetVASFlag.
+BOOL IsVASFlagValid(DWORD uin, BYTE flag);
+
 }  // namespace Util::Contact
 
 namespace kw {
@@ -34,5 +37,8 @@ namespace kw {
 // OnContactIMStatusEvt(1, own uin, null), as the client does when the account goes online or
 // offline. Journal: "contact.status <uin> <status>". Nothing happens without an account.
 void SetOwnStatus(DWORD status);
+
+// Lights (or puts out) a value-added flag of a uin until the next reset.
+void SetVASFlag(DWORD uin, BYTE flag, bool lit);
 
 }  // namespace kw

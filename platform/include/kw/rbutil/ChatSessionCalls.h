@@ -2,9 +2,13 @@
 // of open chats (kw/trellis/ChatFrames.h): the main window of a chat, chat-frame events sent to a
 // chat's window, tip lines in a chat, and the names and checks the chat windows use.
 //
-// Journal lines: "chattip.line group 5001 0 \"text\"" for a tip line. An event reaches the
+// Journal lines: "chattip.line group 5001 0 \"text\"" for a tip line; "chatsession.open 5001 type 1
+// options RECORD" for a chat opened; "chatframe.sidebar-tab 5001 type 1 TAB" for a side-bar tab chosen. An event reaches the
 // window's view (its IAppChatFrameEventHandler), which journals it ("chatframe.event view ...").
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/KwData.h"
@@ -21,7 +25,25 @@ kw::ComPtr<IVuElement> GetChatSessionMainWnd(DWORD uin, DWORD sessionType);
 // session instead. E_FAIL when the chat has no window.
 HRESULT ChatFrameEvent(DWORD uin, DWORD chatType, DWORD eventId, IKwData* data);
 
+// Opens the chat window of uin (chat type 1 a group); recorded, not opened.
+HRESULT OpenChatSession(DWORD uin, DWORD chatType, IKwData* options);
+// Chooses the side-bar tab the chat's window shows (its text, for example a tab GUID or
+// "GroupControl"); recorded, with the calls in kw::SelectedSidebarTabs().
+HRESULT SelSidebarTabInChatFrame(DWORD uin, DWORD chatType, CKwStringW tab);
+
 }  // namespace Util::ChatSession
+
+namespace kw {
+
+struct SidebarTabChoice {
+  DWORD uin = 0;
+  DWORD chatType = 0;
+  std::u16string tab;
+};
+// Every side-bar tab choice since the last reset, in order.
+std::vector<SidebarTabChoice> SelectedSidebarTabs();
+
+}  // namespace kw
 
 namespace Util::RbChatSession {
 

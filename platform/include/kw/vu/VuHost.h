@@ -86,6 +86,17 @@ std::vector<Cookie> Cookies();
 void SetScriptResult(std::u16string_view function, const VARIANT& value);
 ComPtr<IIEHostSink> GetHostSink(IUnknown* webElement);
 
+// A click on a link of the web element's page: BeforeNavigate2 to every browser-event sink advised
+// on the element's browser (kw/vu/WebBrowserEvents.h), with the element's browser object as the
+// navigating browser, or a frame's own browser object when fromFrame. Unless a sink cancelled, the
+// element navigates there (a frame's navigation stays in the frame). Journal line
+// "web.link URL [(frame)] -> cancelled|goes on". sinks is -1 when webElement is no web element.
+struct LinkClick {
+  int sinks = -1;
+  bool cancelled = false;
+};
+LinkClick ClickWebLink(IUnknown* webElement, std::u16string_view url, bool fromFrame = false);
+
 // Member lists: a node for a member (replacing one of the same uin) and the selection.
 HRESULT AddMemberListNode(IUnknown* list, DWORD uin, const RECT& rect, int iconOffset);
 HRESULT SetSelectedUins(IUnknown* list, const std::vector<DWORD>& uins);

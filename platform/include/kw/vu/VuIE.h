@@ -1,7 +1,8 @@
 // The web element: IVuIE : IVuWebBrowser : IVuElement, one object made by either id. Its page
 // reaches the module through the host sink the module sets (IIEHostSink).
 //
-// What the stand-in journals: "web.navigate URL" (with " flags N" when N is not 0),
+// What the stand-in journals: "web.navigate URL" (with " flags N" when N is not 0 and " restricted"
+// in the restricted mode), "web.restricted on|off",
 // "web.script NAME("arg", ...)" and "web.cookie URL NAME=VALUE" (values pass the secret mask).
 #pragma once
 
@@ -43,13 +44,24 @@ struct IVuWebBrowser : IVuElement {
   KW_DECLARE_METHODS(IVuWebBrowser)
 };
 
-// 191 sets the host sink (kept with a reference until the element closes); 196 calls a script
+// The browser object of a web element: one per element, the same object on every ask. The module
+// only compares it and advises browser events on it (kw/vu/WebBrowserEvents.h).
+struct IWebBrowser2 : IDispatch {
+  KW_INTERFACE(IDispatch, "{3E9C5A14-7B20-4D6F-8A41-C0D2E5F61B37}");  // stand-in id
+  virtual HRESULT GetLocationURL(BSTR* url) = 0;  // slot 7: the address the element shows
+};
+
+// 190 gives the element's browser object; 191 sets the host sink (kept with a reference until the element closes); 196 calls a script
 // function of the page with count texts as arguments and, when result is given, writes the value
-// the page answers (VT_EMPTY unless a test scripted one); 221 sets a cookie for url.
+// the page answers (VT_EMPTY unless a test scripted one); 221 sets a cookie for url; 222 switches
+// the restricted mode, in which a page the element loads runs in the internet zone (no script
+// access to local files), whatever the address it came from.
 #define KW_METHODS_IVuIE(M, D)                                                                   \
+  M(D, 190, GetWebBrowser, (IWebBrowser2 * *browser), (browser))                                 \
   M(D, 191, SetHostSink, (IIEHostSink * sink), (sink))                                           \
   M(D, 196, CallScript, (BSTR name, long count, BSTR* args, VARIANT* result), (name, count, args, result)) \
-  M(D, 221, SetCookie, (BSTR url, BSTR name, BSTR value), (url, name, value))
+  M(D, 221, SetCookie, (BSTR url, BSTR name, BSTR value), (url, name, value))                   \
+  M(D, 222, SetRestrictedMode, (BOOL restricted), (restricted))
 
 struct IVuIE : IVuWebBrowser {
   KW_INTERFACE(IVuWebBrowser, "{6F3B89BA-3A7D-4E0F-A53F-874FAB545654}");

@@ -3,6 +3,7 @@
 
 #include "kw/com/Unknown.h"
 #include "kw/com/Variant.h"
+#include "kw/vu/VuIE.h"
 
 struct IKwWebBrowserEvents : IUnknown {
   KW_INTERFACE(IUnknown, "{5CF117A4-5618-4D5A-96C6-52899EDE5DA9}");
@@ -28,3 +29,13 @@ struct IKwWebBrowserEvents : IUnknown {
   virtual HRESULT OnDragLeave() = 0;                                                                  // slot 18
   virtual HRESULT OnDrop() = 0;                                                                       // slot 19
 };
+
+namespace Util::IEEvent {
+
+// Advises events on the browser: every later event of the browser reaches events until the browser
+// closes with its element (releasing the connection object does not end the advise). connection
+// (may be null) gets a new object with one reference; cookie numbers the advise. E_INVALIDARG for
+// a null browser or events, E_NOINTERFACE for a browser that is not a web element's.
+HRESULT AdviseWebBrowser(IWebBrowser2* browser, IKwWebBrowserEvents* events, IUnknown** connection, DWORD& cookie);
+
+}  // namespace Util::IEEvent

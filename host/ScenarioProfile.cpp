@@ -125,7 +125,11 @@ const bool registered = [] {
   RegisterScenarioCommand({"profile-info", "profile-info group UIN", 2, 2, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              const Profile p = ProfileOf(args);
-                             WithCalls(ctx, [&] { ctx.Print("OpenInfoPage(0) -> " + FormatHresult(p.logic->OpenInfoPage(0))); },
+                             WithCalls(ctx,
+                                       [&] {
+                                         ctx.Print("OpenInfoPage(null) -> " +
+                                                   FormatHresult(p.logic->OpenInfoPage(nullptr)));
+                                       },
                                        false);
                            }});
 

@@ -19,8 +19,8 @@ class CDefaultProfileLogic : public CDefaultLogic<IAppGroupProfileCtrlLogic> {
     Log("InitProfile", Args(profileRoot));
     return S_OK;
   }
-  HRESULT OpenInfoPage(DWORD param) override {
-    Log("OpenInfoPage", Args(param));
+  HRESULT OpenInfoPage(BSTR text) override {
+    Log("OpenInfoPage", Args(text));
     return S_OK;
   }
   HRESULT GetGroupTitle(BSTR* title) override {

@@ -104,8 +104,8 @@ class CDiscussProfileLogic : public CDefaultLogic<IAppDiscussProfileCtrlLogic> {
     Log("InitProfile", Args(profileRoot));
     return S_OK;
   }
-  HRESULT OpenInfoPage(DWORD param) override {
-    Log("OpenInfoPage", Args(param));
+  HRESULT OpenInfoPage(BSTR text) override {
+    Log("OpenInfoPage", Args(text));
     return S_OK;
   }
   HRESULT ModifyDiscussName(BSTR name, LONG* result) override {

@@ -337,6 +337,11 @@ HRESULT ElementCore::SetFocusable(BOOL on) {
   return S_OK;
 }
 
+HRESULT ElementCore::SetStyleFlag(BOOL on) {
+  SetBool("styleFlag", on);
+  return S_OK;
+}
+
 RECT ElementCore::ScreenRect() const {
   if (hasRect_) return rect_;
   return RECT{0, 0, size_.cx, size_.cy};

@@ -257,6 +257,10 @@ class CVuImage : public CVuElementImpl<IVuImage> {
     core_.SetNumber("imageState", state);
     return S_OK;
   }
+  HRESULT SetScaleFlag(BOOL on) override {
+    core_.SetBool("scale", on);
+    return S_OK;
+  }
 };
 
 class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
@@ -272,6 +276,10 @@ class CVuHeadButton : public CVuElementImpl<IVuHeadButton> {
   }
   HRESULT SetImageState(DWORD state) override {
     core_.SetNumber("imageState", state);
+    return S_OK;
+  }
+  HRESULT SetScaleFlag(BOOL on) override {
+    core_.SetBool("scale", on);
     return S_OK;
   }
   HRESULT SetUserData(IKwData* data) override {

@@ -362,8 +362,12 @@ TEST_F(DiscussLogicsTest, AFailedRenameRestoresTheTitleAndShowsThePrompt) {
     kw::JournalClear();
     LONG result = 7;
     ASSERT_EQ(Rename(u"Hiking", &result), S_OK);
+    kw::chatframe::ClearCallLog();
     ASSERT_TRUE(kw::CompleteDiscussRename(5, row.prompt ? &*row.prompt : nullptr));
     EXPECT_EQ(TitleEvents(), std::vector<std::string>{"view 188 {bsTitle:\"Weekend\"}"});
+    // The host's profile default is handed the name still stored, not the one that failed.
+    EXPECT_EQ(kw::chatframe::CallLog("DiscussProfileLogic"),
+              std::vector<std::string>{"DiscussProfileLogic.OpenInfoPage(\"Weekend\")"});
     const auto boxes = kw::MessageBoxes();
     ASSERT_EQ(boxes.size() - before, row.boxes);
     if (row.boxes) {
@@ -380,10 +384,14 @@ TEST_F(DiscussLogicsTest, AnUnnamedDiscussionGetsTheDefaultTitle) {
   MakeProfile(kUnnamedDiscuss);
   LONG result = 7;
   ASSERT_EQ(Rename(u"Named", &result), S_OK);
+  kw::chatframe::ClearCallLog();
   ASSERT_TRUE(kw::CompleteDiscussRename(1));
   const std::string expected =
       "view 188 {bsTitle:\"" + Util::Convert::WSToUtf8(LoadBundleString(u"CF_OUT_Discuss")) + "\"}";
   EXPECT_EQ(TitleEvents(), std::vector<std::string>{expected});
+  // The default is handed the stored (empty) name; only the title falls back to the default text.
+  EXPECT_EQ(kw::chatframe::CallLog("DiscussProfileLogic"),
+            std::vector<std::string>{"DiscussProfileLogic.OpenInfoPage(\"\")"});
 }
 
 TEST_F(DiscussLogicsTest, ARenameThatCannotBeSentIsAFailure) {
@@ -405,12 +413,15 @@ TEST_F(DiscussLogicsTest, ARenameThatCannotBeSentIsAFailure) {
     SCOPED_TRACE(row.what);
     kw::SetDiscussServiceAvailable(row.service);
     kw::JournalClear();
+    kw::chatframe::ClearCallLog();
     LONG result = 7;
     EXPECT_EQ(Rename(row.name, &result), row.hr);
     EXPECT_EQ(result, DiscussRenameResult::kNotSent);
     EXPECT_TRUE(kw::PendingDiscussRenames().empty());
     EXPECT_TRUE(kw::CounterSteps().empty());
     EXPECT_EQ(TitleEvents(), std::vector<std::string>{"view 188 {bsTitle:\"Weekend\"}"});
+    EXPECT_EQ(kw::chatframe::CallLog("DiscussProfileLogic"),
+              std::vector<std::string>{"DiscussProfileLogic.OpenInfoPage(\"Weekend\")"});
   }
   kw::SetDiscussServiceAvailable(true);
   LONG result = 7;

@@ -329,10 +329,11 @@ TEST_F(ProfileTest, TheInfoPageIsTheGroupSettingsWindowOnItsInformationPage) {
   Make(kGroup);
   kw::chatframe::ClearCallLog();
   // Without the settings service nothing is shown.
-  EXPECT_EQ(logic->OpenInfoPage(0), S_OK);
+  EXPECT_EQ(logic->OpenInfoPage(nullptr), S_OK);
   auto fake = fakes::InstallService<fakes::FakeGroupConfigFrameMgr, IGroupConfigFrameMgr>();
-  EXPECT_EQ(logic->OpenInfoPage(7), S_OK);
-  EXPECT_EQ(logic->OpenInfoPage(0), S_OK);
+  // The text is not read: the page is the window group's.
+  EXPECT_EQ(logic->OpenInfoPage(CKwBSTR(u"another group")), S_OK);
+  EXPECT_EQ(logic->OpenInfoPage(nullptr), S_OK);
   EXPECT_EQ(fake->Calls(), (std::vector<std::string>{
                                "ShowGroupConfigFrame({dwGroupSvrID:5001, nPage:1, nMode:1}) new window",
                                "ShowGroupConfigFrame({dwGroupSvrID:5001, nPage:1, nMode:1}) open window"}));
@@ -406,7 +407,7 @@ TEST_F(ProfileTest, WithoutTheHostProfileLogicTheHostCallsFail) {
   Make(kGroup);
   EXPECT_EQ(logic->InitProfile(root.get()), E_FAIL);
   EXPECT_EQ(logic->Uninit(), E_FAIL);
-  EXPECT_EQ(logic->OpenInfoPage(0), S_OK);
+  EXPECT_EQ(logic->OpenInfoPage(nullptr), S_OK);
 }
 
 TEST_F(ProfileTest, WithoutTheExtensionElementTheAreaIsStillBuilt) {

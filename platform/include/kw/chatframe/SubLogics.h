@@ -9,11 +9,12 @@
 
 // ---- profile area ----------------------------------------------------------------------------
 
-// 14 ends the area; 17 builds it under its root element; 19 opens the information page.
+// 14 ends the area; 17 builds it under its root element; 19 opens the information page, with a
+// text the window's logic may hand on (a discussion's stored name; the group logic reads none).
 #define KW_METHODS_IAppChatFrameProfileCtrlLogic(M, D)        \
   M(D, 14, Uninit, (), ())                                    \
   M(D, 17, InitProfile, (IUnknown * profileRoot), (profileRoot)) \
-  M(D, 19, OpenInfoPage, (DWORD param), (param))
+  M(D, 19, OpenInfoPage, (BSTR text), (text))
 
 struct IAppChatFrameProfileCtrlLogic : IAppChatFrameLogic {
   KW_INTERFACE(IAppChatFrameLogic, "{7BBD34F1-BB3A-44DA-BE79-2DB3BF5ACAFC}");

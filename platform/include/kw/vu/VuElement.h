@@ -115,7 +115,8 @@ struct IVuElementBase : IDispatch {
 // 60 hidden (TRUE hides), 61 and 63 read hidden and enabled back (an element is enabled and shown
 // until told otherwise), 62 enabled, 68 and 70 automatic width and height, 108 focusable.
 // 84 the mouse cursor over the element ("arrow", "hand"), 85 the inactive mark (TRUE: clicks do
-// not look like links), 98 the left offset of its content in pixels (stand-in slots).
+// not look like links), 98 the left offset of its content in pixels, 110 whether the style set by
+// name applies (stand-in slots).
 // 95, 96 size; 97 the position in the parent; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
 // screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
@@ -137,6 +138,7 @@ struct IVuElementBase : IDispatch {
   M(D, 102, SetMargins, (RECT margins), (margins))         \
   M(D, 106, SetAnchor, (BSTR anchor), (anchor))            \
   M(D, 108, SetFocusable, (BOOL on), (on))                 \
+  M(D, 110, SetStyleFlag, (BOOL on), (on))                 \
   M(D, 122, GetScreenRect, (RECT * out), (out))
 
 struct IVuVisualElement : IVuElementBase {

@@ -106,11 +106,13 @@ struct IVuMenuItem : IVuElement {
 // ---- other kinds -------------------------------------------------------------------------------
 
 // The image element. 194 (stand-in slot) is its state flag: 1 while it has no content, 0 once it has.
-// 192 (stand-in slot) shows the picture set last (counted as "applied").
+// 192 (stand-in slot) shows the picture set last (counted as "applied"); 195 (stand-in slot) scales
+// the picture to the element's size (TRUE) or shows it as it is.
 #define KW_METHODS_IVuImage(M, D)                    \
   M(D, 192, Apply, (), ())                           \
   M(D, 193, SetImageFile, (BSTR path), (path))       \
-  M(D, 194, SetImageState, (DWORD state), (state))
+  M(D, 194, SetImageState, (DWORD state), (state))   \
+  M(D, 195, SetScaleFlag, (BOOL on), (on))
 
 struct IVuImage : IVuElement {
   KW_INTERFACE(IVuElement, "{A280366E-B916-4930-9027-24D7F60134F3}");

@@ -97,9 +97,8 @@ HRESULT CAppDiscussProfileLogic::OnModifyNameCallback(LONG code, DWORD discussId
 
 void CAppDiscussProfileLogic::RestoreTitle(DWORD discussId) {
   const CKwStringW name = Util::Group::GetDiscussName(discussId);
-  // The host's profile logic takes the name through its information-page call; the name itself
-  // cannot travel in that call's DWORD argument, so the default is told with 0.
-  OpenInfoPage(0);
+  // The host's profile logic takes the stored name through its information-page call.
+  OpenInfoPage(CKwBSTR(name));
   kw::ComPtr<IUnknown> type;
   GetChatFrameType(type.put());
   kw::ComPtr<IKwData> record;

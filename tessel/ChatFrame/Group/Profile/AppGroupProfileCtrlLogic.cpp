@@ -212,7 +212,7 @@ HRESULT CAppGroupProfileCtrlLogic::OnClickProfileSignIcon(DWORD, IUnknown*, IKwD
   return 0;
 }
 
-HRESULT CAppGroupProfileCtrlLogic::OpenInfoPage(DWORD) {
+HRESULT CAppGroupProfileCtrlLogic::OpenInfoPage(BSTR) {
   kw::ComPtr<IGroupConfigFrameMgr> mgr;
   if (!GetPlatformService(IGroupConfigFrameMgr::iid, mgr.put_void()) || !mgr) return 0;
   kw::ComPtr<IKwData> request;

@@ -46,7 +46,7 @@ class CAppGroupProfileCtrlLogic
   // IAppChatFrameProfileCtrlLogic
   HRESULT Uninit() override;
   HRESULT InitProfile(IUnknown* profileRoot) override;
-  HRESULT OpenInfoPage(DWORD param) override;
+  HRESULT OpenInfoPage(BSTR text) override;
   // IAppGroupProfileCtrlLogic
   HRESULT GetGroupTitle(BSTR* title) override;
 

@@ -40,22 +40,11 @@ class CVuRichText : public CVuElementImpl<IVuRichText> {
   }
 };
 
-template <class T, class Itf>
-void Register(REFCLSID id, const char* name) {
-  RegisterElementKind(id, name, [](REFIID riid, void** out) -> HRESULT {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto obj = kw::MakeObject<T>();
-    if (!obj) return E_OUTOFMEMORY;
-    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
-  });
-}
-
 }  // namespace
 
 void RegisterDialogKinds() {
-  Register<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
-  Register<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
+  RegisterKind<CVuLinkItem, IVuLinkItem>(IVuLinkItem::iid, "LinkItem");
+  RegisterKind<CVuRichText, IVuRichText>(IVuRichText::iid, "RichText");
 }
 
 int RequestClose(IUnknown* window) {

@@ -437,17 +437,6 @@ class CVuHeadImage : public CVuElementImpl<IVuHeadImage> {
   long long reloads_ = 0;
 };
 
-template <class T, class Itf>
-ElementFactory Factory() {
-  return [](REFIID riid, void** out) -> HRESULT {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto obj = kw::MakeObject<T>();
-    if (!obj) return E_OUTOFMEMORY;
-    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
-  };
-}
-
 ElementCore* OpenFrame(HWND window) {
   auto* core = static_cast<ElementCore*>(window);
   const auto& frames = FrameRegistry();
@@ -468,15 +457,15 @@ std::vector<ComPtr<IVuFrame>> OpenFrames() {
 }
 
 void RegisterFormKinds() {
-  RegisterElementKind(IVuFrame::iid, "Frame", Factory<CVuFrame, IVuFrame>());
-  RegisterElementKind(IVuLabel::iid, "Label", Factory<CVuLabel, IVuLabel>());
-  RegisterElementKind(IVuEditCtrl::iid, "EditCtrl", Factory<CVuEditCtrl, IVuEditCtrl>());
-  RegisterElementKind(IVuListCtrl::iid, "ListCtrl", Factory<CVuListCtrl, IVuListCtrl>());
-  RegisterElementKind(IVuListItem::iid, "ListItem", Factory<CVuListItem, IVuListItem>());
-  RegisterElementKind(IVuComboBox::iid, "ComboBox", Factory<CVuComboBox, IVuComboBox>());
-  RegisterElementKind(IVuCheckButton::iid, "CheckButton", Factory<CVuCheckButton, IVuCheckButton>());
-  RegisterElementKind(IVuRadioGroup::iid, "RadioGroup", Factory<CVuRadioGroup, IVuRadioGroup>());
-  RegisterElementKind(IVuHeadImage::iid, "HeadImage", Factory<CVuHeadImage, IVuHeadImage>());
+  RegisterElementKind(IVuFrame::iid, "Frame", FactoryOf<CVuFrame, IVuFrame>());
+  RegisterElementKind(IVuLabel::iid, "Label", FactoryOf<CVuLabel, IVuLabel>());
+  RegisterElementKind(IVuEditCtrl::iid, "EditCtrl", FactoryOf<CVuEditCtrl, IVuEditCtrl>());
+  RegisterElementKind(IVuListCtrl::iid, "ListCtrl", FactoryOf<CVuListCtrl, IVuListCtrl>());
+  RegisterElementKind(IVuListItem::iid, "ListItem", FactoryOf<CVuListItem, IVuListItem>());
+  RegisterElementKind(IVuComboBox::iid, "ComboBox", FactoryOf<CVuComboBox, IVuComboBox>());
+  RegisterElementKind(IVuCheckButton::iid, "CheckButton", FactoryOf<CVuCheckButton, IVuCheckButton>());
+  RegisterElementKind(IVuRadioGroup::iid, "RadioGroup", FactoryOf<CVuRadioGroup, IVuRadioGroup>());
+  RegisterElementKind(IVuHeadImage::iid, "HeadImage", FactoryOf<CVuHeadImage, IVuHeadImage>());
 }
 
 }  // namespace kw::vu

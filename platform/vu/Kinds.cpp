@@ -589,17 +589,6 @@ class CVuWeb : public CKindWithState<IVuIE> {
   bool restricted_ = false;
 };
 
-template <class T, class Itf>
-ElementFactory FactoryOf() {
-  return [](REFIID riid, void** out) -> HRESULT {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto obj = kw::MakeObject<T>();
-    if (!obj) return E_OUTOFMEMORY;
-    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
-  };
-}
-
 template <class Kind>
 ElementFactory PlainFactory(const char* name) {
   return [name](REFIID riid, void** out) -> HRESULT {

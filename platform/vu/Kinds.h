@@ -4,11 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "kw/com/ComObject.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuHost.h"
 #include "kw/vu/VuIE.h"
 #include "kw/vu/VuKinds.h"
 
 namespace kw::vu {
+
+// The factory of an element kind: a new T, queried through its interface Itf.
+template <class T, class Itf>
+ElementFactory FactoryOf() {
+  return [](REFIID riid, void** out) -> HRESULT {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    auto obj = kw::MakeObject<T>();
+    if (!obj) return E_OUTOFMEMORY;
+    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
+  };
+}
+
+template <class T, class Itf>
+void RegisterKind(REFCLSID id, const char* name) {
+  RegisterElementKind(id, name, FactoryOf<T, Itf>());
+}
 
 // State the host API reads from kinds that have no interface for it.
 struct IVuStandInKindState : IUnknown {

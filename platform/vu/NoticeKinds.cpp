@@ -112,17 +112,6 @@ class CVuCellImage : public CVuElementImpl<IVuCellImage> {
   std::u16string file_;
 };
 
-template <class T, class Itf>
-ElementFactory Factory() {
-  return [](REFIID riid, void** out) -> HRESULT {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto obj = kw::MakeObject<T>();
-    if (!obj) return E_OUTOFMEMORY;
-    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
-  };
-}
-
 }  // namespace
 
 bool ClickMsgBoxExLink() {
@@ -138,9 +127,9 @@ void RegisterNoticeKinds() {
     return true;
   }();
   (void)hooked;
-  RegisterElementKind(IVuBubbleTip::iid, "BubbleTip", Factory<CVuBubbleTip, IVuBubbleTip>());
-  RegisterElementKind(IMsgBoxEx::iid, "MsgBoxEx", Factory<CMsgBoxEx, IMsgBoxEx>());
-  RegisterElementKind(IVuCellImage::iid, "CellImage", Factory<CVuCellImage, IVuCellImage>());
+  RegisterElementKind(IVuBubbleTip::iid, "BubbleTip", FactoryOf<CVuBubbleTip, IVuBubbleTip>());
+  RegisterElementKind(IMsgBoxEx::iid, "MsgBoxEx", FactoryOf<CMsgBoxEx, IMsgBoxEx>());
+  RegisterElementKind(IVuCellImage::iid, "CellImage", FactoryOf<CVuCellImage, IVuCellImage>());
 }
 
 }  // namespace kw::vu

@@ -50,17 +50,6 @@ class CVuControl : public CVuElementImpl<IVuControl> {
   long long focus_ = 0;
 };
 
-template <class T, class Itf>
-void Register(REFCLSID id, const char* name) {
-  RegisterElementKind(id, name, [](REFIID riid, void** out) -> HRESULT {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    auto obj = kw::MakeObject<T>();
-    if (!obj) return E_OUTOFMEMORY;
-    return static_cast<Itf*>(obj.get())->QueryInterface(riid, out);
-  });
-}
-
 }  // namespace
 
 bool PushTabButton(IVuElement* tabCtrl, std::u16string_view buttonName, BOOL pushed) {
@@ -92,9 +81,9 @@ bool PushTabButton(IVuElement* tabCtrl, std::u16string_view buttonName, BOOL pus
 }
 
 void RegisterTabKinds() {
-  Register<CVuTabCtrl, IVuTabCtrl>(IVuTabCtrl::iid, "TabCtrl");
-  Register<CVuTabButton, IVuTabButton>(IVuTabButton::iid, "TabButton");
-  Register<CVuControl, IVuControl>(IVuControl::iid, "Control");
+  RegisterKind<CVuTabCtrl, IVuTabCtrl>(IVuTabCtrl::iid, "TabCtrl");
+  RegisterKind<CVuTabButton, IVuTabButton>(IVuTabButton::iid, "TabButton");
+  RegisterKind<CVuControl, IVuControl>(IVuControl::iid, "Control");
 }
 
 }  // namespace kw::vu

@@ -156,7 +156,7 @@ TEST_F(CampusUserInfoMgr, ExpiryBoundaryAndLargeSpan) {
     EXPECT_EQ(Get(kMember, FALSE, &record), S_OK);
     EXPECT_TRUE(record);
     EXPECT_EQ(net->Requests().size(), c.downloads ? 1u : 0u) << c.now;
-    if (c.downloads) EXPECT_EQ(Header(0, "Servertime"), "42");
+    if (c.downloads) { EXPECT_EQ(Header(0, "Servertime"), "42"); }
   }
 }
 

@@ -98,7 +98,7 @@ TEST_F(CampusUserInfoDoc, ResponseAndMemberChecks) {
     record->Clear();
     record->SetStr(u"keep", u"old");
     EXPECT_EQ(Read(c.xml), c.ok) << c.xml;
-    if (!c.ok) EXPECT_EQ(Dump(), "{keep:\"old\"}") << c.xml;
+    if (!c.ok) { EXPECT_EQ(Dump(), "{keep:\"old\"}") << c.xml; }
   }
 }
 

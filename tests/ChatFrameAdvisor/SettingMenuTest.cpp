@@ -262,7 +262,7 @@ TEST_F(SettingMenuTest, LeavingTheGroup) {
     kw::ScriptMessageBoxAnswers({row.answer});
     kw::ScriptGroupQuitRefusal(row.refusal);
     EXPECT_EQ(Choose(*advisor, u"IDM_TOPTOOLBAR_GROUPSETTING_EXITGROUP"), 1);
-    if (row.answerQuit) EXPECT_EQ(kw::AnswerGroupQuit(row.result), 1u);
+    if (row.answerQuit) { EXPECT_EQ(kw::AnswerGroupQuit(row.result), 1u); }
     EXPECT_EQ(kw::JournalLines("msgbox"), row.boxes);
     EXPECT_EQ(ext->ids, std::vector<std::string>{row.report});
     EXPECT_EQ(kw::JournalLines("group.quit").size(), row.quits);

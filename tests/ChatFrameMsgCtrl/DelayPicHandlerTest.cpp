@@ -94,7 +94,7 @@ class DelayPicTest : public MsgTest {
 TEST_F(DelayPicTest, PicturesWithoutDataGetThePlaceholder) {
   kw::SetBundleString(u"platform:CF_GETGROUPPIC_TIP", u"Click to get the picture");
   ComPtr<IKwMsgPack> pack =
-      Receive({{1}, {3, kPicA, kPathA}, {3, kPicB, u"UserDataImage:Group\\b.gif"}, {3, kPicA, kPathA}});
+      Receive({{1, GUID_NULL, u""}, {3, kPicA, kPathA}, {3, kPicB, u"UserDataImage:Group\\b.gif"}, {3, kPicA, kPathA}});
   const std::string placeholder =
       "image(\"UserDataImage:Group\\\\a.gif\" pic {11111111-2222-3333-4444-555555555555} "
       "shows \"platformres:ChatFrame\\\\Group\\\\manualGet.gif\" tip \"Click to get the picture\" "

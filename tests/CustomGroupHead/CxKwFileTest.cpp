@@ -30,7 +30,7 @@ TEST_F(CxKwFileTest, ReadCountsWholeItemsOnly) {
     ASSERT_TRUE(file.IsOpen());
     char buffer[32] = {};
     EXPECT_EQ(file.Read(buffer, row.size, row.count), row.expected) << row.stored << " " << row.size << "x" << row.count;
-    if (row.stored >= 8 && row.size == 4) EXPECT_EQ(std::string(buffer, 8), "aaaaaaaa");
+    if (row.stored >= 8 && row.size == 4) { EXPECT_EQ(std::string(buffer, 8), "aaaaaaaa"); }
   }
 }
 

@@ -165,7 +165,7 @@ TEST_F(GroupHeadIndexTest, ParsingFixtures) {
     EXPECT_EQ(logic.QueuedCount(), row.queued);
     EXPECT_EQ(seen->seen, row.notified);
     EXPECT_TRUE(Logged(u"开始解析 GlobalSysTemp:idx.xml"));
-    if (row.log) EXPECT_TRUE(Logged(row.log));
+    if (row.log) { EXPECT_TRUE(Logged(row.log)); }
   }
 }
 

@@ -57,7 +57,7 @@ class HeadContainerTest : public ::testing::Test {
   }
 
   void Fill(long width, int heads, DWORD max = 0xFFFFFFFF) {
-    grid->SetSize(SIZE{width, 0});
+    grid->SetSize(SIZE{static_cast<LONG>(width), 0});
     grid->SetSink(sink.get(), max);
     kw::ComPtr<IKwArray> list;
     Util::Data::CreateKwArray(list.put());

@@ -77,7 +77,7 @@ TEST_F(ObjectIdentityTest, EveryCreatableClassKeepsOneIdentity) {
       for (const IID& iid : interfaces) {
         ComPtr<IUnknown> itf;
         EXPECT_EQ(object->QueryInterface(iid, itf.put_void()), S_OK) << kw::GuidToString(iid);
-        if (itf) EXPECT_EQ(IdentityOf(itf.get()), object.get()) << kw::GuidToString(iid);
+        if (itf) { EXPECT_EQ(IdentityOf(itf.get()), object.get()) << kw::GuidToString(iid); }
       }
       EXPECT_EQ(RefCountOf(object.get()), 1u) << "only our reference is left";
       ComPtr<IUnknown> second;

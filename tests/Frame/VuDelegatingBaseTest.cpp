@@ -251,7 +251,10 @@ TEST_F(VuDelegatingBaseTest, SecondaryForwardingLeavesTheInnersCountAsItWas) {
 
 // An inner session whose two flag slots answer differently, with or without the second interface.
 #define KW_TEST_NOT_CALLED(D, slot, name, params, args) \
-  HRESULT name params override { return E_NOTIMPL; }
+  HRESULT name params override {                       \
+    [](auto&&...) {} args;                             \
+    return E_NOTIMPL;                                  \
+  }
 class CFakeInnerSession : public kw::HostObject<IRbChatSession> {
  public:
   KW_FOR_EACH_METHOD(IAppChatFrameComponent, KW_TEST_NOT_CALLED, _)

@@ -53,7 +53,7 @@ TEST_F(InfoMgrTest, ParseStoresButtonsByIdAndChecksTheirParts) {
   for (const Row& row : rows) {
     ComPtr<IKwData> b = Button(row.id);
     EXPECT_EQ(row.text.has_value(), b != nullptr) << row.id;
-    if (b && row.text) EXPECT_EQ(*row.text, Text(b.get(), u"text")) << row.id;
+    if (b && row.text) { EXPECT_EQ(*row.text, Text(b.get(), u"text")) << row.id; }
   }
   // "65537" does not stand in for button 1, and every skipped id is logged.
   EXPECT_TRUE(Logged("[EXCEPTION] button id [65537] is not in 1..65535, skipped"));

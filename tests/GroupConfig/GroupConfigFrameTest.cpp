@@ -395,7 +395,7 @@ TEST_F(GroupConfigTest, TheCloseRequestMatrix) {
     BOOL cancel = FALSE;
     param->GetBool(u"bCancelClose", &cancel);
     EXPECT_EQ(cancel != FALSE, r.keptOpen);
-    if (r.keptOpen) EXPECT_EQ(Prop(u"frm_GroupInfo", "hidden"), "0");
+    if (r.keptOpen) { EXPECT_EQ(Prop(u"frm_GroupInfo", "hidden"), "0"); }
     kw::GetHostCore()->UnregisterSink(IKwDataReportExt::iid, ext.get());
   }
 }

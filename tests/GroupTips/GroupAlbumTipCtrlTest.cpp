@@ -166,7 +166,7 @@ class GroupAlbumTipCtrlTest : public ::testing::Test {
     CDownloadFileCenter center(kCacheFolder);
     const CKwStringW path = center.GetCacheFilePath(SnapshotUrl(name).c_str());
     ASSERT_TRUE(kw::WriteFileBytes(path.View(), Png()));
-    if (mtime) ASSERT_TRUE(kw::test::SetMTime(path.View(), mtime));
+    if (mtime) { ASSERT_TRUE(kw::test::SetMTime(path.View(), mtime)); }
   }
   static bool IsCached(const std::u16string& name) {
     CDownloadFileCenter center(kCacheFolder);
@@ -318,7 +318,7 @@ TEST_F(GroupAlbumTipCtrlTest, TheBinderHearsOnceWhenTheQueueHasDrained) {
     Give(kGroupB, {});
     auto sink = kw::MakeObject<PicSinkRecorder>();
     EXPECT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, sink.get()), S_FALSE);
-    if (c.rebindToB) EXPECT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, sink.get()), S_FALSE);
+    if (c.rebindToB) { EXPECT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, sink.get()), S_FALSE); }
     for (const Answer& a : c.answers) {
       ASSERT_TRUE(net->Respond(a));
       RunLoop();

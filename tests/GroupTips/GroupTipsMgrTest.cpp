@@ -113,7 +113,7 @@ TEST_F(TipsMgrTest, WithoutTheHostServiceEveryOperationSucceedsAndNothingShows) 
     EXPECT_EQ(kw::FireClientLock(0), std::vector<HRESULT>{S_OK});
     kw::Scheduler::RunPending();
     EXPECT_FALSE(kw::FloatingCardContent());
-    if (!c.available) EXPECT_TRUE(kw::JournalLines("cards.host").empty());
+    if (!c.available) { EXPECT_TRUE(kw::JournalLines("cards.host").empty()); }
   }
 }
 

@@ -142,7 +142,7 @@ Bytes MakeBmp(int w, int h, BYTE r, BYTE g, BYTE b) {
   file[1] = 'M';
   Put32(file, 2, static_cast<uint32_t>(14 + dib.size()));
   Put32(file, 10, 54);
-  file.insert(file.end(), dib.begin(), dib.end());
+  for (BYTE b : dib) file.push_back(b);  // not insert: GCC 12 warns falsely on a fixed-size head
   return file;
 }
 
@@ -156,7 +156,7 @@ Bytes MakeIco(const Bytes& entry, int w, int h) {
   Put16(ico, 6 + 6, 24);
   Put32(ico, 6 + 8, static_cast<uint32_t>(entry.size()));
   Put32(ico, 6 + 12, 22);
-  ico.insert(ico.end(), entry.begin(), entry.end());
+  for (BYTE b : entry) ico.push_back(b);
   return ico;
 }
 

@@ -33,6 +33,7 @@
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuHost.h"
 #include "support/ServiceFakes.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ class FakeTipCtrl : public kw::vu::CVuElementImpl<ICampusGroupUserTipCtrl> {
   std::string member;
 };
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 // The client's parameters object of a protocol link.
 class FakeObjectParams : public kw::HostObject<IKwObjectParams> {

@@ -27,6 +27,7 @@
 #include "kw/vu/VuDesiredSize.h"
 #include "kw/vu/VuHost.h"
 #include "support/ServiceFakes.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -120,14 +121,7 @@ class FakeUserInfoMgr : public kw::HostObject<ICampusGroupUserInfoMgr>, public f
   std::map<std::pair<DWORD, DWORD>, std::vector<std::u16string>> albums;
 };
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Utf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 std::string Prop(IUnknown* element, const char* key) { return kw::vu::GetProperty(element, key).value_or(""); }
 bool Hidden(IUnknown* element) { return Prop(element, "hidden") == "1"; }

@@ -26,6 +26,7 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMenuHost.h"
 #include "support/ServiceFakes.h"
+#include "support/ReportRecorder.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
@@ -60,14 +61,7 @@ class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
   std::vector<std::string> counts;
 };
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 class MsgConfigMenuTest : public ::testing::Test {
  protected:

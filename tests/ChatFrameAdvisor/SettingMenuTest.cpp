@@ -23,6 +23,7 @@
 #include "support/ChatWorld.h"
 #include "support/FakeManagementServices.h"
 #include "support/ServiceFakes.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ bool InstallWorld(kw::GroupRole role, DWORD levelFlag = 0) {
       .Install();
 }
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 class SettingMenuTest : public ::testing::Test {
  protected:

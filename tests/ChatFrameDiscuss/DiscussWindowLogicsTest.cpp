@@ -21,6 +21,7 @@
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuHost.h"
 #include "support/ChatWorld.h"
+#include "support/ReportRecorder.h"
 
 namespace discuss {
 namespace {
@@ -42,14 +43,7 @@ std::vector<std::string> TitleEvents() {
   return out;
 }
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 // The three logics made for a window of kDiscuss (or another id), with the window open so that
 // its title events reach the host's view.

@@ -26,6 +26,7 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/UtilVu.h"
 #include "support/FakeManagementServices.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ constexpr DWORD kOtherGroup = 5009;
 constexpr GUID kProfileLogicId = "{43D2949F-B086-43AF-A331-67B6833A3CC0}"_guid;
 const std::u16string kSign = u"S1GN0123456789abcdef0123456789ab";
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 std::optional<std::string> Prop(IUnknown* root, std::u16string_view path, const std::string& key) {
   ComPtr<IVuElement> e = kw::vu::FindByPath(root, path);

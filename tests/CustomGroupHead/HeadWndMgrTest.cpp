@@ -20,6 +20,7 @@
 #include "kw/rbutil/HeadChanges.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/vu/VuHost.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -85,14 +86,7 @@ class FakeHeadWnd : public kw::HostObject<ICustomGroupHeadWndLogic> {
   ICustomGroupHeadWndMgr* m_owner = nullptr;
 };
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 class HeadWndMgrTest : public ::testing::Test {
  protected:

@@ -15,17 +15,11 @@
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "support/ReportRecorder.h"
 
 namespace reports {
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 inline kw::ComPtr<RecordingReportExt> RegisterReportExt() {
   auto ext = kw::MakeObject<RecordingReportExt>();

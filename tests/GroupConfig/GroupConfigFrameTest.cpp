@@ -30,6 +30,7 @@
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuWindows.h"
+#include "support/ReportRecorder.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ constexpr DWORD kRadioChanged = 0x280;
 constexpr DWORD kComboChanged = 0x180;
 constexpr DWORD kCloseRequest = 0x100;
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 // A window whose Create fails, to watch what the manager keeps.
 class FailingWindow : public kw::HostObject<IGroupConfigFrame> {

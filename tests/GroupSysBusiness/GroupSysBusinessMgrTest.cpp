@@ -14,6 +14,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/trellis/ChatFrames.h"
 #include "kw/trellis/ChatTips.h"
+#include "support/ReportRecorder.h"
 
 namespace sysbiz {
 namespace {
@@ -402,14 +403,7 @@ TEST_F(GroupSysBusinessMgrTest, TrayIcon) {
   EXPECT_EQ(tray->IsShowMsgBoxIconByGroup(6, nullptr), E_INVALIDARG);
 }
 
-class RecordingReportExt : public kw::HostObject<IKwDataReportExt> {
- public:
-  HRESULT OnReport(BSTR reportId) override {
-    ids.push_back(Util::Convert::WSToUtf8(kw::BstrView(reportId)));
-    return S_OK;
-  }
-  std::vector<std::string> ids;
-};
+using fakes::RecordingReportExt;
 
 TEST_F(GroupSysBusinessMgrTest, DisposeSystemMessage) {
   auto reports = kw::MakeObject<RecordingReportExt>();

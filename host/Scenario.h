@@ -43,6 +43,8 @@
 
 #include "kw/plinth/KwData.h"
 
+struct IKwCore;
+
 namespace host {
 
 class HostModule;
@@ -284,5 +286,8 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
                                const std::string& defaultModulePath, const TranscriptEcho& echo = {});
 ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::string& defaultModulePath,
                                const TranscriptEcho& echo = {});
+
+// The platform core of the running scenario; ScenarioError when it is switched off.
+kw::ComPtr<IKwCore> Core();
 
 }  // namespace host

@@ -34,12 +34,6 @@ namespace {
 constexpr GUID kGroupSessionId = "{05D5EABE-F0BE-4115-862C-F8156FDAEEF7}"_guid;
 constexpr GUID kDiscussSessionId = "{B6214A7F-5642-44FF-91CC-54326A5EA1B1}"_guid;
 
-kw::ComPtr<IKwCore> Core() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  return core;
-}
-
 DWORD ChatType(const ScenarioArgs& args, size_t i) {
   return args.Choice(i, {"group", "discuss"}) == 0 ? ChatFrame::CFChatType_Group : ChatFrame::CFChatType_Discuss;
 }

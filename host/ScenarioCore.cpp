@@ -42,12 +42,6 @@ struct IScenarioPlain : IUnknown {
 };
 class ScenarioPlainObject : public kw::HostObject<IScenarioPlain> {};
 
-kw::ComPtr<IKwCore> Core() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  return core;
-}
-
 // A key: "GUID_NULL" or a GUID text.
 GUID Key(const ScenarioArgs& args, size_t i) {
   if (args.Text(i) == "GUID_NULL") return GUID_NULL;
@@ -309,4 +303,10 @@ const bool registered = [] {
 }();
 
 }  // namespace
+kw::ComPtr<IKwCore> Core() {
+  kw::ComPtr<IKwCore> core;
+  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
+  return core;
+}
+
 }  // namespace host

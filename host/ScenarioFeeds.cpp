@@ -23,12 +23,6 @@
 namespace host {
 namespace {
 
-kw::ComPtr<IKwCore> Core() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  return core;
-}
-
 kw::ComPtr<IGroupDyncInfoMgr> Manager() {
   kw::ComPtr<IGroupDyncInfoMgr> mgr;
   if (FAILED(Core()->QueryService(IGroupDyncInfoMgr::iid, mgr.put_void())) || !mgr)

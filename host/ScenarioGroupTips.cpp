@@ -12,12 +12,6 @@
 namespace host {
 namespace {
 
-kw::ComPtr<IKwCore> Core() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  return core;
-}
-
 kw::ComPtr<IVuElement> ShownCard() {
   auto content = kw::FloatingCardContent();
   if (!content) throw ScenarioError("no card is shown (run the loop after group-hover, with advance 0)");

@@ -57,12 +57,6 @@ class RefreshListener : public kw::HostObject<IGroupMiniportalEvt> {
   std::string name_;
 };
 
-kw::ComPtr<IKwCore> Core() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  return core;
-}
-
 void Register(REFIID point, IUnknown* sink) {
   if (FAILED(Core()->RegisterSink(point, GUID_NULL, nullptr, sink))) throw ScenarioError("the core refused the registration");
 }

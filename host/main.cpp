@@ -13,6 +13,7 @@
 #include "Diff.h"
 #include "HostModule.h"
 #include "Scenario.h"
+#include "SetUp.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ int Help(int argc, char** argv, int i) {
     std::cout << *text;
     return 0;
   }
-  std::cerr << "tessel-host: no command '" << topic << "' (tessel-host help lists the commands)\n";
+  std::vector<std::string> names = {"names"};
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) names.push_back(c->name);
+  const std::string near = host::NearestName(topic, names);
+  std::cerr << "tessel-host: no command '" << topic << "' ("
+            << (near.empty() ? "" : "did you mean '" + near + "'? ") << "tessel-host help lists the commands)\n";
   return 2;
 }
 
@@ -64,10 +69,20 @@ int main(int argc, char** argv) {
   if (i >= argc) return Usage("no command given");
   const std::string mode = argv[i];
   if (mode == "help") return Help(argc, argv, i);
-  if (mode != "run" && mode != "check") return Usage("unknown command '" + mode + "'");
+  if (mode != "run" && mode != "check") {
+    const std::string near = host::NearestName(mode, {"run", "check", "help"});
+    return Usage("unknown command '" + mode + "'" + (near.empty() ? "" : " (did you mean '" + near + "'?)"));
+  }
   if (i + 2 != argc) return Usage("'" + mode + "' takes one scenario file");
   for (const std::string& name : host::ScenarioCommandConflicts())
     std::cerr << "tessel-host: the command '" << name << "' is registered twice\n";
+
+  // A bad data folder would otherwise let the scenario run with every write of the module failing.
+  if (const std::string why = host::CheckDataFolders(); !why.empty()) {
+    std::cerr << "tessel-host: " << why << "\n";
+    return 2;
+  }
+  host::RemovePrivateFolderOnSignals();
 
   const std::filesystem::path file = argv[i + 1];
   if (mode == "run") {

@@ -117,6 +117,9 @@ class CGroupConfigFrame
   // What tests read.
   DWORD GroupUin() const { return m_groupUin; }
   int Mode() const { return m_mode; }
+  static bool KnownMode(int mode) {
+    return mode == GroupConfigFrameRequest::kModeNormal || mode == GroupConfigFrameRequest::kModeAddGroup;
+  }
   int Page() const { return m_page; }
   DWORD GroupInfoState() const { return m_groupInfoState; }
   DWORD MemberListState() const { return m_memberListState; }

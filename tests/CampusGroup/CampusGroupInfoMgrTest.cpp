@@ -316,8 +316,10 @@ TEST_F(CampusInfoMgr, TwoPageElementsOfOneGroupShareOneDownloadAndBothShowIt) {
     for (auto& element : elements) {
       const std::string url = shown(element.get());
       ASSERT_NE(url, "nothing");
+      const std::string plain = url.substr(1, url.size() - 2);  // the tree prints the path quoted
+      const std::u16string file = u"OSRoot:" + std::u16string(Util::Convert::Utf8ToWS(plain).View());
       std::string body;
-      ASSERT_TRUE(kw::ReadFileBytes(u"OSRoot:" + std::u16string(Util::Convert::Utf8ToWS(url.substr(1, url.size() - 2)).View()), &body)) << url;
+      ASSERT_TRUE(kw::ReadFileBytes(file, &body)) << url;
       EXPECT_EQ(body, page);
       urls.push_back(url);
     }

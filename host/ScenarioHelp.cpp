@@ -340,7 +340,7 @@ std::string Join(const std::vector<std::string>& words, size_t width) {
 std::string ScenarioHelpOverview() {
   std::ostringstream out;
   out << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
-         "       tessel-host help [names|COMMAND]\n"
+         "       tessel-host help [names|COMMAND...]\n"
          "\n"
          "run plays FILE and prints its transcript as it goes (exit 0, or 2 when it cannot run);\n"
          "check also compares it with FILE's .expected file (exit 1 and a diff when it differs).\n"

@@ -1,7 +1,7 @@
 // tessel-host: loads the module like the client does and plays scenario files against it.
 //   tessel-host run FILE      plays FILE and prints its transcript as it is made
 //   tessel-host check FILE    plays FILE and compares the transcript with FILE's NAME.expected
-//   tessel-host help [names|COMMAND]   the commands, the names a scenario may use, one command
+//   tessel-host help [names|COMMAND...]   the commands, the names a scenario may use, commands
 // --module PATH (before the command) or $TESSEL_MODULE names the module file to load; --http real
 // sends downloads over the network instead of answering them from the fixture folder.
 #include <cstdio>
@@ -20,7 +20,7 @@ namespace {
 int Usage(const std::string& why) {
   std::cerr << "tessel-host: " << why << "\n"
             << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
-               "       tessel-host help [names|COMMAND]     (tessel-host --help: the same as help)\n";
+               "       tessel-host help [names|COMMAND...]     (tessel-host --help: the same as help)\n";
   return 2;
 }
 
@@ -29,21 +29,23 @@ int Help(int argc, char** argv, int i) {
     std::cout << host::ScenarioHelpOverview();
     return 0;
   }
-  const std::string topic = argv[i + 1];
-  if (topic == "names") {
-    std::cout << host::ScenarioHelpNames();
-    return 0;
+  // Several topics print one after another (scripts/commands-doc.sh asks for all at once).
+  for (int t = i + 1; t < argc; ++t) {
+    const std::string topic = argv[t];
+    if (topic == "names") {
+      std::cout << host::ScenarioHelpNames();
+    } else if (auto text = host::ScenarioHelpFor(topic)) {
+      std::cout << *text;
+    } else {
+      std::vector<std::string> names = {"names"};
+      for (const host::ScenarioCommand* c : host::ScenarioCommands()) names.push_back(c->name);
+      const std::string near = host::NearestName(topic, names);
+      std::cerr << "tessel-host: no command '" << topic << "' ("
+                << (near.empty() ? "" : "did you mean '" + near + "'? ") << "tessel-host help lists the commands)\n";
+      return 2;
+    }
   }
-  if (auto text = host::ScenarioHelpFor(topic)) {
-    std::cout << *text;
-    return 0;
-  }
-  std::vector<std::string> names = {"names"};
-  for (const host::ScenarioCommand* c : host::ScenarioCommands()) names.push_back(c->name);
-  const std::string near = host::NearestName(topic, names);
-  std::cerr << "tessel-host: no command '" << topic << "' ("
-            << (near.empty() ? "" : "did you mean '" + near + "'? ") << "tessel-host help lists the commands)\n";
-  return 2;
+  return 0;
 }
 
 }  // namespace

@@ -54,16 +54,15 @@ generate() {
   echo '```'
   echo
   echo "## Each command (tessel-host help COMMAND)"
-  # The usage lines of the overview are indented by two blanks, their summaries by six.
-  local name
-  for name in $(sed -n -E 's/^  ([a-z][a-z0-9-]*).*/\1/p' <<<"$overview"); do
-    echo
-    echo "### $name"
-    echo
-    echo '```'
-    "$host" help "$name" || return 1
-    echo '```'
-  done
+  # The usage lines of the overview are indented by two blanks, their summaries by six; the help of
+  # each command starts with its "usage: NAME" line. One run of the host tells them all.
+  local names
+  names=$(sed -n -E 's/^  ([a-z][a-z0-9-]*).*/\1/p' <<<"$overview")
+  # shellcheck disable=SC2086
+  "$host" help $names | awk '
+    /^usage: / { if (open) print "```"; split($0, w, " "); print ""; print "### " w[2]; print ""; print "```"; open = 1 }
+    { print }
+    END { if (open) print "```" }' || return 1
 }
 
 made=$(generate) || {

@@ -11,6 +11,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/StoredFields.h"
 #include "GroupDync/GroupDyncInfoReader.h"
 #include "GroupDync/GroupFeedsJsonParser.h"
 #include "Include/IGroupChatFrameDyncExtMgr.h"
@@ -160,8 +161,12 @@ BOOL CGroupDyncInfoMgr::UpdateGroupDyncInfo(DWORD dwGroupUin, const CKwStringW& 
     return FALSE;
   const DWORD time = dwMsgTime != 0 ? dwMsgTime : GetRegulatedTime32();
   group->SetDyncInfoTime(time);
-  record->SetDWord(u"dwInfoTS", time);
-  record->SetStr(u"strDyncInfoContent", content.GetString());
+  ComPtr<IKwData> fields;
+  if (Util::Data::CreateKwData(fields.put())) {
+    fields->SetDWord(u"dwInfoTS", time);
+    fields->SetStr(u"strDyncInfoContent", content.GetString());
+    WriteFieldsAtOnce(record.get(), fields.get());
+  }
   KW_CALL_EXTENSIONS(kFunction, u"OnGroupDyncInfoUpdate(dwGroupUin, 0)", CollectGroupDyncEvtExtensions, nullptr,
                      [&](IGroupDyncEvt* ext) { ext->OnGroupDyncInfoUpdate(dwGroupUin, 0); });
   return TRUE;
@@ -329,10 +334,13 @@ void CGroupDyncInfoMgr::OnDownloadComplete(CKwHttpDownload* download, DWORD) {
         ComPtr<IKwArray> feeds;
         result->GetArray(u"arFeedsList", feeds.put());
         ComPtr<IKwData> record = GetRecord(groupUin, true);
-        if (record) {
-          record->SetDWord(u"dwLastModifyTS", lastModify);
-          record->SetArray(u"FeedsArray", feeds.get());
-          if (latest) record->SetData(u"dataTextFeed", latest.get());
+        ComPtr<IKwData> fields;
+        if (record && Util::Data::CreateKwData(fields.put())) {
+          // One store write: a stamp kept over an older list would keep that list for good.
+          fields->SetDWord(u"dwLastModifyTS", lastModify);
+          fields->SetArray(u"FeedsArray", feeds.get());
+          if (latest) fields->SetData(u"dataTextFeed", latest.get());
+          WriteFieldsAtOnce(record.get(), fields.get());
           KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupDync, u"save group feeds ok!");
         }
         CallSinks(*request, TRUE, feeds.get(), latest.get());

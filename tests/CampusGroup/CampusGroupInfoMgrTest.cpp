@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "CampusGroup/CampusGroupCodecs.h"
 #include "CampusGroup/CampusGroupInfoMgr.h"
 #include "CampusGroup/CampusRequest.h"
 #include "Frame/DllExports.h"
@@ -25,6 +29,7 @@
 #include "kw/services/CSProcessor.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "support/KillBurst.h"
 
 namespace {
 
@@ -53,8 +58,11 @@ std::string Bytes(std::initializer_list<int> b) {
 
 class CampusInfoMgr : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start({}); }
+  // The platform, the world and the manager; over the files of root when one is given.
+  void Start(const std::string& root) {
     kw::ResetPlatform();
+    if (!root.empty()) kw::SetFileRoot(root);
     kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
     kw::WorldBuilder()
         .Account(20002)
@@ -285,6 +293,71 @@ TEST_F(CampusInfoMgr, SinksAndOuts) {
   ASSERT_EQ(other->Connect(), S_OK);
   EXPECT_EQ(other->GetDynInfoIE(kGroup, nullptr, FALSE), S_OK);
   EXPECT_TRUE(kw::P2PTasks().empty());
+}
+
+// A campus info reply is stored whole: a process killed during a burst of replies leaves the fields
+// of the last acknowledged reply (or of the next), never fields of two.
+TEST_F(CampusInfoMgr, AKilledBurstOfRepliesLeavesTheFieldsOfOneReply) {
+  killtest::MemoryFiles memory;
+  const std::string base = killtest::MemoryFiles::Scratch("tessel-campus-kill");
+  ASSERT_FALSE(base.empty());
+  std::mt19937 random(5101);
+  killtest::Tally tally;
+  for (int round = 0; round < 25; ++round) {
+    const std::string root = base + "/" + std::to_string(round);
+    std::filesystem::create_directories(root);
+    mgr.reset();
+    kw::ResetPlatform();
+    kw::SetFileRoot(root);
+    ASSERT_FALSE(kw::test::LimitStoreDatabasePages(20002, 0)) << "no store may be open across the fork";
+    const int acked = killtest::KillDuringBurst(
+        [&](const killtest::Ack& ack) {
+          Start(root);
+          ComPtr<IKwData> request = kw::MakeRecord({{u"cSubCmd", BYTE(kCampusInfoSubCmd)}, {u"dwGroupId", kGroup}});
+          for (int n = 1;; ++n) {
+            const std::u16string t = Util::Convert::Utf8ToWS(std::to_string(n)).str();
+            ComPtr<IKwData> reply = kw::MakeRecord({{u"cOpResult", BYTE(1)},
+                                                    {u"dwGroupId", kGroup},
+                                                    {u"cstCampusName", u"campus " + t},
+                                                    {u"cstCollegeName", u"college " + t},
+                                                    {u"dwJoinTime", DWORD(n)},
+                                                    {u"cstrDegrees", u"degrees " + t}});
+            mgr->OnRecvReply(reply.get(), request.get());
+            ack(n);
+          }
+        },
+        random, 40000);
+    ASSERT_GT(acked, 0);
+    ComPtr<IKwData> record = Record();
+    int stored = 0;
+    // A record made but not yet written holds none of the fields: nothing was stored.
+    bool any = false;
+    for (const char16_t* key : {u"cstCampusName", u"cstCollegeName", u"dwJoinTime", u"cstrDegrees"}) {
+      BOOL has = FALSE;
+      if (record) record->HasKey(key, &has);
+      any = any || has;
+    }
+    if (any) {
+      DWORD joined = 0;
+      record->GetDWord(u"dwJoinTime", &joined);
+      const std::string t = std::to_string(joined);
+      stored = U8(Util::Data::GetKwDataStr(record.get(), u"cstCampusName")) == "campus " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstCollegeName")) == "college " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstrDegrees")) == "degrees " + t
+                   ? static_cast<int>(joined)
+                   : -1;
+    }
+    record = nullptr;
+    ++tally.rounds;
+    tally.updates += acked;
+    if (stored < 0) ++tally.torn;
+    else if (stored < acked) ++tally.lost;
+  }
+  killtest::PrintTally("campus info", tally);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.lost, 0);
+  kw::ResetPlatform();
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

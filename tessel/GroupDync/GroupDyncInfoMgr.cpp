@@ -7,6 +7,7 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/GroupSysDataCodec.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
@@ -17,7 +18,6 @@
 #include "Include/IGroupChatFrameDyncExtMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
@@ -40,14 +40,6 @@ void LogError(LPCWSTR function, const CKwStringW& text) {
   CKwStringW line(kLogExceptionPrefix);
   line += text;
   KW_LOG_TEXT(function, LogLevel::Error, LogTag::GroupDync, line);
-}
-
-// The feeds URL carries the sign as its KEY: log lines show it masked.
-CKwStringW MaskedSign(const CKwStringW& text) {
-  CKwStringW masked(text);
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  if (!sign.IsEmpty()) masked.Replace(sign.View(), u"***");
-  return CKwStringW(kw::MaskSecrets(masked.View()));
 }
 
 std::vector<ComPtr<IGroupDyncEvt>> CollectGroupDyncEvtExtensions(IUnknown* filter) {
@@ -283,11 +275,11 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     fmt.PropertyDWord(u"ALBUMTS", albumRead, u"%lu");
     const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_FEEDS_URL"));
     if (m_download.DownloadToBuffer(url.GetString())) {
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]", MaskedSign(url));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]", MaskSecretsForLog(url));
       return;
     }
     CKwStringW line;
-    line.Format(u"download file failed.URL[%s]", MaskedSign(url));
+    line.Format(u"download file failed.URL[%s]", MaskSecretsForLog(url));
     LogError(kFunction, line);
     m_queue.pop_front();
   }
@@ -323,7 +315,7 @@ void CGroupDyncInfoMgr::OnDownloadComplete(CKwHttpDownload* download, DWORD) {
     DWORD count = 0;
     if (download->GetDownloadedBuffer(&bytes, &count) && bytes && count > 0) {
       const std::string_view body(reinterpret_cast<const char*>(bytes), count);
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s", MaskedSign(Util::Convert::Utf8ToWS(body)));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s", MaskSecretsForLog(Util::Convert::Utf8ToWS(body)));
       ComPtr<IKwData> result;
       CGroupFeedsJsonParser parser;
       if (parser.Parse(body, result.put()) && result) {

@@ -192,7 +192,7 @@ const bool registered = [] {
                              for (const auto& t : tasks) {
                                std::string items;
                                for (const auto& [name, value] : t.items)
-                                 items += (items.empty() ? "" : ", ") + U8(name) + "=" + U8(value);
+                                 items += (items.empty() ? "" : ", ") + U8(name) + "=" + U8(kw::P2PItemShown(name, value));
                                ctx.Print("task " + std::to_string(t.id) + (t.started ? " started " : " made ") +
                                          U8(t.url) + " -> " + U8(t.file) + " {" + items + "}");
                              }

@@ -18,6 +18,7 @@
 #include "kw/plinth/CoGuid.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/InternetCookie.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
@@ -185,6 +186,9 @@ TEST_F(CampusInfoMgr, PageDownloadIsSignedStoredAndAnnounced) {
   EXPECT_EQ(U8(tasks[0].url), base + "/?" + U8(CampusSignature(u"https://campus.test/dyn/123456", u"TESTSIG").View()));
   const CKwStringW key = Util::Convert::Utf8ToWS(Item(tasks[0], u"Key"));
   EXPECT_EQ(U8(kw::SymmetryDecryStr(key, u"TESTKEY").View()), base + "/1700000000");
+  // The key goes to the downloader as it is, and shows masked wherever it is recorded.
+  EXPECT_EQ(kw::JournalLines("p2p.item"), (std::vector<std::string>{"1 Key ***", "1 Mxver 205", "1 Servertime 0"}));
+  for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find(U8(key.View())), std::string::npos) << line;
   EXPECT_EQ(Item(tasks[0], u"Mxver"), "205");
   EXPECT_EQ(Item(tasks[0], u"Servertime"), "0");
   EXPECT_EQ(kw::inet::Cookies().size(), 2u);

@@ -197,7 +197,7 @@ const bool registered = [] {
                                          U8(t.url) + " -> " + U8(t.file) + " {" + items + "}");
                              }
                            }});
-  DescribeScenarioCommand("p2p-tasks", {"Prints the task downloader's waiting tasks with their request items.", "",
+  DescribeScenarioCommand("p2p-tasks", {"Prints the task downloader's waiting tasks with their request items (a Key item as ***).", "",
                                         "", "p2p-tasks"});
 
   RegisterScenarioCommand(

@@ -69,8 +69,11 @@ TEST_F(ToolbarKillTest, AKilledBurstOfRepliesLeavesTheLastAcknowledgedListWithIt
         [&](const killtest::Ack& ack) {
           auto mgr = kw::MakeObject<CGToolbarInfoMgr>();
           mgr->UpdateToolbarInfo(kGroup);
+          ComPtr<IKwData> request;
+          Util::Data::CreateKwData(request.put());
+          request->SetDWord(u"dwGroupUin", kGroup);
           for (int n = 1; n < 60000; ++n) {
-            mgr->OnRecvReply(ListReply(n).get(), nullptr);
+            mgr->OnRecvReply(ListReply(n).get(), request.get());
             ack(n);
           }
         },

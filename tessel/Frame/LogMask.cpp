@@ -14,7 +14,8 @@ constexpr size_t kShortestSecret = 4;
 void ReplaceAll(std::u16string& text, const CKwStringW& secret) {
   if (secret.GetLength() < static_cast<int>(kShortestSecret)) return;
   const std::u16string_view s = secret.View();
-  for (size_t pos = text.find(s); pos != std::u16string::npos; pos = text.find(s, pos + 3)) text.replace(pos, s.size(), u"***");
+  for (size_t pos = text.find(s); pos != std::u16string::npos; pos = text.find(s, pos + 3))
+    text.replace(pos, s.size(), u"***");
 }
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }

@@ -279,7 +279,8 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     fmt.PropertyDWord(u"ALBUMTS", albumRead, u"%lu");
     const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_FEEDS_URL"));
     if (m_download.DownloadToBuffer(url.GetString())) {
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]", MaskSecretsForLog(url));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]",
+                    MaskSecretsForLog(url));
       return;
     }
     CKwStringW line;
@@ -320,7 +321,8 @@ void CGroupDyncInfoMgr::OnDownloadComplete(CKwHttpDownload* download, DWORD) {
     DWORD count = 0;
     if (download->GetDownloadedBuffer(&bytes, &count) && bytes && count > 0) {
       const std::string_view body(reinterpret_cast<const char*>(bytes), count);
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s", MaskSecretsForLog(Util::Convert::Utf8ToWS(body)));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s",
+                    MaskSecretsForLog(Util::Convert::Utf8ToWS(body)));
       ComPtr<IKwData> result;
       CGroupFeedsJsonParser parser;
       if (parser.Parse(body, result.put()) && result) {

@@ -346,9 +346,9 @@ TEST_F(GroupHeadIndexTest, AKilledBurstOfNewIndexesLeavesOneWholeRecord) {
           for (int n = 1; n < 3600; ++n) {
             CCustomGroupHeadCsLogic logic;
             logic.Start(notices.get());
-            net->Respond(Answer::Ok(VersionedIndex(n), {{"Last-Modified", HttpDateOf(n)},
-                                                        {"Content-Disposition",
-                                                         "attachment; filename=\"heads_" + std::to_string(n) + ".xml\""}}));
+            const std::string disposition = "attachment; filename=\"heads_" + std::to_string(n) + ".xml\"";
+            net->Respond(Answer::Ok(VersionedIndex(n),
+                                    {{"Last-Modified", HttpDateOf(n)}, {"Content-Disposition", disposition}}));
             Run();
             ack(n);
           }
@@ -364,7 +364,8 @@ TEST_F(GroupHeadIndexTest, AKilledBurstOfNewIndexesLeavesOneWholeRecord) {
     int version = 0;
     if (time != 0 || !name.empty() || !hash.empty()) {
       const int n = static_cast<int>(time - kBase);
-      version = time > kBase && name == "heads_" + std::to_string(n) + ".xml" && hash == HashOf(VersionedIndex(n)) ? n : -1;
+      const bool whole = time > kBase && name == "heads_" + std::to_string(n) + ".xml" && hash == HashOf(VersionedIndex(n));
+      version = whole ? n : -1;
     }
     stored = nullptr;
     updates += acked;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "GroupConfig/GroupConfigFrame.h"
@@ -81,9 +82,9 @@ HRESULT CGroupConfigFrame::Compare(IUnknown* first, IUnknown* second, BOOL* afte
       FAILED(second->QueryInterface(IKwDataRead::iid, b.put_void())) || !b || !after)
     return E_FAIL;
   int column = 0;
-  BOOL ascending = FALSE;
+  DWORD ascending = FALSE;
   a->GetInt(u"nColumn", &column);
-  a->GetBool(u"bAccend", &ascending);
+  ReadKwFlag(a.get(), u"bAccend", &ascending);
   for (;;) {
     int order = 0;
     int next = -1;

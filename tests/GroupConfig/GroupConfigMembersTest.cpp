@@ -14,6 +14,7 @@
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/StringBundle.h"
 #include "kw/plinth/Platform.h"
@@ -86,6 +87,20 @@ TEST(GroupMemberCompare, EachColumnWithItsTieBreaks) {
     BOOL after = FALSE;
     EXPECT_EQ(wnd->Compare(c.first.get(), c.second.get(), &after), S_OK);
     EXPECT_EQ(after, c.after);
+  }
+  // The list control may give the direction as a BOOL, a DWORD or an INT.
+  const struct {
+    kw::KwValue ascending;
+    BOOL after;
+  } kinds[] = {{true, TRUE}, {DWORD(1), TRUE}, {1, TRUE}, {false, FALSE}, {DWORD(0), FALSE}, {0, FALSE}};
+  for (const auto& k : kinds) {
+    ComPtr<IKwData> first = Row(10, u"a", u"1");
+    first->SetInt(u"nColumn", 0);
+    kw::MakeRecord({{u"bAccend", k.ascending}})->CopyTo(first.get());
+    SCOPED_TRACE(kw::DumpKwData(first.get()));
+    BOOL after = 7;
+    EXPECT_EQ(wnd->Compare(first.get(), Row(5, u"b", u"2").get(), &after), S_OK);
+    EXPECT_EQ(after, k.after);
   }
   BOOL after = FALSE;
   EXPECT_EQ(wnd->Compare(nullptr, Row(0, u"a", u"1").get(), &after), E_FAIL);

@@ -212,9 +212,9 @@ TEST_F(AttendContentTest, GroupEventsCloseAndRetitle) {
   ComPtr<IUnknown> sink;
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &untouched), E_NOINTERFACE);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &refused), E_NOINTERFACE);
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(AttendContentTest, MarkupWithoutTheThirdEditLeavesStoredTexts) {

@@ -249,14 +249,13 @@ TEST_F(GroupConfigTest, AWindowWhoseCreateFailedIsNotKept) {
   EXPECT_EQ(FailingWindow::shown, 0);
 }
 
-TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndLeavesOtherOutputsAlone) {
+TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndNullsOtherOutputs) {
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
   EXPECT_EQ(component->Connect(), S_OK);
-  IUnknown* sentinel = reinterpret_cast<IUnknown*>(0x1234);
-  IUnknown* out = sentinel;
+  IUnknown* out = reinterpret_cast<IUnknown*>(0x1234);
   EXPECT_EQ(component->GetSink(IKwGroupSink::iid, 0, 0, &out), E_NOINTERFACE);
-  EXPECT_EQ(out, sentinel);
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(GroupConfigTest, TheWindowAndItsManagerComeFromTheObjectMap) {

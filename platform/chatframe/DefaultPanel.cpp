@@ -163,15 +163,9 @@ class CDefaultPanelCtrl
  private:
   void WriteSidebarState(IKwData* data) const {
     switch (SidebarStateKind()) {
-      case FlagKind::Bool:
-        data->SetBool(u"bShow", static_cast<BOOL>(sidebarShown_));
-        break;
-      case FlagKind::Int:
-        data->SetInt(u"bShow", static_cast<int>(sidebarShown_));
-        break;
-      case FlagKind::DWord:
-        data->SetDWord(u"bShow", sidebarShown_);
-        break;
+      case FlagKind::Bool: data->SetBool(u"bShow", static_cast<BOOL>(sidebarShown_)); break;
+      case FlagKind::Int: data->SetInt(u"bShow", static_cast<int>(sidebarShown_)); break;
+      case FlagKind::DWord: data->SetDWord(u"bShow", sidebarShown_); break;
     }
   }
 

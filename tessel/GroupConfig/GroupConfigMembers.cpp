@@ -35,8 +35,8 @@ constexpr UINT kStyleWarning = 0x30;
 // holds. The selector is told so, and its answer is held to it here as well.
 struct AdditionLimit {
   DWORD exist = 0;
-  DWORD max = 0;          // nMaxMemberCount
-  bool hundred = false;   // the 100 in one go is what limits, which the user is told
+  DWORD max = 0;         // nMaxMemberCount
+  bool hundred = false;  // the 100 in one go is what limits, which the user is told
   DWORD Room() const { return max > exist ? max - exist : 0; }
 };
 

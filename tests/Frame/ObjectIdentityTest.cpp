@@ -110,6 +110,9 @@ TEST_F(ObjectIdentityTest, EveryQueryThatHandsNothingOutLeavesNull) {
       void* refused = stale;
       EXPECT_EQ(object->QueryInterface(kNoSuchInterface, &refused), E_NOINTERFACE);
       EXPECT_EQ(refused, nullptr);
+      refused = stale;
+      EXPECT_EQ(factory->CreateInstance(nullptr, kNoSuchInterface, &refused), E_NOINTERFACE);
+      EXPECT_EQ(refused, nullptr) << "the factory's refusal";
 
       ComPtr<IPlatformComponentEx> component;
       if (FAILED(object->QueryInterface(IPlatformComponentEx::iid, component.put_void())) || !component) continue;

@@ -7,6 +7,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
 #include "kw/com/ComPtr.h"
@@ -205,7 +206,7 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   CKwStringW shown(url);
   if (!sign.IsEmpty()) shown.Replace(sign.View(), u"***");
   MINIPORT_LOG_INFO(kFunction, u"start download file: %s", shown);
-  return m_download.Download(url, nullptr, nullptr, 0);
+  return StartServerDownload(m_download, url, nullptr, AddressCarries::Sign);
 }
 
 void CGroupMiniportalFileCenter::OnDownloadComplete(CKwHttpDownload* download, DWORD errorCode) {

@@ -388,7 +388,8 @@ TEST_F(SideBarTest, StatusNewsAndCookiesReachThePage) {
   // The sign key only for the loaded page's own file, masked.
   EXPECT_EQ(kw::JournalLines("web.cookie"),
             (std::vector<std::string>{"file:/// ptlang=2052", "file:/// clientuin=10001",
-                                      "file:///home/page/index.html clientkey=***", "file:/// MxVer=205"}));
+                                      Util::Convert::WSToUtf8(fakes::FakeHomePage()) + " clientkey=***",
+                                      "file:/// MxVer=205"}));
   const auto cookies = kw::vu::Cookies();
   ASSERT_EQ(cookies.size(), 4u);
   EXPECT_EQ(cookies[2].value, u"S1GN0123456789abcdef0123456789ab");

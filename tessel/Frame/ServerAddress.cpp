@@ -209,9 +209,9 @@ bool IsOwnLocalPage(std::u16string_view url) {
   for (char16_t c : plain)
     if (c < u' ' || c == 0x7F) return false;
   // The private folders and the module's own resources.
-  const CKwStringW keys[] = {PathKeyGlobalSysTemp(), PathKeyGlobalSysMisc(),  PathKeyUserDataRoot(),
-                             PathKeyUserDataImage(), PathKeyUserDataMisc(),   PathKeyUserSysMisc(),
-                             PathKeySysres(),        PathKeySysDuml(),        PathKeyPlatformDuml(),
+  const CKwStringW keys[] = {PathKeyGlobalSysTemp(), PathKeyGlobalSysMisc(), PathKeyUserDataRoot(),
+                             PathKeyUserDataImage(), PathKeyUserDataMisc(),  PathKeyUserSysMisc(),
+                             PathKeySysres(),        PathKeySysDuml(),       PathKeyPlatformDuml(),
                              PathKeyPlatformRes(),   PathKeyPlatformLocale()};
   for (const CKwStringW& key : keys) {
     // The folder itself, from a name inside it (a key alone need not resolve).
@@ -255,8 +255,8 @@ BOOL SetAddressCookie(IVuIE* ie, const CKwStringW& url, LPCWSTR name, LPCWSTR va
     allowed = address == kLocalPagesCookieUrl || IsServerAddressAllowed(address);
   }
   if (!allowed) {
-    LogRefused(u"SetAddressCookie", address, carries == AddressCarries::Sign ? u"no https address or page of ours"
-                                                                             : u"not an http or https address");
+    LogRefused(u"SetAddressCookie", address,
+               carries == AddressCarries::Sign ? u"no https address or page of ours" : u"not an http or https address");
     return FALSE;
   }
   if (ie) return SUCCEEDED(ie->SetCookie(CKwBSTR(url), CKwBSTR(name ? name : u""), CKwBSTR(value ? value : u"")));

@@ -24,7 +24,7 @@ struct IVuOtherWebBrowser;
 struct IVuWebBrowser;
 
 struct WebAddress {
-  bool web = false;       // passes the rule
+  bool web = false;  // passes the rule
   bool https = false;
   bool userInfo = false;  // "name@" before the host
   std::u16string host;    // lower case, without its port; empty unless web

@@ -105,7 +105,8 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   const CKwStringW pictureUrl = Str(item.get(), u"activityPicUrl");
   CKwStringW path;
   // A feed names any address: only web pictures are fetched.
-  if (IsServerAddressAllowed(pictureUrl.View())) path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+  if (IsServerAddressAllowed(pictureUrl.View()))
+    path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
   KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
                 u"Group Activity PicUrl[%s] FilePath[%s]", pictureUrl, path);
   if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\ActivityDefault.gif";

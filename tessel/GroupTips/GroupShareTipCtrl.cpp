@@ -121,7 +121,8 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
     const CKwStringW iconUrl = Str(item.get(), u"fileIconUrl");
     CKwStringW path;
     // A feed names any address: only web icons are fetched.
-    if (IsServerAddressAllowed(iconUrl.View())) path = m_icons.GetFile(iconUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+    if (IsServerAddressAllowed(iconUrl.View()))
+      path = m_icons.GetFile(iconUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
     KW_LOG_FORMAT(u"CGroupShareTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
                   u"Group File Share Icon Url[%s] FilePath[%s]", iconUrl, path);
     if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\DefaultShareFileTypeIcon.png";

@@ -38,7 +38,8 @@ class ServerAddressTest : public ::testing::Test {
   void TearDown() override { kw::ResetPlatform(); }
   // A page the module wrote into its own folders, as "file:///...".
   static CKwStringW OwnPage() {
-    return CKwStringW(u"file://") + FS::ConvertToPureFile((PathKeyGlobalSysTemp() + u"gm\\2052\\index.html").GetString());
+    const CKwStringW keyed = PathKeyGlobalSysTemp() + u"gm\\2052\\index.html";
+    return CKwStringW(u"file://") + FS::ConvertToPureFile(keyed.GetString());
   }
   std::shared_ptr<kw::http::ScriptedTransport> net;
 };
@@ -128,8 +129,8 @@ TEST_F(ServerAddressTest, EveryRoadRefusesWhatTheRuleRefuses) {
     }
 
     EXPECT_EQ(NavigateServerAddress(web.get(), url, 0), expected);
-    EXPECT_EQ(kw::JournalLines("web.navigate"), c.web ? std::vector<std::string>{Utf8(c.address)}
-                                                      : std::vector<std::string>{});
+    EXPECT_EQ(kw::JournalLines("web.navigate"),
+              c.web ? std::vector<std::string>{Utf8(c.address)} : std::vector<std::string>{});
     // A web address is no page of our own.
     EXPECT_EQ(NavigateOwnPage(web.get(), url, 0), E_INVALIDARG);
     EXPECT_EQ(NavigateOwnPage(other.get(), url, 0), E_INVALIDARG);

@@ -8,8 +8,8 @@
 struct AddressCase {
   const char* name;
   std::u16string address;
-  bool web;                 // passes the rule: opened, navigated or fetched as it is
-  std::u16string picture;   // a pushed picture source: what is fetched ("" for nothing)
+  bool web;                // passes the rule: opened, navigated or fetched as it is
+  std::u16string picture;  // a pushed picture source: what is fetched ("" for nothing)
 };
 
 inline const std::vector<AddressCase>& HostileAddresses() {

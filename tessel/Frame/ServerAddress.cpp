@@ -2,11 +2,11 @@
 
 #include "Frame/BundleString.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/PathKeys.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/HttpDownload.h"
 #include "kw/plinth/InternetCookie.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/rbutil/GroupSettingCalls.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/services/HttpP2PDownloader.h"
@@ -51,8 +51,7 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 }
 
 void LogRefused(LPCWSTR road, std::u16string_view url, LPCWSTR why) {
-  const CKwStringW shown(kw::MaskSecrets(url).c_str());
-  KW_LOG_FORMAT(road, LogLevel::Info, LogTag::Tessel, u"address refused (%s): %s", why, shown);
+  KW_LOG_FORMAT(road, LogLevel::Info, LogTag::Tessel, u"address refused (%s): %s", why, MaskSecretsForLog(url));
 }
 
 // Checks url for a road; logs and answers false when it may not go.

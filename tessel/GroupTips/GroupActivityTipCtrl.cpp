@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -140,7 +141,7 @@ HRESULT CGroupActivityTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
 void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {
   CKwStringW format(function);
   format += u"(%s)";
-  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSignInUrl(m_jumpUrl));
+  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSecretsForLog(m_jumpUrl));
   // Before a bind that showed an activity there is nothing to open.
   if (!m_jumpUrl.IsEmpty()) OpenServerAddress(m_jumpUrl, 0, u"", AddressCarries::Sign);
 }

@@ -89,10 +89,8 @@ BENCHMARK(BM_CampusDocFloorOldestFirst)->Arg(1000)->Arg(190000)->Unit(benchmark:
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
-    r.PerItem("campus member document, newest first: per item 190k / 1k", "BM_CampusDocNewestFirst", 1000, 190000,
-              1.5);
-    r.PerItem("campus member document, oldest first: per item 190k / 1k", "BM_CampusDocOldestFirst", 1000, 190000,
-              1.5);
+    r.PerItem("campus member document, newest first: per item 190k / 1k", "BM_CampusDocNewestFirst", 1000, 190000, 1.5);
+    r.PerItem("campus member document, oldest first: per item 190k / 1k", "BM_CampusDocOldestFirst", 1000, 190000, 1.5);
     r.PerItem("floor, newest first: per item 190k / 1k", "BM_CampusDocFloorNewestFirst", 1000, 190000);
     r.PerItem("floor, oldest first: per item 190k / 1k", "BM_CampusDocFloorOldestFirst", 1000, 190000);
     r.Ratio("campus member document, 190k newest first / floor", "BM_CampusDocNewestFirst/190000",

@@ -93,7 +93,9 @@ const std::string& Body() {
 }
 
 // Every download ends with a 404 that brings no body.
-void BM_CenterQueueCheckComplete(benchmark::State& state) { CenterQueueCheckComplete(state, Answer::Status(404), false); }
+void BM_CenterQueueCheckComplete(benchmark::State& state) {
+  CenterQueueCheckComplete(state, Answer::Status(404), false);
+}
 BENCHMARK(BM_CenterQueueCheckComplete)
     ->Arg(10)
     ->Arg(1000)

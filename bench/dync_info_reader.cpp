@@ -36,7 +36,8 @@ void SetUpWorld() {
   kw::ResetPlatform();
   kw::WorldBuilder world;
   world.Account(10001, u"Me").Group(kGroup, 5001, u"Hikers");
-  for (DWORD i = 0; i < 8; ++i) world.Member(10001 + i, kw::GroupRole::Member, u"Member " + std::u16string(1, u'0' + i));
+  for (DWORD i = 0; i < 8; ++i)
+    world.Member(10001 + i, kw::GroupRole::Member, u"Member " + std::u16string(1, u'0' + i));
   world.Install();
 }
 

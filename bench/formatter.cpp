@@ -40,8 +40,8 @@ void BM_FmtLine(benchmark::State& state) {
   DWORD n = 0;
   for (auto _ : state) {
     fmt::memory_buffer buf;
-    fmt::format_to(std::back_inserter(buf), "[{}] group {} took {:.3f} s, {}%", text, 5001u + (n & 7),
-                   0.25 * (n & 3), -12);
+    fmt::format_to(std::back_inserter(buf), "[{}] group {} took {:.3f} s, {}%", text, 5001u + (n & 7), 0.25 * (n & 3),
+                   -12);
     std::u16string out(buf.data(), buf.data() + buf.size());
     benchmark::DoNotOptimize(out.data());
     ++n;

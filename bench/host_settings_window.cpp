@@ -25,8 +25,7 @@ std::string WriteWorld(size_t members) {
   std::ofstream out(Folder() / name);
   out << "{\"account\": {\"uin\": 10001, \"nick\": \"Lin\"}, \"groups\": [{\"uin\": 5001, \"code\": 100001, "
          "\"name\": \"Hiking Club\", \"members\": [{\"uin\": 10001, \"role\": \"owner\", \"nick\": \"Lin\"}";
-  for (size_t i = 1; i < members; ++i)
-    out << ", {\"uin\": " << 100000 + i << ", \"nick\": \"Member " << i << "\"}";
+  for (size_t i = 1; i < members; ++i) out << ", {\"uin\": " << 100000 + i << ", \"nick\": \"Member " << i << "\"}";
   out << "]}]}\n";
   return name;
 }
@@ -41,13 +40,14 @@ std::string Scenario(const std::string& world) {
 // The highest heap use seen while it lives, sampled every millisecond.
 class HeapPeak {
  public:
-  HeapPeak() : base_(InUse()), peak_(base_), thread_([this] {
-    while (!stop_) {
-      const size_t now = InUse();
-      if (now > peak_) peak_ = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }) {}
+  HeapPeak()
+      : base_(InUse()), peak_(base_), thread_([this] {
+          while (!stop_) {
+            const size_t now = InUse();
+            if (now > peak_) peak_ = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
   ~HeapPeak() { Stop(); }
   size_t Stop() {
     if (thread_.joinable()) {
@@ -83,14 +83,12 @@ void BM_HostSettingsWindowOpen(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
   state.counters["bytes_per_member"] = static_cast<double>(peak) / static_cast<double>(n);
 }
-BENCHMARK(BM_HostSettingsWindowOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_HostSettingsWindowOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
-    r.PerItem("host: settings window open, per member at 100k / at 1k", "BM_HostSettingsWindowOpen", 1000, 100000,
-              1.5);
+    r.PerItem("host: settings window open, per member at 100k / at 1k", "BM_HostSettingsWindowOpen", 1000, 100000, 1.5);
   });
 }

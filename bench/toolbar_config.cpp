@@ -29,8 +29,8 @@ std::string Document(int buttons) {
   std::string xml = "<dataroot><data type=\"btndata\">";
   for (int i = 1; i <= buttons; ++i) {
     const std::string id = std::to_string(i);
-    xml += "<b id=\"" + id + "\" style=\"0\" text=\"Button " + id + "\" cmd=\"2\" iconver=\"1\" icon=\"http://127.0.0.1/b" +
-           id + ".png\"/>";
+    xml += "<b id=\"" + id + "\" style=\"0\" text=\"Button " + id +
+           "\" cmd=\"2\" iconver=\"1\" icon=\"http://127.0.0.1/b" + id + ".png\"/>";
   }
   return xml + "</data><data type=\"default_gtb\"><b id=\"1\" visible=\"1\"/></data></dataroot>";
 }

@@ -90,10 +90,8 @@ void ElementCore::DetachChild(ElementCore* child, bool release) {
   if (it == children_.end()) return;
   child->parent_ = nullptr;
   ComPtr<IVuElement> element = std::move(it->element);
-  if (closingChildren_ && it == live)
-    ++closedChildren_;
-  else
-    children_.erase(it);
+  if (closingChildren_ && it == live) ++closedChildren_;
+  else children_.erase(it);
   // A dying child's last reference is already being dropped.
   if (!release) (void)element.Detach();
 }

@@ -157,16 +157,16 @@ TEST_F(IconCenterTest, AnIconThatLeftTheQueueIsQueuedAgain) {
     const char* name;
     std::optional<Answer> answer;  // nullopt: the start is refused
   };
-  const Row rows[] = {{"not a png", Answer::Ok("<html>")}, {"404", Answer::Status(404)},
-                      {"no connection", Answer::Error()}, {"refused start", std::nullopt}};
+  const Row rows[] = {{"not a png", Answer::Ok("<html>")},
+                      {"404", Answer::Status(404)},
+                      {"no connection", Answer::Error()},
+                      {"refused start", std::nullopt}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     kw::ResetPlatform();
     SetUp();
-    if (row.answer)
-      net->Route("http://h/b3.png", *row.answer);
-    else
-      net->RefuseNextStarts();
+    if (row.answer) net->Route("http://h/b3.png", *row.answer);
+    else net->RefuseNextStarts();
     ComPtr<IKwData> record = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
     ASSERT_TRUE(center->Add2DownloadQueue(3, 0, 2, CKwStringW(u"http://h/b3.png"), record.get()));
     Run();

@@ -8,6 +8,8 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/ServerAddress.h"
+#include "Frame/StoredFields.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
@@ -181,11 +183,15 @@ HRESULT CKwCampusGroupInfoMgr::OnRecvReply(IKwData* reply, IKwData* request) {
   }
   ComPtr<IKwData> record;
   if (!m_store || FAILED(m_store->GetOrCreateRecord(asked, record.put())) || !record) return S_OK;
-  record->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
-  record->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
-  record->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
-  record->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
-  record->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  // One store write, so that a crash never leaves fields of two replies together.
+  ComPtr<IKwData> fields;
+  if (!Util::Data::CreateKwData(fields.put()) || !fields) return S_OK;
+  fields->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
+  fields->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
+  fields->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
+  fields->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
+  fields->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  WriteFieldsAtOnce(record.get(), fields.get());
   return S_OK;
 }
 
@@ -239,8 +245,7 @@ HRESULT CKwCampusGroupInfoMgr::DownloadDynInfoIE(DWORD groupUin, DWORD groupCode
   SetCampusCookies(request.url);
   const CKwStringW temp = CampusTempFile(u".html");
   DWORD taskId = 0xFFFFFFFF;
-  CKwBSTR url(request.url), file(temp);
-  m_downloader->CreateTask(url.m_str, 0, file.m_str, &taskId);
+  CreateServerDownloadTask(m_downloader.get(), request.url, 0, temp, &taskId, AddressCarries::Sign);
   CKwBSTR key(request.key), mxver(request.mxver);
   m_downloader->AddTaskInfoStr(taskId, u"Key", key.m_str);
   m_downloader->AddTaskInfoStr(taskId, u"Mxver", mxver.m_str);

@@ -3,10 +3,12 @@
 #include "Frame/BundleString.h"
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/ZipListing.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
@@ -212,10 +214,8 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   fmt.PropertyStr(u"HASH", stored);
   fmt.PropertyDWord(u"VER", MiniportalClientVersion(), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_DOWNLOAD_GROUPMINIPORT_URL"));
-  CKwStringW shown(url);
-  if (!sign.IsEmpty()) shown.Replace(sign.View(), u"***");
-  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", shown);
-  return m_download.Download(url, nullptr, nullptr, 0);
+  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", MaskSecretsForLog(url));
+  return StartServerDownload(m_download, url, nullptr, AddressCarries::Sign);
 }
 
 void CGroupMiniportalFileCenter::OnDownloadComplete(CKwHttpDownload* download, DWORD errorCode) {

@@ -3,9 +3,11 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -104,7 +106,8 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   const CKwStringW pictureUrl = Str(item.get(), u"activityPicUrl");
   CKwStringW path;
   // A feed names any address: only web pictures are fetched.
-  if (IsTipWebUrl(pictureUrl.View())) path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+  if (IsServerAddressAllowed(pictureUrl.View()))
+    path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
   KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
                 u"Group Activity PicUrl[%s] FilePath[%s]", pictureUrl, path);
   if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\ActivityDefault.gif";
@@ -138,9 +141,9 @@ HRESULT CGroupActivityTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
 void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {
   CKwStringW format(function);
   format += u"(%s)";
-  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSignInUrl(m_jumpUrl));
+  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSecretsForLog(m_jumpUrl));
   // Before a bind that showed an activity there is nothing to open.
-  if (!m_jumpUrl.IsEmpty()) Util::URL::OpenUrlInIM(m_jumpUrl.GetString(), 0, u"");
+  if (!m_jumpUrl.IsEmpty()) OpenServerAddress(m_jumpUrl, 0, u"", AddressCarries::Sign);
 }
 
 HRESULT CGroupActivityTipCtrl::OnClickTitle(IKwData*) {

@@ -3,9 +3,11 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -107,7 +109,7 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
     const CKwStringW snapshot = Str(item.get(), u"snapshot_url");
     CKwStringW path;
     // A feed names any address: only web pictures are fetched.
-    if (IsTipWebUrl(snapshot.View())) {
+    if (IsServerAddressAllowed(snapshot.View())) {
       ComPtr<IKwData> context;
       if (Util::Data::CreateKwData(context.put()) && context) context->SetDWord(u"dwGroupUin", dwGroupUin);
       path = m_snapshots.GetFile(snapshot.GetString(), TRUE, TRUE, m_downloadSink.GetInterface(), context.get());
@@ -164,8 +166,8 @@ HRESULT CGroupAlbumTipCtrl::OnClickImage(DWORD, IUnknown* element, IKwData*) {
   if (FAILED(image->GetItemData(click.put())) || !click) return S_OK;
   const CKwStringW url = Str(click.get(), u"url");
   KW_LOG_FORMAT(u"CGroupAlbumTipCtrl::OnClickImage", LogLevel::Info, LogTag::GroupTips,
-                u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSignInUrl(url));
-  if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+                u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSecretsForLog(url));
+  if (!url.IsEmpty()) OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return S_OK;
 }
 

@@ -5,7 +5,6 @@
 #include "kw/basalt/Group.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FmtString.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/SignAndUrl.h"
 
@@ -17,24 +16,4 @@ CKwStringW BuildJumpFromTipsUrl(DWORD groupUin, const CKwStringW& target) {
   fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(groupUin));
   fmt.PropertyStr(u"TARGET", Util::Encode::EncodeUrl(target.GetString(), TRUE, TRUE).GetString());
   return fmt.DoFormat(LoadBundleString(u"IDS_GROUP_JUMP_FROM_TIPS"));
-}
-
-CKwStringW MaskSignInUrl(const CKwStringW& url) {
-  CKwStringW masked(url);
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  if (!sign.IsEmpty()) masked.Replace(sign.View(), u"***");
-  return CKwStringW(kw::MaskSecrets(masked.View()));
-}
-
-bool IsTipWebUrl(std::u16string_view url) {
-  auto startsWith = [&](std::u16string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      char16_t c = url[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return startsWith(u"http://") || startsWith(u"https://");
 }

@@ -267,9 +267,6 @@ HRESULT CKwCampusGroupInfoMgr::OnDownloadGroupDynIETaskComplete(DWORD taskId, DW
     copied = FS::CopyFileW(downloadedFile, task.strPath, FALSE) && FS::IsFileExist(task.strPath);
     if (!copied) Log(kFunctionComplete, u"campus page could not be stored; the old page stays");
   }
-  // The temporary file goes whatever the result.
-  if (downloadedFile && FS::IsFileExist(downloadedFile)) FS::DeleteFileW(downloadedFile);
-  if (!task.strTemp.IsEmpty() && FS::IsFileExist(task.strTemp)) FS::DeleteFileW(task.strTemp);
   m_tasks.erase(taskId);
   if (copied && record) {
     record->SetBool(u"@bHaveFetchedDynInfoIE", TRUE);
@@ -280,11 +277,19 @@ HRESULT CKwCampusGroupInfoMgr::OnDownloadGroupDynIETaskComplete(DWORD taskId, DW
     if (Util::Data::CreateKwData(data.put()) && data) {
       data->SetStr(u"strDynIEPath", task.strPath);
       const DWORD groupId = task.dwGroupID;
+      // A page element takes the cache file over; every other listener of the group still finds the
+      // page there, or it would download it anew and never show it.
       KW_CALL_EXTENSIONS(kFunctionComplete, u"OnCampusGroupDynInfoIEUpdate(tagTask.dwGroupID, pInfoData)",
-                         CollectCampusInfoEvt, nullptr,
-                         [&](ICampusGroupInfoEvt* ext) { ext->OnCampusGroupDynInfoIEUpdate(groupId, data.get()); });
+                         CollectCampusInfoEvt, nullptr, [&](ICampusGroupInfoEvt* ext) {
+                           if (!FS::IsFileExist(task.strPath) && FS::IsFileExist(downloadedFile))
+                             FS::CopyFileW(downloadedFile, task.strPath, FALSE);
+                           ext->OnCampusGroupDynInfoIEUpdate(groupId, data.get());
+                         });
     }
   }
+  // The temporary file goes whatever the result.
+  if (downloadedFile && FS::IsFileExist(downloadedFile)) FS::DeleteFileW(downloadedFile);
+  if (!task.strTemp.IsEmpty() && FS::IsFileExist(task.strTemp)) FS::DeleteFileW(task.strTemp);
   if (handled) *handled = TRUE;
   return S_OK;
 }

@@ -377,15 +377,17 @@ HRESULT CGToolbarInfoMgr::RefreshToolbarInfo(DWORD dwGroupUin) {
   return UpdateToolbarInfo(dwGroupUin);
 }
 
-HRESULT CGToolbarInfoMgr::OnRecvReply(IKwData* reply, IKwData* /*other*/) {
+HRESULT CGToolbarInfoMgr::OnRecvReply(IKwData* reply, IKwData* request) {
   if (!reply) return E_INVALIDARG;
   BYTE result = 1;
   reply->GetByte(u"cResult", &result);
   INFO_LOG("OnRecvReply", LogLevel::Info, u"Recv Reply! result[%d]\n", static_cast<int>(result));
   DWORD uin = 0;
   reply->GetDWord(u"dwGroupUin", &uin);
-  if ((result == 0 || result == 5) && !m_requested.count(uin)) {
-    // Only a group asked for in this online period may be changed by a reply.
+  DWORD asked = 0;
+  if (!request || FAILED(request->GetDWord(u"dwGroupUin", &asked))) asked = 0;
+  if ((result == 0 || result == 5) && (uin != asked || !m_requested.count(uin))) {
+    // Only the group of the reply's own request, asked for in this online period, may be changed.
     INFO_LOG("OnRecvReply", LogLevel::Error, u"[EXCEPTION] Group[%lu] was not asked for, reply ignored\n", Code(uin));
     return S_OK;
   }

@@ -40,7 +40,7 @@ class CGToolbarInfoMgr : public CModuleObject<IGToolbarInfoMgr, IPlatformCompone
 
   // Handlers.
   HRESULT OnConfigUpdate(WORD wType, DWORD dwSubType, DWORD dwKind);
-  HRESULT OnRecvReply(IKwData* reply, IKwData* other);
+  HRESULT OnRecvReply(IKwData* reply, IKwData* request);
   HRESULT OnTimeOut(IKwData* request);
   HRESULT OnContactIMStatusEvt(DWORD dwType, DWORD dwUin, IKwData* data);
 

@@ -226,7 +226,8 @@ HRESULT CGroupAttendContentFrame::OnVuEvent(DWORD eventId, IUnknown* element, IK
 void CGroupAttendContentFrame::LoadOrSaveUins(bool save) {
   Util::Group::CAttendContent content(m_dwGroupUin);
   if (save) {
-    content.SetUinArray(m_attendUins.get());
+    // Without the list no member was loaded, so the stored members are left as they are.
+    if (m_lvMember && m_attendUins) content.SetUinArray(m_attendUins.get());
     return;
   }
   kw::ComPtr<IKwArrayRead> uins;

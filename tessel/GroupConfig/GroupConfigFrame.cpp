@@ -153,6 +153,9 @@ HRESULT CGroupConfigFrame::Create(IKwData* request, IGroupConfigFrameMgr* manage
     request->GetInt(GroupConfigFrameRequest::nMode, &m_mode);
   }
   if (m_frame) return E_FAIL;
+  // A window without a known mode, or for a group the list does not hold, could save nothing.
+  if (!KnownMode(m_mode)) return E_FAIL;
+  if (m_mode == GroupConfigFrameRequest::kModeNormal && !GetGroup()) return E_FAIL;
   if (m_mode == GroupConfigFrameRequest::kModeNormal) RequestGroupData();
   CreateVuFrameByDumlEx(MarkupPath(u"Wnd_GroupConfig").GetString(), m_frame.put(), nullptr, nullptr);
   if (!m_frame) return E_FAIL;
@@ -178,6 +181,9 @@ void CGroupConfigFrame::RequestGroupData() {
 
 HRESULT CGroupConfigFrame::ShowPage(IKwData* request) {
   if (!request) return S_OK;
+  int mode = 0;
+  request->GetInt(GroupConfigFrameRequest::nMode, &mode);
+  if (!KnownMode(mode)) return S_OK;
   m_memUinToSelect = 0;
   m_request = request;
   request->GetInt(GroupConfigFrameRequest::nMode, &m_mode);

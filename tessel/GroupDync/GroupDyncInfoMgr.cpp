@@ -217,7 +217,10 @@ HRESULT CGroupDyncInfoMgr::UpdateGroupFeeds(DWORD dwGroupUin, DWORD dwFrom, IGro
     }
     return S_OK;
   }
+  m_lastAdded = m_lastRefused = nullptr;
   Add2DownloadQueue(dwGroupUin, dwFrom, pSink);
+  // A download that could not start leaves no answer to wait for: the caller is told.
+  if (m_lastAdded && m_lastAdded == m_lastRefused) return E_FAIL;
   return S_OK;
 }
 
@@ -239,6 +242,7 @@ BOOL CGroupDyncInfoMgr::Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroup
   request->dwGroupUin = dwGroupUin;
   request->dwFrom = dwFrom;
   if (pSink) request->sinks.emplace_back(pSink);
+  m_lastAdded = request.get();
   m_queue.push_back(std::move(request));
   CheckDownloadQueue();
   return TRUE;
@@ -284,6 +288,7 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     CKwStringW line;
     line.Format(u"download file failed.URL[%s]", MaskedSign(url));
     LogError(kFunction, line);
+    m_lastRefused = front;
     m_queue.pop_front();
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CampusGroup/CampusGroupDynInfoCtrl.h"
 #include "CampusGroup/CampusGroupInfoMgr.h"
 #include "CampusGroup/CampusRequest.h"
 #include "Frame/DllExports.h"
@@ -25,6 +26,8 @@
 #include "kw/services/CSProcessor.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "kw/vu/VuHost.h"
+#include "support/ServiceFakes.h"
 
 namespace {
 
@@ -285,6 +288,47 @@ TEST_F(CampusInfoMgr, SinksAndOuts) {
   ASSERT_EQ(other->Connect(), S_OK);
   EXPECT_EQ(other->GetDynInfoIE(kGroup, nullptr, FALSE), S_OK);
   EXPECT_TRUE(kw::P2PTasks().empty());
+}
+
+// Two page elements of one group, over this manager: one download serves both, each shows the page
+// it brought, and none starts another download when the other has taken the cache file over.
+TEST_F(CampusInfoMgr, TwoPageElementsOfOneGroupShareOneDownloadAndBothShowIt) {
+  fakes::MapServiceObject(ICampusGroupInfoMgr::iid, mgr);
+  ComPtr<IVuElement> parent = kw::vu::CreateElement(IVuPanel::iid, u"sidebar");
+  std::vector<ComPtr<ICampusGroupDynInfoCtrl>> elements;
+  for (int i = 0; i < 2; ++i) {
+    auto made = kw::MakeObject<CKwCampusGroupDynInfoCtrl>();
+    ComPtr<ICampusGroupDynInfoCtrl> element(static_cast<ICampusGroupDynInfoCtrl*>(made.get()));
+    element->SetGroupUin(kGroup);
+    element->Create(parent.get(), 0);
+    elements.push_back(element);
+  }
+  auto shown = [](ICampusGroupDynInfoCtrl* element) {
+    return kw::vu::GetProperty(kw::vu::FindByPath(element, u"CampusDynInfoIE").get(), "url").value_or("nothing");
+  };
+  ASSERT_EQ(kw::P2PTasks().size(), 1u) << "one download for the group";
+  for (const char* page : {"<html>v1</html>", "<html>v2</html>"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(kw::CompleteP2PTask(0, 0, page, {}));
+    kw::Scheduler::RunPending();
+    EXPECT_TRUE(kw::P2PTasks().empty()) << "no download follows the announcement";
+    std::vector<std::string> urls;
+    for (auto& element : elements) {
+      const std::string url = shown(element.get());
+      ASSERT_NE(url, "nothing");
+      const std::string plain = url.substr(1, url.size() - 2);  // the tree prints the path quoted
+      const std::u16string file = u"OSRoot:" + std::u16string(Util::Convert::Utf8ToWS(plain).View());
+      std::string body;
+      ASSERT_TRUE(kw::ReadFileBytes(file, &body)) << url;
+      EXPECT_EQ(body, page);
+      urls.push_back(url);
+    }
+    EXPECT_NE(urls[0], urls[1]) << "each element shows its own copy";
+    // A pushed page is downloaded once more, for both.
+    mgr->GetDynInfoIE(kGroup, nullptr, TRUE);
+    ASSERT_EQ(kw::P2PTasks().size(), 1u);
+  }
+  parent->Close();
 }
 
 }  // namespace

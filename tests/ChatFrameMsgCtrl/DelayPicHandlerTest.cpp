@@ -190,13 +190,17 @@ TEST_F(DelayPicTest, TheClickCannotChooseTheSavePath) {
   EXPECT_EQ(kw::JournalLines("filecenter.fetch"),
             std::vector<std::string>{"#1 group 5001 \"UserDataImage:Group\\a.gif\""});
   kw::Scheduler::RunUntilQuiet();
+}
 
-  // A message that names a path outside the picture folder gets the placeholder but no fetch.
-  kw::JournalClear();
-  Receive({{3, kPicA, u"UserDataRoot:evil.exe"}});
+// A message that names a path outside the picture folder: the picture is refused before it becomes
+// pending, so it keeps its own look and a click on it tells nobody that it is being fetched.
+TEST_F(DelayPicTest, APictureOutsideThePictureFolderIsNeitherMarkedNorPending) {
+  ComPtr<IKwMsgPack> pack = Receive({{3, kPicA, u"UserDataRoot:evil.exe"}});
+  EXPECT_EQ(kw::DumpMsgPack(pack.get()),
+            "{} image(\"UserDataRoot:evil.exe\" pic {11111111-2222-3333-4444-555555555555})");
   Click(kPicA);
   EXPECT_TRUE(kw::JournalLines("filecenter.fetch").empty());
-  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163"}));
+  EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(DelayPicTest, ThePictureObjectIsAnAddressDuringTheEvent) {

@@ -219,4 +219,28 @@ TEST_F(AttendContentTest, MarkupWithoutTheThirdEditLeavesStoredTexts) {
   EXPECT_EQ(Stored(true), "[\"trip\", \"boots\"]") << "the stored texts are kept";
 }
 
+TEST_F(AttendContentTest, MarkupWithoutTheMemberListLeavesStoredMembers) {
+  const std::filesystem::path dir = std::filesystem::path(kw::FileRoot()) / "resources-fixture";
+  std::filesystem::create_directories(dir / "duml" / "GroupAttendContent");
+  std::ofstream(dir / "duml" / "GroupAttendContent" / "GroupAttendContentFrame.xml")
+      << "<duml><Frame name=\"Wnd_GroupAttendContent\"><Button name=\"btnSetMember\"/>"
+         "<EditCtrl name=\"edtText1\"/><EditCtrl name=\"edtText2\"/><EditCtrl name=\"edtText3\"/>"
+         "<EditCtrl name=\"edtText4\"/><EditCtrl name=\"edtText5\"/><Button name=\"btnOK\"/></Frame></duml>";
+  kw::SetResourceRoot(dir.string());
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "saved by the close prompt" : "saved by OK");
+    ASSERT_EQ(mgr->Show(kGroup), S_OK);
+    Type(u"edtText1", prompt ? u"ridge" : u"summit");
+    if (prompt) {
+      kw::QueueMessageBoxAnswer(6);
+      EXPECT_EQ(kw::vu::RequestClose(kw::vu::FindOpenFrame(kWindow).get()), 1);
+    } else {
+      EXPECT_EQ(kw::vu::RaiseEvent(Child(u"btnOK").get(), 0x1003), 1);
+    }
+    EXPECT_EQ(Stored(false), "[10003]") << "the stored members are kept";
+    EXPECT_EQ(Stored(true), prompt ? "[\"ridge\", \"boots\", \"\", \"\", \"\"]"
+                                   : "[\"summit\", \"boots\", \"\", \"\", \"\"]");
+  }
+}
+
 }  // namespace

@@ -214,12 +214,36 @@ TEST_F(GroupConfigTest, ASecondRequestReusesTheWindowAndSwitchesItsPage) {
   EXPECT_EQ(Requests("RequestBasicInfo").size(), 1u);
 }
 
-TEST_F(GroupConfigTest, ARequestWithoutGroupUsesTheWindowOfGroupZero) {
-  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"nPage", 1}}).get()), S_OK);
-  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"nPage", 2}}).get()), S_OK);
+// A window that could save nothing is not opened: a request without a known mode, or a normal-mode
+// request for a group the list does not hold.
+TEST_F(GroupConfigTest, ARequestWithoutAKnownModeOrGroupOpensNothing) {
+  struct Case {
+    const char* what;
+    ComPtr<IKwData> request;
+  } cases[] = {
+      {"no mode", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}})},
+      {"mode 0", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 0}})},
+      {"mode 3", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 3}})},
+      {"no group", kw::MakeRecord({{u"nPage", 1}, {u"nMode", 1}})},
+      {"a group the list does not know", kw::MakeRecord({{u"dwGroupSvrID", 4242}, {u"nPage", 1}, {u"nMode", 1}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mgr->ShowGroupConfigFrame(c.request.get()), S_OK);
+    EXPECT_TRUE(kw::vu::OpenFrames().empty());
+    EXPECT_TRUE(Requests("RequestBasicInfo").empty());
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    EXPECT_EQ(wnd->Create(c.request.get(), mgr.get()), E_FAIL);
+    EXPECT_TRUE(kw::vu::OpenFrames().empty());
+  }
+  // A group being joined is not in the list and still opens.
+  ASSERT_EQ(Show(4242, 1, 2), S_OK);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
-  ASSERT_EQ(Show(kGroup, 1), S_OK);
-  EXPECT_EQ(kw::vu::OpenFrames().size(), 2u);
+  Window()->Destroy();
+  // A later request without a known mode leaves the open window as it is.
+  ASSERT_EQ(Show(kGroup, 3), S_OK);
+  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}}).get()), S_OK);
+  EXPECT_EQ(Prop(u"frm_Card", "hidden"), "0");
   EXPECT_EQ(mgr->ShowGroupConfigFrame(nullptr), E_FAIL);
 }
 

@@ -492,6 +492,41 @@ TEST_F(MembersPageTest, OkWithASendFailureTellsItAndKeepsTheWindowOpen) {
   EXPECT_EQ(Requests("SetBasicInfo").size(), 1u);
 }
 
+// Two saves whose replies cross: the one that succeeds refills only what it saved, the one that fails
+// keeps its edit and its counter, so Apply stays available and sends it again.
+TEST_F(MembersPageTest, CrossingSaveRepliesKeepTheEditOfTheOneThatFails) {
+  struct Case {
+    const char* what;
+    const char* succeeds;
+    const char* fails;
+  } cases[] = {
+      {"the information saved, the remark refused", "SetBasicInfo", "SetRemark"},
+      {"the remark saved, the information refused", "SetRemark", "SetBasicInfo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(Me::Owner);
+    Type(u"edtName", u"Climbers");
+    Type(u"edtRemark", u"Mine");
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    auto first = Requests(c.succeeds), second = Requests(c.fails);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_TRUE(kw::AnswerGroupRequest(first[0].id, kOk, nullptr));
+    ASSERT_TRUE(kw::AnswerGroupRequest(second[0].id, kTimeout, nullptr));
+    kw::Scheduler::RunUntilQuiet();
+    CKwBSTR name, remark;
+    Named(u"edtName").query<IVuEditCtrl>()->GetText(name.put());
+    Named(u"edtRemark").query<IVuEditCtrl>()->GetText(remark.put());
+    EXPECT_EQ(name.View(), u"Climbers");
+    EXPECT_EQ(remark.View(), u"Mine");
+    EXPECT_EQ(Prop(u"btnApply", "enabled"), "1");
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    EXPECT_EQ(Requests(c.fails).size(), 1u) << "the failed save is sent again";
+    EXPECT_TRUE(Requests(c.succeeds).empty()) << "the saved one is not";
+  }
+}
+
 TEST_F(MembersPageTest, TheInformationRepliesTellTheirFailures) {
   struct Case {
     DWORD result;

@@ -11,6 +11,8 @@
 
 #include "Frame/DllExports.h"
 #include "GroupDync/GroupDyncInfoMgr.h"
+#include "Include/IGroupChatFrameDyncExtMgr.h"
+#include "Include/IGroupDyncFrameInCFRichEdit.h"
 #include "GroupSpaceMsg/SpaceMsgTestSupport.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
@@ -291,6 +293,24 @@ TEST_F(GroupDyncInfoMgrTest, OneDownloadAtATimeAndItsFourEnds) {
   EXPECT_TRUE(kw::Logs().Find(2, u"GroupDync", u"[EXCEPTION] download file failed.URL[").has_value());
   EXPECT_EQ(net->PendingCount(), 1u);
   EXPECT_NE(LastUrl().find("gcode=880002"), std::string::npos);
+}
+
+// A download that cannot start is told to the caller, so the chat window's display check is not left
+// waiting for an answer that never comes: the next check asks again.
+TEST_F(GroupDyncInfoMgrTest, ADownloadThatCannotStartIsToldAndTheDisplayCheckAsksAgain) {
+  kw::MapService(IGroupChatFrameDyncExtMgr::iid, CLSID_GroupChatFrameDyncExtMgr);
+  ComPtr<IGroupChatFrameDyncExtMgr> chatFrame;
+  ASSERT_TRUE(GetPlatformService(IGroupChatFrameDyncExtMgr::iid, chatFrame.put()));
+  net->RefuseNextStarts(1);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), E_FAIL);
+  EXPECT_EQ(net->PendingCount(), 0u);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), S_OK);
+  EXPECT_EQ(net->PendingCount(), 1u);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), S_FALSE) << "one check per group while it waits";
+  // Queued behind a running download, a request is still to be answered.
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, 1, nullptr), S_OK);
+  ASSERT_TRUE(Answer(Answer::Status(404)));
+  EXPECT_EQ(net->PendingCount(), 1u);
 }
 
 TEST_F(GroupDyncInfoMgrTest, QueriesByCategoryAndCount) {

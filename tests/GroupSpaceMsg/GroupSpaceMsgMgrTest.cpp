@@ -251,6 +251,7 @@ TEST_F(GroupSpaceMsgMgrTest, IconNamesAndSourcesNeverLeaveTheImageFolder) {
       {"../evil", "http://h.test/i3", "http://h.test/i3", true},
       {"OSRoot:/tmp/evil", "http://h.test/i4", "http://h.test/i4", true},
       {"a..b", "http://h.test/i5", "http://h.test/i5", true},
+      {".", "http://h.test/i10", "http://h.test/i10", true},
       {"hd_6.png", "HTTPS://h.test/i6", "HTTPS://h.test/i6", false},
       {"hd_7.png", "h.test/i7", "http://h.test/i7", false},
       {"hd_8.png", "file:///etc/passwd?http://", "", false},

@@ -126,6 +126,14 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
       if (FAILED(picInfo->GetData(j, item.put())) || !item || FAILED(item->GetGuid(u"guidPic", &itemId)) ||
           itemId != id)
         continue;
+      // The path is the message's own; a click later names a path of its choosing. A picture that
+      // could never be fetched gets no placeholder and is not pending, so no click says it is coming.
+      const CKwStringW savePath(kw::BstrView(path));
+      if (!IsPictureSavePath(savePath)) {
+        KW_LOG_TEXT(u"CDelayPicHandler::OnRecvMessage", LogLevel::Error, LogTag::Tessel,
+                    u"picture path outside the picture folder, not fetched");
+        break;
+      }
       kw::ComPtr<IKwData> link;
       if (Util::Data::CreateKwData(link.put()) && link) link->SetStr(u"strFinalPicPath", path);
       pic->SetLink(kPicLinkKind, GetResourceNamespace().GetString(), link.get());
@@ -133,13 +141,7 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
       pic->SetTip(LoadBundleString(u"CF_GETGROUPPIC_TIP"));
       if (!m_pendingPics && (!Util::Data::CreateKwArray(m_pendingPics.put()) || !m_pendingPics)) break;
       m_pendingPics->AppendData(item.get());
-      // The path is the message's own; a click later names a path of its choosing.
-      const CKwStringW savePath(kw::BstrView(path));
-      if (IsPictureSavePath(savePath))
-        m_savePaths[id] = savePath;
-      else
-        KW_LOG_TEXT(u"CDelayPicHandler::OnRecvMessage", LogLevel::Error, LogTag::Tessel,
-                    u"picture path outside the picture folder, not fetched");
+      m_savePaths[id] = savePath;
       break;
     }
   }

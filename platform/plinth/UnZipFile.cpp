@@ -117,8 +117,7 @@ uint64_t StatedEntryCount(const std::string& path) {
         unsigned char locator[20];
         unsigned char record[56];
         if (where >= 20 && ReadAt(fd, where - 20, locator, sizeof locator) && Le(locator, 4) == 0x07064b50 &&
-            ReadAt(fd, Le(locator + 8, 8), record, sizeof record) && Le(record, 4) == 0x06064b50)
-        {
+            ReadAt(fd, Le(locator + 8, 8), record, sizeof record) && Le(record, 4) == 0x06064b50) {
           // 0xFFFF in the classic record only says "see the zip64 record".
           const uint64_t wide = std::max(Le(record + 24, 8), Le(record + 32, 8));
           count = count == 0xFFFF ? wide : std::max(count, wide);

@@ -92,8 +92,9 @@ BOOL CGroupDyncInfoReader::ParseXmlDyncInfo(DWORD dwGroupUin, IKwBuffer* pXml) {
       KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync, u"unrecognized node type: %s", CKwStringW(type.c_str()));
   }
   if (m_bCut)
-    KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync, u"content cut at %u characters; %u node(s) not read",
-                  static_cast<DWORD>(kMaxContentLength), static_cast<DWORD>(count - i));
+    KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync,
+                  u"content cut at %u characters; %u node(s) not read", static_cast<DWORD>(kMaxContentLength),
+                  static_cast<DWORD>(count - i));
   return TRUE;
 }
 

@@ -415,8 +415,9 @@ TEST_F(CampusMemberDownloads, ReadingALongAlbumPrefetchesWhatTheStripShows) {
   ASSERT_TRUE(mgr->ParseUserInfoFile(file.c_str(), CampusUserRequest{kMember, kGroup, kCode, 0}, record.get()));
   std::vector<std::string> urls;
   for (const auto& task : kw::P2PTasks()) urls.push_back(U8(task.url));
-  EXPECT_EQ(urls, (std::vector<std::string>{"http://photo.test/p0.jpg", "http://photo.test/p1.jpg", "http://photo.test/p2.jpg",
-                                            "http://photo.test/p3.jpg", "http://photo.test/p4.jpg"}));
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://photo.test/p0.jpg", "http://photo.test/p1.jpg",
+                                            "http://photo.test/p2.jpg", "http://photo.test/p3.jpg",
+                                            "http://photo.test/p4.jpg"}));
   EXPECT_EQ(mgr->AlbumTasks().size(), 5u);
   EXPECT_TRUE(kw::Logs().Find(3, u"campusgroup", u"195 album photos not fetched ahead: the strip shows 5").has_value());
   // The record still lists every photo.

@@ -226,7 +226,8 @@ TEST_F(HeadImageFramesTest, FramesOverTheDecodedCapAreRefusedBeforeDecoding) {
   std::string uniform = one.substr(0, kHead);
   for (int i = 0; i < 8; ++i) uniform += block;
   uniform += ";";
-  const std::string tiny = headfix::MakeGif({.width = 4096, .height = 4096, .frames = 40, .frameWidth = 1, .frameHeight = 1});
+  const std::string tiny =
+      headfix::MakeGif({.width = 4096, .height = 4096, .frames = 40, .frameWidth = 1, .frameHeight = 1});
   ASSERT_LT(tiny.size(), 2000u);
   const std::string two = one.substr(0, kHead) + block + block + ";";
   struct Row {
@@ -262,9 +263,9 @@ TEST(HeadFramesCapTest, Table) {
     long frames;
     bool within;
   };
-  for (const Row& r : {Row{4096, 4096, 1, true}, Row{4096, 4096, 0, true}, Row{4096, 4096, 2, false}, Row{4096, 4097, 1, false},
-                       Row{2048, 2048, 4, true}, Row{2048, 2048, 5, false}, Row{640, 640, 40, true}, Row{648, 648, 40, false},
-                       Row{0xFFFFFFFF, 0xFFFFFFFF, 40, false}}) {
+  for (const Row& r : {Row{4096, 4096, 1, true}, Row{4096, 4096, 0, true}, Row{4096, 4096, 2, false},
+                       Row{4096, 4097, 1, false}, Row{2048, 2048, 4, true}, Row{2048, 2048, 5, false},
+                       Row{640, 640, 40, true}, Row{648, 648, 40, false}, Row{0xFFFFFFFF, 0xFFFFFFFF, 40, false}}) {
     EXPECT_EQ(HeadFramesWithinCap(r.w, r.h, r.frames), r.within) << r.w << "x" << r.h << " x" << r.frames;
   }
 }

@@ -52,12 +52,12 @@ TEST_F(ImageFileTest, DecodesAKeyedFileAndRefusesALink) {
     DWORD type;
     bool decoded;
   };
-  for (const Row& row : {Row{u"GlobalSysTemp:real.bmp", 0, true}, Row{u"GlobalSysTemp:real.bmp", CXIMAGE_FORMAT_BMP, true},
-                         Row{u"GlobalSysTemp:real.bmp", CXIMAGE_FORMAT_PNG, false}, Row{u"GlobalSysTemp:link.bmp", 0, false},
-                         Row{u"GlobalSysTemp:missing.bmp", 0, false}}) {
+  for (const Row& row :
+       {Row{u"GlobalSysTemp:real.bmp", 0, true}, Row{u"GlobalSysTemp:real.bmp", CXIMAGE_FORMAT_BMP, true},
+        Row{u"GlobalSysTemp:real.bmp", CXIMAGE_FORMAT_PNG, false}, Row{u"GlobalSysTemp:link.bmp", 0, false},
+        Row{u"GlobalSysTemp:missing.bmp", 0, false}}) {
     CxImage image(0);
-    EXPECT_EQ(DecodeImageFile(CKwStringW(row.path), row.type, image), row.decoded)
-        << Util::Convert::WSToUtf8(row.path);
+    EXPECT_EQ(DecodeImageFile(CKwStringW(row.path), row.type, image), row.decoded) << Util::Convert::WSToUtf8(row.path);
     EXPECT_EQ(image.IsValid(), row.decoded);
   }
 }

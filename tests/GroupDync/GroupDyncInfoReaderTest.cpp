@@ -106,19 +106,27 @@ TEST_F(GroupDyncInfoReaderTest, TheBuiltTextIsCapped) {
     const char16_t* logged;  // nullptr: no cut
   };
   const Row rows[] = {
-      {"line breaks", repeat(R"(<n t="r" n="1024"/>)", 2000), [] {
+      {"line breaks", repeat(R"(<n t="r" n="1024"/>)", 2000),
+       [] {
          std::u16string s;
          while (s.size() + 2 <= kMax) s += u"\r\n";
          return s;
-       }(), u"content cut at 16384 characters; 1991 node(s) not read"},
+       }(),
+       u"content cut at 16384 characters; 1991 node(s) not read"},
       {"under the cap", repeat(R"(<n t="b" n="1024"/>)", 15), std::u16string(15 * 1024, u' '), nullptr},
       {"literal text across the cap", repeat(R"(<n t="t" s=")" + std::string(1000, 'w') + R"("/>)", 20),
-       [&] { std::u16string s; while (s.size() < kMax) s += literal; return s.substr(0, kMax); }(),
+       [&] {
+         std::u16string s;
+         while (s.size() < kMax) s += literal;
+         return s.substr(0, kMax);
+       }(),
        u"content cut at 16384 characters; 3 node(s) not read"},
-      {"an unknown kind after the cut", [&] {
+      {"an unknown kind after the cut",
+       [&] {
          std::string xml = repeat(R"(<n t="b" n="1024"/>)", 17);
          return xml.insert(xml.size() - 4, R"(<n t="zz"/>)");
-       }(), std::u16string(kMax, u' '), u"content cut at 16384 characters; 1 node(s) not read"},
+       }(),
+       std::u16string(kMax, u' '), u"content cut at 16384 characters; 1 node(s) not read"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

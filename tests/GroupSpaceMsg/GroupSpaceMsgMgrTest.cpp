@@ -160,7 +160,8 @@ TEST_F(GroupSpaceMsgMgrTest, PicturesPastTheCapAreNotDownloaded) {
   EXPECT_EQ(net->Urls().back(), "http://h.test/p/62");
   ASSERT_EQ(Printed().size(), 1u);
   size_t placeholders = 0;
-  for (size_t at = Printed()[0].find("errorBmp.gif"); at != std::string::npos; at = Printed()[0].find("errorBmp.gif", at + 1))
+  for (size_t at = Printed()[0].find("errorBmp.gif"); at != std::string::npos;
+       at = Printed()[0].find("errorBmp.gif", at + 1))
     ++placeholders;
   EXPECT_EQ(placeholders, 937u);
   EXPECT_LT(GroupSpaceLogCount(), 400u);

@@ -135,8 +135,8 @@ TEST(ImageEditTest, GifScalerRefusesWhatItCannotRead) {
 // and a link as the destination is replaced, never written through.
 TEST(ImageEditTest, GifScalerFollowsNoLink) {
   kw::ResetPlatform();
-  const std::vector<BYTE> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
-                                 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+  const std::vector<BYTE> gif = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255,  255, 255, 0,   0,
+                                 0,   0x2c, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1,   0,   0x3b};
   ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:real.gif", std::string(gif.begin(), gif.end())));
   ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:victim", "keep"));
   const auto plain = [](const char16_t* path) { return FS::ConvertToPureFile(path); };

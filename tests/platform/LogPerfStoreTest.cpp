@@ -83,8 +83,8 @@ TEST_F(LogPerfStore, CutsLongTextsAfterMasking) {
       {"at the cap", std::u16string(kMax, u'x'), std::u16string(kMax, u'x')},
       {"one over", std::u16string(kMax + 1, u'x'), std::u16string(kMax, u'x') + u" [... 1 characters cut]"},
       {"14 MB", std::u16string(size_t{7} << 20, u'x'), std::u16string(kMax, u'x') + u" [... 7331840 characters cut]"},
-      {"secret across the cut", secretAtCut, std::u16string(kMax - 5, u'a') + u"***" + std::u16string(2, u'b') +
-                                                 u" [... 98 characters cut]"},
+      {"secret across the cut", secretAtCut,
+       std::u16string(kMax - 5, u'a') + u"***" + std::u16string(2, u'b') + u" [... 98 characters cut]"},
       {"surrogate pair across the cut", pairAtCut, std::u16string(kMax - 1, u'a') + u" [... 3 characters cut]"},
   };
   for (const Row& row : rows) {

@@ -49,19 +49,17 @@ inline std::atomic<int64_t>& Peak() {
 
 #ifdef TESSEL_TEST_ASAN
 inline void OnMalloc(const volatile void*, size_t size) {
-  const int64_t now = InUse().fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
+  const int64_t now =
+      InUse().fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed) + static_cast<int64_t>(size);
   int64_t peak = Peak().load(std::memory_order_relaxed);
-  while (now > peak && !Peak().compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
+  while (now > peak && !Peak().compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
 }
 inline void OnFree(const volatile void* p) {
   if (!p) return;
   const size_t size = __sanitizer_get_allocated_size(p);
   InUse().fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
-inline bool Install() {
-  return __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-}
+inline bool Install() { return __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0; }
 #else
 inline bool Install() { return false; }
 #endif

@@ -99,6 +99,7 @@ HRESULT CGroupDyncInfoMgr::Connect() {
 
 HRESULT CGroupDyncInfoMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
   if (!ppSink) return E_POINTER;
+  *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
   return E_NOTIMPL;
 }

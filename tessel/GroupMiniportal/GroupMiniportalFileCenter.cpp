@@ -7,6 +7,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ZipListing.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
 #include "kw/com/ComPtr.h"
@@ -114,8 +115,12 @@ CGroupMiniportalFileCenter::Unpacked CGroupMiniportalFileCenter::UnzipPackage(in
   if (hash && !ValidateFileHash(source, *hash)) return Unpacked::Failed;
   const CKwStringW staging = StagingFolder();
   const CKwStringW target = GetMiniportalFilePath(kPageFolder);
+  // The listing is checked here, whatever the platform's unzip checks: nothing of a package with an
+  // entry that could leave the folder, a link or too much data is written.
+  const CKwStringW plainSource = FS::ConvertToPureFile(source);
+  if (!IsZipListingSafe(plainSource, kMaxPackageBytes)) return Unpacked::Failed;
   FS::DeleteDirectory(staging);
-  if (!CUnZipFile::UnZipFile(FS::ConvertToPureFile(source), FS::ConvertToPureFile(staging))) {
+  if (!Unzipper()(plainSource, FS::ConvertToPureFile(staging))) {
     FS::DeleteDirectory(staging);
     return Unpacked::Failed;
   }
@@ -129,6 +134,11 @@ CGroupMiniportalFileCenter::Unpacked CGroupMiniportalFileCenter::UnzipPackage(in
     return Unpacked::Failed;
   }
   return Unpacked::Done;
+}
+
+CGroupMiniportalFileCenter::UnzipFn& CGroupMiniportalFileCenter::Unzipper() {
+  static UnzipFn unzip = &CUnZipFile::UnZipFile;
+  return unzip;
 }
 
 BOOL CGroupMiniportalFileCenter::UnzipMiniportalFile(BOOL bDefault) {

@@ -67,6 +67,7 @@ CGroupSpaceMsgMgr::~CGroupSpaceMsgMgr() {
 
 HRESULT CGroupSpaceMsgMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
   if (!ppSink) return E_POINTER;
+  *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
   if (riid == IKwDataRouteFilter::iid) return m_routeFilter.CopyTo(ppSink);
   return E_NOTIMPL;

@@ -148,9 +148,9 @@ TEST_F(GroupDyncInfoMgrTest, MadeByItsClassIdWithItsReceiver) {
   ComPtr<IUnknown> sink;
   EXPECT_EQ(mgr->GetSink(IKwSYSReceiver::iid, 0, 0, sink.put()), S_OK);
   EXPECT_TRUE(sink);
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(mgr->GetSink(IGroupDyncInfoMgr::iid, 0, 0, &untouched), E_NOTIMPL);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IGroupDyncInfoMgr::iid, 0, 0, &refused), E_NOTIMPL);
+  EXPECT_EQ(refused, nullptr);
   // Without a store every store operation refuses.
   BOOL update = TRUE;
   EXPECT_EQ(made->IsGroupUpdateDyncInfo(kGroupA, &update), E_INVALIDARG);

@@ -97,7 +97,7 @@ bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
 // The largest entry count that any end-of-directory record in the archive's tail states (the
 // zip64 record's when the classic one points to it), read before the directory itself is: an
 // archive that says it holds too many entries is refused without reading them.
-uint64_t StatedEntryCount(const std::string& path) {
+uint64_t StatedCount(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat st {};
@@ -212,7 +212,7 @@ BOOL CUnZipFile::UnZipFile(LPCWSTR zipFile, LPCWSTR folder) {
   const std::string source = Util::Convert::WSToUtf8(zipFile);
   std::string target = Util::Convert::WSToUtf8(folder);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
-  if (StatedEntryCount(source) > kMaxEntries) return Refuse("too many entries");
+  if (StatedCount(source) > kMaxEntries) return Refuse("too many entries");
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(source.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive) return Refuse("not a readable zip archive");
@@ -246,6 +246,10 @@ BOOL CUnZipFile::UnZipFile(LPCWSTR zipFile, LPCWSTR folder) {
   for (const Entry& entry : entries)
     if (!WriteEntry(archive.get(), target, entry, &written)) return FALSE;
   return TRUE;
+}
+
+uint64_t CUnZipFile::StatedEntryCount(LPCWSTR zipFile) {
+  return zipFile && *zipFile ? StatedCount(Util::Convert::WSToUtf8(zipFile)) : 0;
 }
 
 std::string CUnZipFile::LastError() { return t_lastError; }

@@ -111,41 +111,6 @@ TEST_F(UnZipTest, RefusesDamagedAndOversizedArchives) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-// A stored zip64 archive of count empty files, written by hand; the central headers from
-// brokenFrom on carry a wrong signature.
-std::string ManyEntryZip64(size_t count, size_t brokenFrom) {
-  std::string out;
-  auto put = [&](uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::vector<uint64_t> offsets;
-  offsets.reserve(count);
-  char name[32];
-  for (size_t i = 0; i < count; ++i) {
-    offsets.push_back(out.size());
-    std::snprintf(name, sizeof name, "f%07zu", i);
-    put(0x04034b50, 4), put(20, 2), put(0, 2), put(0, 2), put(0, 2), put(0x21, 2), put(0, 4), put(0, 4), put(0, 4);
-    put(8, 2), put(0, 2);
-    out += name;
-  }
-  const uint64_t directory = out.size();
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(name, sizeof name, "f%07zu", i);
-    put(i >= brokenFrom ? 0x02014b51 : 0x02014b50, 4), put(20, 2), put(20, 2), put(0, 2), put(0, 2), put(0, 2);
-    put(0x21, 2), put(0, 4), put(0, 4), put(0, 4), put(8, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4);
-    put(offsets[i], 4);
-    out += name;
-  }
-  const uint64_t directorySize = out.size() - directory;
-  const uint64_t record = out.size();
-  put(0x06064b50, 4), put(44, 8), put(45, 2), put(45, 2), put(0, 4), put(0, 4), put(count, 8), put(count, 8);
-  put(directorySize, 8), put(directory, 8);
-  put(0x07064b50, 4), put(0, 4), put(record, 8), put(1, 4);
-  put(0x06054b50, 4), put(0, 2), put(0, 2), put(0xFFFF, 2), put(0xFFFF, 2), put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4);
-  put(0, 2);
-  return out;
-}
-
 // The count the archive's end record states is checked before its directory is read: a directory
 // damaged past the cap is still refused for its count, and a large one costs neither time nor memory.
 TEST_F(UnZipTest, TheStatedEntryCountIsCheckedFirst) {
@@ -158,7 +123,7 @@ TEST_F(UnZipTest, TheStatedEntryCountIsCheckedFirst) {
     SCOPED_TRACE(row.name);
     const std::string zip = root + "/in.zip";
     {
-      const std::string bytes = ManyEntryZip64(row.count, row.brokenFrom);
+      const std::string bytes = testzip::ManyEntryZip64(row.count, row.brokenFrom);
       FILE* f = std::fopen(zip.c_str(), "wb");
       ASSERT_TRUE(f);
       std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -177,7 +142,7 @@ TEST_F(UnZipTest, TheStatedEntryCountIsCheckedFirst) {
     EXPECT_LT(m.seconds, 1.0);
   }
   // Under the cap the same hand-made archive unpacks.
-  const std::string small = ManyEntryZip64(3, 3);
+  const std::string small = testzip::ManyEntryZip64(3, 3);
   ASSERT_TRUE(Unzip(small)) << CUnZipFile::LastError();
   EXPECT_EQ(Files(), (std::vector<std::string>{"out/page/f0000000", "out/page/f0000001", "out/page/f0000002"}));
 }

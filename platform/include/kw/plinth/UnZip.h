@@ -25,6 +25,9 @@ class CUnZipFile {
 
   // TRUE when every entry was written.
   static BOOL UnZipFile(LPCWSTR zipFile, LPCWSTR folder);
+  // The largest entry count the end records of the archive (a plain file-system path) state, read
+  // from its tail without reading the directory; 0 when it has none or cannot be read.
+  static uint64_t StatedEntryCount(LPCWSTR zipFile);
   // Why the last call on this thread failed (empty after a success): for tests and logs.
   static std::string LastError();
 };

@@ -8,7 +8,6 @@
 
 #include "BoundedStore.h"
 #include "kw/plinth/Platform.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TextConvert.h"
 
 namespace kw {
@@ -47,7 +46,7 @@ std::string OneLine(std::u16string_view text) {
   return out;
 }
 
-// Masked first, so that a secret the cut would split is never left half shown.
+// The head of a long text and how much of it was left out.
 void CutLongText(std::u16string& text) {
   if (text.size() <= LogStore::kMaxTextLength) return;
   size_t keep = LogStore::kMaxTextLength;
@@ -92,8 +91,6 @@ std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_
 }
 
 void LogStore::Append(LogEntry entry) {
-  // Masked here, so that no path into the store can keep a secret.
-  MaskSecretsInPlace(entry.text.str());
   CutLongText(entry.text.str());
   PrintToStderr(entry);
   S().Append(std::move(entry));

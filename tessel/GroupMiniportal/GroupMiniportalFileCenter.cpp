@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
@@ -212,9 +213,7 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   fmt.PropertyStr(u"HASH", stored);
   fmt.PropertyDWord(u"VER", MiniportalClientVersion(), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_DOWNLOAD_GROUPMINIPORT_URL"));
-  CKwStringW shown(url);
-  if (!sign.IsEmpty()) shown.Replace(sign.View(), u"***");
-  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", shown);
+  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", MaskSecretsForLog(url));
   return m_download.Download(url, nullptr, nullptr, 0);
 }
 

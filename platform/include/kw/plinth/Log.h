@@ -1,7 +1,8 @@
 // The platform's log recorder. The module fills a tagLogObj and calls KwLog_DoKwLogVW, which
 // formats the text with the typed formatter and stores one entry in the log store, where tests read
-// it. Every stored text passes through kw::MaskSecrets. With TESSEL_LOG=stderr each entry is also
-// printed as one line on stderr.
+// it. The text is stored as it was written, as a real log file keeps it: a line that must not show
+// a secret is masked by whoever writes it. With TESSEL_LOG=stderr each entry is also printed as one
+// line on stderr.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +58,7 @@ struct LogEntry {
 class LogStore {
  public:
   static constexpr size_t kDefaultCapacity = 10000;
-  // A text longer than this (UTF-16 units) keeps its first kMaxTextLength units, after masking,
+  // A text longer than this (UTF-16 units) keeps its first kMaxTextLength units,
   // followed by " [... N characters cut]" with the number of units left out.
   static constexpr size_t kMaxTextLength = 8192;
 

@@ -459,6 +459,46 @@ TEST_F(HttpDownloadTest, FixtureFolderMapsUrlsToFiles) {
   EXPECT_EQ(bytes, "PNGDATA");
 }
 
+TEST_F(HttpDownloadTest, FixtureFolderAnswersAConditionalRequestAsAServerDoes) {
+  const std::string root = kw::FileRoot() + "/fixtures";
+  auto put = [&](const std::string& rel, const std::string& bytes) {
+    ASSERT_TRUE(kw::WriteFileBytes(Util::Convert::Utf8ToWS("OSRoot:" + root + "/" + rel).str(), bytes)) << rel;
+  };
+  // Sat, 30 Dec 2023 12:00:00 GMT
+  constexpr INT64 kModified = 1703937600;
+  put("h.example/index.xml", "<root/>");
+  put("h.example/index.xml.headers", "last-modified: Sat, 30 Dec 2023 12:00:00 GMT\n");
+  put("h.example/plain.xml", "<root/>");
+  put("h.example/gone.xml.status", "410");
+  put("h.example/gone.xml.headers", "Last-Modified: Sat, 30 Dec 2023 12:00:00 GMT\n");
+
+  struct Row {
+    const char* url;
+    INT64 since;
+    DWORD status;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {"http://h.example/index.xml", 0, 200, "<root/>"},
+      {"http://h.example/index.xml", kModified - 1, 200, "<root/>"},
+      {"http://h.example/index.xml", kModified, 304, ""},
+      {"http://h.example/index.xml", kModified + 3600, 304, ""},
+      {"http://h.example/plain.xml", kModified, 200, "<root/>"},
+      {"http://h.example/gone.xml", kModified, 410, ""},
+  };
+  kw::http::FixtureTransport fixtures(root);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.url) + " since " + std::to_string(r.since));
+    kw::http::Request req;
+    req.url = r.url;
+    req.ifModifiedSince = r.since;
+    kw::http::Response got;
+    ASSERT_TRUE(fixtures.Start(req, [&](kw::http::Response answer) { got = std::move(answer); }));
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.body, r.body);
+  }
+}
+
 TEST_F(HttpDownloadTest, TheDefaultTransportIsTheFixtureFolder) {
   kw::http::SetTransport(nullptr);
   auto transport = kw::http::GetTransport();

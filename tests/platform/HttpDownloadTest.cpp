@@ -295,6 +295,43 @@ TEST_F(HttpDownloadTest, FileDownloadsMoveIntoMissingFoldersAndTemporaryFilesGo)
   kw::Scheduler::RunUntilQuiet();
 }
 
+// A reply that brings no body leaves nothing to keep: no file is made, a temporary one or the
+// caller's, and a file already at the caller's path stays as it was. An empty success is a file.
+TEST_F(HttpDownloadTest, AnErrorReplyWithoutABodyTouchesNoFile) {
+  std::vector<std::string> events;
+  Fetcher user(&events);
+  net->Route("http://h/missing", Answer::Status(404));
+  net->Route("http://h/failed", Answer::Error());
+  net->Route("http://h/empty", Answer::Ok(""));
+  net->Route("http://h/page", Answer::Status(404, "not here"));
+  for (const char* url : {"http://h/missing", "http://h/failed"}) {
+    ASSERT_TRUE(user.download.Download(CKwStringW(Util::Convert::Utf8ToWS(url)).GetString()));
+    kw::Scheduler::RunUntilQuiet();
+    CKwStringW path;
+    EXPECT_FALSE(user.download.GetDownloadedFilePath(path)) << url;
+    tagKwFileStatus folder{};
+    EXPECT_FALSE(FS::GetStatus(u"GlobalSysTemp:\\KwHttpDownload", folder)) << url;
+  }
+  const char16_t* kept = u"UserDataImage:\\kept.png";
+  ASSERT_TRUE(kw::WriteFileBytes(kept, "old"));
+  ASSERT_TRUE(user.download.Download(u"http://h/missing", nullptr, kept, 0));
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(user.download.GetStatusCode(), 404u);
+  std::string bytes;
+  ASSERT_TRUE(kw::ReadFileBytes(kept, &bytes));
+  EXPECT_EQ(bytes, "old");
+
+  // An error page with a body and an empty success still end in a file.
+  for (const char* url : {"http://h/page", "http://h/empty"}) {
+    ASSERT_TRUE(user.download.Download(CKwStringW(Util::Convert::Utf8ToWS(url)).GetString()));
+    kw::Scheduler::RunUntilQuiet();
+    CKwStringW path;
+    ASSERT_TRUE(user.download.GetDownloadedFilePath(path)) << url;
+    ASSERT_TRUE(kw::ReadFileBytes(path.View(), &bytes)) << url;
+    EXPECT_EQ(bytes, std::string(url) == "http://h/page" ? "not here" : "") << url;
+  }
+}
+
 TEST_F(HttpDownloadTest, BufferDownloadsKeepTheBodyInMemory) {
   std::vector<std::string> events;
   Fetcher user(&events);

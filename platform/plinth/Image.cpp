@@ -319,6 +319,7 @@ bool CxImage::Decode(const BYTE* data, size_t size, DWORD imagetype) {
 
   kw::image::Decoded d;
   d.frame = m_frame;
+  d.infoOnly = m_escape == -1 && found == CXIMAGE_FORMAT_GIF;
   if (m_frame > 0 && found != CXIMAGE_FORMAT_GIF) return Fail("no such frame");
   bool ok = false;
   switch (found) {
@@ -328,6 +329,13 @@ bool CxImage::Decode(const BYTE* data, size_t size, DWORD imagetype) {
     case CXIMAGE_FORMAT_BMP: ok = kw::image::DecodeBmp(data, size, &d); break;
     case CXIMAGE_FORMAT_ICO: ok = kw::image::DecodeIco(data, size, &d); break;
     default: break;
+  }
+  if (ok && d.infoOnly) {
+    m_type = found;
+    m_width = d.width;
+    m_height = d.height;
+    m_numFrames = d.frames > 0 ? d.frames : 1;
+    return true;
   }
   if (!ok || d.rgba.size() != size_t{d.width} * d.height * 4 || d.rgba.empty())
     return Fail(d.error.empty() ? "corrupt image" : d.error.c_str());

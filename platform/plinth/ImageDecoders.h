@@ -15,6 +15,7 @@ struct Decoded {
   DWORD height = 0;
   long frames = 1;
   long frame = 0;          // in: the frame to draw (GIF)
+  bool infoOnly = false;   // in (GIF): size and frame count only, nothing drawn, no pixels
   long transIndex = -1;    // GIF: the drawn frame's transparent index
   std::vector<BYTE> palette;  // GIF: the drawn frame's colour map, 3 bytes per entry
   std::vector<BYTE> rgba;  // top-down, 4 bytes per pixel

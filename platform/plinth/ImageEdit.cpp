@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "kw/plinth/FS.h"
 #include "kw/plinth/Image.h"
 #include "kw/plinth/TextConvert.h"
 
@@ -193,17 +194,30 @@ bool PutFrame(GifFileType* gif, const CxImage& frame) {
   return ok;
 }
 
+int AppendEncoded(GifFileType* gif, const GifByteType* data, int length) {
+  if (length <= 0) return 0;
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  return length;
+}
+
 }  // namespace
 
 int GIFScale(const char16_t* source, const char16_t* destination, int width, int height, int /*flags*/) {
   if (!source || !destination || width <= 0 || height <= 0 ||
       !CxImage::SizeAllowed(static_cast<size_t>(width), static_cast<size_t>(height)))
     return -1;
+  // Both files go through the file system's own calls, which follow no link.
+  const std::u16string sourcePath = std::u16string(u"OSRoot:") + source;
+  const std::u16string destinationPath = std::u16string(u"OSRoot:") + destination;
+  std::string bytes;
+  if (!kw::ReadFileBytes(sourcePath, &bytes, CxImage::kMaxFileBytes) || bytes.empty()) return -1;
+  const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
   CxImage first(CXIMAGE_FORMAT_GIF);
-  if (!first.Load(source, CXIMAGE_FORMAT_GIF)) return -1;
+  if (!first.Decode(data, bytes.size(), CXIMAGE_FORMAT_GIF)) return -1;
   const long frames = first.GetNumFrames();
+  std::string encoded;
   int error = 0;
-  GifWriter out(EGifOpenFileName(Util::Convert::WSToUtf8(destination).c_str(), false, &error));
+  GifWriter out(EGifOpen(&encoded, AppendEncoded, &error));
   if (!out.get()) return -2;
   EGifSetGifVersion(out.get(), true);
   if (EGifPutScreenDesc(out.get(), width, height, 8, 0, nullptr) != GIF_OK) return -2;
@@ -211,10 +225,11 @@ int GIFScale(const char16_t* source, const char16_t* destination, int width, int
     CxImage frame(CXIMAGE_FORMAT_GIF);
     frame.SetFrame(i);
     if (i == 0) frame = first;
-    else if (!frame.Load(source, CXIMAGE_FORMAT_GIF)) return -1;
+    else if (!frame.Decode(data, bytes.size(), CXIMAGE_FORMAT_GIF)) return -1;
     if (!frame.Resample(width, height, 1, nullptr) || !PutFrame(out.get(), frame)) return -2;
   }
-  return out.Close() ? 0 : -2;
+  if (!out.Close()) return -2;
+  return kw::WriteFileBytes(destinationPath, encoded) ? 0 : -2;
 }
 
 }  // namespace Util::GIF

@@ -109,7 +109,7 @@ bool DecodeGif(const BYTE* data, size_t size, Decoded* out) {
   }
   std::vector<BYTE> canvas;
   try {
-    canvas.assign(static_cast<size_t>(sw) * static_cast<size_t>(sh) * 4, 0);
+    if (!out->infoOnly) canvas.assign(static_cast<size_t>(sw) * static_cast<size_t>(sh) * 4, 0);
   } catch (const std::bad_alloc&) {
     out->error = "out of memory";
     return false;
@@ -138,7 +138,7 @@ bool DecodeGif(const BYTE* data, size_t size, Decoded* out) {
     }
     if (type != IMAGE_DESC_RECORD_TYPE) break;
     if (DGifGetImageDesc(g) != GIF_OK) break;
-    if (frames == out->frame) {
+    if (frames == out->frame && !out->infoOnly) {
       if (!DrawImage(g, transparent, canvas, sw, sh)) {
         out->error = "corrupt GIF image";
         return false;

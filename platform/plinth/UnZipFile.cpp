@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -74,6 +75,59 @@ bool MakeFolders(const std::string& base, const std::vector<std::string>& comps,
     if (!IsFolder(path)) return false;
   }
   return true;
+}
+
+uint64_t Le(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+bool ReadAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buffer + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The largest entry count that any end-of-directory record in the archive's tail states (the
+// zip64 record's when the classic one points to it), read before the directory itself is: an
+// archive that says it holds too many entries is refused without reading them.
+uint64_t StatedCount(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return 0;
+  struct stat st {};
+  uint64_t most = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 22) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    // The classic record (22 bytes) ends the file, followed at most by a 65535-byte comment.
+    const uint64_t tail = size < 22 + 65535 ? size : 22 + 65535;
+    std::vector<unsigned char> bytes(static_cast<size_t>(tail));
+    if (ReadAt(fd, size - tail, bytes.data(), bytes.size())) {
+      for (size_t at = bytes.size() - 22 + 1; at-- > 0;) {
+        const unsigned char* e = &bytes[at];
+        if (Le(e, 4) != 0x06054b50) continue;
+        uint64_t count = std::max(Le(e + 8, 2), Le(e + 10, 2));
+        // The zip64 locator sits right before the classic record and names the zip64 record.
+        const uint64_t where = size - tail + at;
+        unsigned char locator[20];
+        unsigned char record[56];
+        if (where >= 20 && ReadAt(fd, where - 20, locator, sizeof locator) && Le(locator, 4) == 0x07064b50 &&
+            ReadAt(fd, Le(locator + 8, 8), record, sizeof record) && Le(record, 4) == 0x06064b50) {
+          // 0xFFFF in the classic record only says "see the zip64 record".
+          const uint64_t wide = std::max(Le(record + 24, 8), Le(record + 32, 8));
+          count = count == 0xFFFF ? wide : std::max(count, wide);
+        }
+        most = std::max(most, count);
+      }
+    }
+  }
+  ::close(fd);
+  return most;
 }
 
 bool CheckEntries(zip_t* archive, std::vector<Entry>* entries) {
@@ -158,6 +212,7 @@ BOOL CUnZipFile::UnZipFile(LPCWSTR zipFile, LPCWSTR folder) {
   const std::string source = Util::Convert::WSToUtf8(zipFile);
   std::string target = Util::Convert::WSToUtf8(folder);
   while (target.size() > 1 && target.back() == '/') target.pop_back();
+  if (StatedCount(source) > kMaxEntries) return Refuse("too many entries");
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(zip_open(source.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!archive) return Refuse("not a readable zip archive");
@@ -191,6 +246,10 @@ BOOL CUnZipFile::UnZipFile(LPCWSTR zipFile, LPCWSTR folder) {
   for (const Entry& entry : entries)
     if (!WriteEntry(archive.get(), target, entry, &written)) return FALSE;
   return TRUE;
+}
+
+uint64_t CUnZipFile::StatedEntryCount(LPCWSTR zipFile) {
+  return zipFile && *zipFile ? StatedCount(Util::Convert::WSToUtf8(zipFile)) : 0;
 }
 
 std::string CUnZipFile::LastError() { return t_lastError; }

@@ -207,12 +207,21 @@ BOOL CKwCampusGroupUserInfoMgr::StartNextUserInfoDownload() {
 }
 
 bool CKwCampusGroupUserInfoMgr::ParseUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwData* record) {
-  // Each photo whose file is missing is fetched now, whatever becomes of the reading.
-  return ReadCampusUserInfoFile(path, request, record, [&](const CKwStringW& url, const CKwStringW& saveName) {
-    CKwStringW photoPath;
-    if (CampusAlbumPhotoPath(saveName.GetString(), &photoPath)) return;
-    DownloadAlbumPhoto(request.dwGroupID, request.dwUin, url, photoPath, u".gif");
-  });
+  // Each of the first photos whose file is missing is fetched now, whatever becomes of the reading;
+  // the strip shows no more than kCampusStripPhotos, so a longer album is not fetched ahead.
+  DWORD seen = 0;
+  const bool read =
+      ReadCampusUserInfoFile(path, request, record, [&](const CKwStringW& url, const CKwStringW& saveName) {
+        if (++seen > kCampusStripPhotos) return;
+        CKwStringW photoPath;
+        if (CampusAlbumPhotoPath(saveName.GetString(), &photoPath)) return;
+        DownloadAlbumPhoto(request.dwGroupID, request.dwUin, url, photoPath, u".gif");
+      });
+  if (seen > kCampusStripPhotos)
+    KW_LOG_FORMAT(u"CKwCampusGroupUserInfoMgr::ParseUserInfoFile", LogLevel::Info, LogTag::CampusGroup,
+                  u"%lu album photos not fetched ahead: the strip shows %lu", seen - kCampusStripPhotos,
+                  kCampusStripPhotos);
+  return read;
 }
 
 void CKwCampusGroupUserInfoMgr::OnDownloadComplete(CKwHttpDownload*, DWORD code) {

@@ -21,6 +21,9 @@
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/KwUserDataStore.h"
 
+// Album photos the member tip's strip shows; reading a member document fetches no more ahead.
+inline constexpr DWORD kCampusStripPhotos = 5;
+
 inline constexpr CLSID CLSID_KwCampusGroupUserInfoMgr = "{0228B496-FFEB-4316-B022-4933E9A6CB05}"_guid;
 
 // One running head, card page or album photo task.

@@ -271,6 +271,9 @@ BOOL CCustomGroupHeadCsLogic::ParseXml(const CKwStringW& path) {
   }
   long listCount = 0;
   lists->GetCount(&listCount);
+  // A page shows at most kServerPageHeads heads: more downloads for it could never be seen.
+  DWORD listed[2] = {0, 0};
+  DWORD dropped = 0;
   for (long i = 0; i < listCount; ++i) {
     kw::ComPtr<IKwData> list;
     if (FAILED(lists->GetData(i, list.put())) || !list) continue;
@@ -299,10 +302,20 @@ BOOL CCustomGroupHeadCsLogic::ParseXml(const CKwStringW& path) {
       CGroupHeadItem item(record.get());
       if (!item.Parse(head.get())) continue;
       record->SetByte(u"cHeadType", headType);
-      if (item.IsImageValid()) Notify(record.get());
-      else m_spQueue->AppendData(record.get());
+      if (item.IsImageValid()) {
+        Notify(record.get());
+        ++listed[headType];
+      } else if (listed[headType] < kServerPageHeads) {
+        m_spQueue->AppendData(record.get());
+        ++listed[headType];
+      } else {
+        ++dropped;
+      }
     }
   }
+  if (dropped > 0)
+    KW_LOG_FORMAT(kFunction, kLevel, LogTag::Tessel, u"%lu heads not downloaded: a page lists at most %lu", dropped,
+                  kServerPageHeads);
   return TRUE;
 }
 

@@ -12,6 +12,8 @@
 
 // The index is kept under this name whatever the server called it.
 inline constexpr const char16_t* kHeadIndexFileName = u"index.xml";
+// A server-head page of the head window lists at most this many heads.
+inline constexpr DWORD kServerPageHeads = 28;
 
 // "GlobalSysMisc:GroupHead\" + the file name of a head id: the id itself when it is 1 to 64 of
 // [A-Za-z0-9_-], otherwise the hex MD5 of the id; ".bmp" after it. Empty for an empty id.

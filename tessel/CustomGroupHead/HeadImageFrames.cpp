@@ -1,6 +1,7 @@
 #include "CustomGroupHead/HeadImageFrames.h"
 
 #include "CustomGroupHead/CxKwFile.h"
+#include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "kw/plinth/FS.h"
 
@@ -42,39 +43,67 @@ void CHeadImageFrames::FreeFrames() {
   m_frames.clear();
 }
 
+namespace {
+
+// One decode of path through the files layer; escape -1 reads a GIF's header only.
+bool DecodeHeadFile(const CKwStringW& path, DWORD type, CxImage& image) {
+  CxKwFile file(path, kOpenRead);
+  const bool decoded = image.Decode(&file, type);
+  file.Close();
+  return decoded;
+}
+
+}  // namespace
+
+bool HeadFramesWithinCap(DWORD width, DWORD height, long frames) {
+  const UINT64 count = frames > 0 ? static_cast<UINT64>(frames) : 1;
+  // Each frame is drawn on the whole screen, 4 bytes a pixel; the product of 32-bit sides and a
+  // frame count below kMaxHeadFrames + 1 cannot wrap 64 bits.
+  return UINT64{width} * height * 4 * count <= kMaxHeadDecodedBytes;
+}
+
 int CHeadImageFrames::Load(CKwStringW path) {
   if (path.IsEmpty()) return kHeadLoadNotImage;
-  CxImage image(0);
-  {
-    CxKwFile file(path, kOpenRead);
-    image.Decode(&file, 0);
-    file.Close();
-  }
   m_strSourcePath = path;
-  if (!image.IsValid()) return kHeadLoadNotImage;
+  // A GIF's size and frame count come from its header first: its frames are checked against the
+  // caps before any of them is drawn.
+  CxImage image(0);
+  image.SetEscape(-1);
+  DecodeHeadFile(path, 0, image);
   const DWORD type = image.GetType();
-  if (type == CXIMAGE_FORMAT_GIF && image.GetNumFrames() > kMaxHeadFrames) return kHeadLoadTooManyFrames;
+  const bool gif = type == CXIMAGE_FORMAT_GIF;
+  if (!gif && !image.IsValid()) return kHeadLoadNotImage;
+  if (gif && image.GetNumFrames() > kMaxHeadFrames) return kHeadLoadTooManyFrames;
+  if (gif && !HeadFramesWithinCap(image.GetWidth(), image.GetHeight(), image.GetNumFrames())) {
+    KW_LOG_FORMAT(u"CHeadImageFrames::Load", LogLevel::Info, LogTag::Tessel,
+                  u"head image refused: %lu frames of %lux%lu are over the decoded size cap",
+                  static_cast<DWORD>(image.GetNumFrames()), image.GetWidth(), image.GetHeight());
+    return kHeadLoadTooLarge;
+  }
+  const long count = image.GetNumFrames() > 0 ? image.GetNumFrames() : 1;
+  if (gif) {
+    // Frame 0 as the header read found it; a GIF whose first frame does not draw is no image.
+    image.SetEscape(0);
+    image.SetFrame(0);
+    if (!DecodeHeadFile(path, type, image) || !image.IsValid()) return kHeadLoadNotImage;
+  }
 
   FreeFrames();
-  const long count = image.GetNumFrames() > 0 ? image.GetNumFrames() : 1;
   for (long i = 0; i < count; ++i) {
     // Only a GIF has frames of its own; any other image is frame 0 as already decoded.
-    if (type != CXIMAGE_FORMAT_GIF) {
-      m_frames.push_back(std::make_unique<CxImage>(std::move(image)));
-      break;
-    }
     auto frame = std::make_unique<CxImage>(0);
-    frame->SetFrame(i);
-    {
-      CxKwFile file(path, kOpenRead);
-      frame->Decode(&file, type);
-      file.Close();
+    if (i == 0) {
+      *frame = std::move(image);
+    } else {
+      frame->SetFrame(i);
+      DecodeHeadFile(path, type, *frame);
     }
     if (frame->GetTransIndex() >= 0) {
       frame->SetPaletteColor(static_cast<BYTE>(frame->GetTransIndex()), 0xFFFFFF);
       frame->SetTransIndex(-1);
     }
     m_frames.push_back(std::move(frame));
+    if (!gif) break;
   }
 
   SetTargetSize(kHeadImageSide, kHeadImageSide);

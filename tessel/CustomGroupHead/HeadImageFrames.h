@@ -12,6 +12,9 @@
 inline constexpr DWORD kHeadImageSide = 40;
 inline constexpr long kMaxHeadFrames = 40;
 inline constexpr INT64 kMaxHeadBytes = 51200;
+// The decoded frames of one picked image together, each frame a whole screen of 4-byte pixels: as
+// much as the imaging kit decodes for one image.
+inline constexpr UINT64 kMaxHeadDecodedBytes = UINT64{CxImage::kMaxPixels} * 4;
 
 // Load's answers.
 inline constexpr int kHeadLoadOk = 1;
@@ -28,6 +31,8 @@ HeadSquare CenteredSquare(DWORD width, DWORD height);
 // Load's answer for the converted head in file: -3 when the save failed or left no file, -2 when
 // the file is above kMaxHeadBytes, otherwise 1.
 int ConvertedHeadResult(BOOL saved, LPCWSTR file);
+// Whether frames of width by height (a GIF's logical screen) fit kMaxHeadDecodedBytes together.
+bool HeadFramesWithinCap(DWORD width, DWORD height, long frames);
 
 class CHeadImageFrames {
  public:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kw/plinth/TextConvert.h"
+#include "kw/plinth/UnZip.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ bool IsSafeName(std::string_view name) {
 
 bool IsZipListingSafe(LPCWSTR plainZipPath, uint64_t maxTotalBytes) {
   if (!plainZipPath || !*plainZipPath) return false;
+  // The count the archive states is checked before libzip reads its whole directory.
+  if (CUnZipFile::StatedEntryCount(plainZipPath) > CUnZipFile::kMaxEntries) return false;
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> archive(
       zip_open(Util::Convert::WSToUtf8(plainZipPath).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));

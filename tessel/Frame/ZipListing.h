@@ -8,6 +8,7 @@
 
 // Every entry of the archive at the plain file path stays inside the folder it is unpacked into:
 // no absolute name, no drive letter or other ":", no ".." component, no control character, no
-// link or other non-regular entry; and the entries' sizes add up to at most maxTotalBytes. False
+// link or other non-regular entry; no more entries than the platform's unzip takes (the count the
+// archive states is checked first); and the entries' sizes add up to at most maxTotalBytes. False
 // as well for an archive that cannot be read.
 bool IsZipListingSafe(LPCWSTR plainZipPath, uint64_t maxTotalBytes);

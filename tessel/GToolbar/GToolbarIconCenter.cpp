@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Frame/CollectExtensions.h"
+#include "Frame/ImageFile.h"
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/ServerAddress.h"
@@ -33,8 +34,7 @@ CKwStringW JoinPath(const CKwStringW& folder, const CKwStringW& name) {
 
 bool IsValidPng(const CKwStringW& path) {
   CxImage image(0);
-  const CKwStringW file = FS::ConvertToPureFile(path);
-  const bool valid = image.Load(file.GetString(), CXIMAGE_FORMAT_PNG) && image.IsValid();
+  const bool valid = DecodeImageFile(path, CXIMAGE_FORMAT_PNG, image);
   image.Destroy();
   return valid;
 }

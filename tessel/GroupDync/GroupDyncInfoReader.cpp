@@ -48,6 +48,7 @@ CKwStringW CGroupDyncInfoReader::GetContent() const {
 
 BOOL CGroupDyncInfoReader::ParseXmlDyncInfo(DWORD dwGroupUin, IKwBuffer* pXml) {
   m_strContent.Empty();
+  m_bCut = false;
   const CBufferPtr own(pXml);
   const CKwStringA bytes = own.ToStringA();
   // The text ends at the first NUL.
@@ -72,7 +73,8 @@ BOOL CGroupDyncInfoReader::ParseXmlDyncInfo(DWORD dwGroupUin, IKwBuffer* pXml) {
     return FALSE;
   }
   KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync, u"xml has %u node(s)", static_cast<DWORD>(count));
-  for (long i = 0; i < count; ++i) {
+  long i = 0;
+  for (; i < count && !m_bCut; ++i) {
     ComPtr<IKwData> node;
     if (FAILED(nodes->GetData(i, node.put())) || !node) continue;
     const std::u16string type = Attr(node.get(), u"t");
@@ -89,6 +91,10 @@ BOOL CGroupDyncInfoReader::ParseXmlDyncInfo(DWORD dwGroupUin, IKwBuffer* pXml) {
     else
       KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync, u"unrecognized node type: %s", CKwStringW(type.c_str()));
   }
+  if (m_bCut)
+    KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync,
+                  u"content cut at %u characters; %u node(s) not read", static_cast<DWORD>(kMaxContentLength),
+                  static_cast<DWORD>(count - i));
   return TRUE;
 }
 
@@ -98,15 +104,15 @@ BOOL CGroupDyncInfoReader::ParseTextNode(IKwData* node) {
   if (ParseDictTextNode(node)) return TRUE;
   const std::u16string s = Attr(node, u"s");
   if (s.empty()) return FALSE;
-  m_strContent += s;
+  AppendCapped(s);
   return TRUE;
 }
 
 BOOL CGroupDyncInfoReader::ParseMemberNode(DWORD dwGroupUin, IKwData* node) {
   if (!node) return FALSE;
   const DWORD uin = Util::Convert::StrToDWord(Attr(node, u"u"));
-  m_strContent += Util::Group::GetGroupMemShowName(dwGroupUin, uin);
-  m_strContent += u" ";
+  AppendCapped(Util::Group::GetGroupMemShowName(dwGroupUin, uin).View());
+  AppendCapped(u" ");
   return TRUE;
 }
 
@@ -118,7 +124,7 @@ BOOL CGroupDyncInfoReader::ParseDictTextNode(IKwData* node) {
   if (!GetPlatformService(IGroupSpaceI18NDictMgr::iid, dict.put()) || !dict) return FALSE;
   CKwBSTR text;
   if (FAILED(dict->LookupString(Util::Convert::StrToDWord(i), text.put())) || text.View().empty()) return FALSE;
-  m_strContent += text.View();
+  AppendCapped(text.View());
   return TRUE;
 }
 
@@ -129,9 +135,7 @@ BOOL CGroupDyncInfoReader::ParseLineBreakNode(IKwData* node) {
 
 BOOL CGroupDyncInfoReader::AppendLineBreaks(DWORD count) {
   if (count == 0) return FALSE;
-  CKwStringW breaks;
-  for (DWORD n = 0; n < count; ++n) breaks += u"\r\n";
-  m_strContent += breaks;
+  AppendCapped(u"\r\n", count);
   return TRUE;
 }
 
@@ -139,8 +143,22 @@ BOOL CGroupDyncInfoReader::ParseBlankNode(IKwData* node) {
   if (!node) return FALSE;
   const DWORD count = RepeatCount(node);
   if (count == 0) return FALSE;
-  CKwStringW blanks;
-  for (DWORD n = 0; n < count; ++n) blanks += u" ";
-  m_strContent += blanks;
+  AppendCapped(u" ", count);
   return TRUE;
+}
+
+void CGroupDyncInfoReader::AppendCapped(std::u16string_view text, DWORD count) {
+  std::u16string& content = m_strContent.str();
+  for (DWORD n = 0; n < count && !m_bCut; ++n) {
+    const size_t room = kMaxContentLength - content.size();
+    if (text.size() > room) {
+      // Never half of a line break or of a surrogate pair.
+      size_t keep = text == u"\r\n" ? 0 : room;
+      if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+      content.append(text.substr(0, keep));
+      m_bCut = true;
+      return;
+    }
+    content.append(text);
+  }
 }

@@ -141,6 +141,10 @@ CKwStringW CGroupSpaceMsgReader::IconFileName(const CKwStringW& name, const CKwS
 BOOL CGroupSpaceMsgReader::Add2DownloadQueue(const CKwStringW& url, IKwMsgImageElement* element,
                                              const CKwStringW& fileName, BOOL bIcon) {
   if (url.IsEmpty() || (!bIcon && !element)) return FALSE;
+  if (m_dwQueuedPictures >= kMaxSpaceMsgPictures) {
+    ++m_dwDroppedPictures;
+    return FALSE;
+  }
   auto item = std::make_unique<ImageDownloadItem>();
   item->strUrl = NormalizeSourceUrl(url);
   // Only http and https sources are fetched.
@@ -151,6 +155,7 @@ BOOL CGroupSpaceMsgReader::Add2DownloadQueue(const CKwStringW& url, IKwMsgImageE
   READER_LOG(u"Add2DownloadQueue", u"Add to image download queue.(file name:%s; src url:%s; is icon:%d)",
              item->strFileName, item->strUrl, static_cast<int>(bIcon));
   m_queue.push_back(std::move(item));
+  ++m_dwQueuedPictures;
   m_bReady = FALSE;
   return TRUE;
 }

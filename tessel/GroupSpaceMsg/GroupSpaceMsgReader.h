@@ -18,6 +18,9 @@
 #include "kw/plinth/KwString.h"
 
 // The link kind of every space-message link.
+// Pictures (the header icon among them) one message downloads; the others keep their placeholder.
+inline constexpr DWORD kMaxSpaceMsgPictures = 64;
+
 inline constexpr GUID GUID_SpaceMsgLink = "{95991DEA-A1FE-46FE-A3EF-780AF481F613}"_guid;
 
 using COLORREF = DWORD;  // 0x00BBGGRR
@@ -91,6 +94,8 @@ class CGroupSpaceMsgReader : public CKwHttpDownloadSink {
   DWORD m_dwSenderUin = 0;
   DWORD m_dwMsgTime = 0;
   std::deque<std::unique_ptr<ImageDownloadItem>> m_queue;
+  DWORD m_dwQueuedPictures = 0;
+  DWORD m_dwDroppedPictures = 0;
   CKwHttpDownload m_download;
   BOOL m_bIndentNext = FALSE;
   BOOL m_bHeaderSeen = FALSE;

@@ -143,6 +143,10 @@ BOOL CGroupSpaceMsgReader::ParseXmlMsg(IKwBuffer* pXml) {
     LogError(kFunction, u"No Header Info");
     return FALSE;
   }
+  if (m_dwDroppedPictures > 0)
+    KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupSpace,
+                  u"%lu pictures not downloaded: a message downloads at most %lu", m_dwDroppedPictures,
+                  kMaxSpaceMsgPictures);
   if (!m_queue.empty())
     CheckDownloadQueue();
   else

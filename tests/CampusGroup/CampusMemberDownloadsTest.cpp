@@ -416,6 +416,32 @@ TEST_F(CampusMemberDownloads, ReadingADocumentPrefetchesMissingPhotos) {
   EXPECT_EQ(mgr->AlbumTasks().begin()->second.strPath.View(), kPhotoPath);
 }
 
+// The strip shows five photos: a long album fetches only its first five ahead, and says so.
+TEST_F(CampusMemberDownloads, ReadingALongAlbumPrefetchesWhatTheStripShows) {
+  std::string doc = "<r>";
+  for (int i = 0; i < 200; ++i)
+    doc += "<cdata type=\"6\" timeseq=\"" + std::to_string(i) + "\"><url>http://photo.test/p" + std::to_string(i) +
+           ".jpg</url></cdata>";
+  doc += "</r>";
+  const std::u16string file = u"GlobalSysTemp:doc.xml";
+  ASSERT_TRUE(kw::WriteFileBytes(file, doc));
+  ComPtr<IKwData> record = Record(kMember, true);
+  ASSERT_TRUE(mgr->ParseUserInfoFile(file.c_str(), CampusUserRequest{kMember, kGroup, kCode, 0}, record.get()));
+  std::vector<std::string> urls;
+  for (const auto& task : kw::P2PTasks()) urls.push_back(U8(task.url));
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://photo.test/p0.jpg", "http://photo.test/p1.jpg",
+                                            "http://photo.test/p2.jpg", "http://photo.test/p3.jpg",
+                                            "http://photo.test/p4.jpg"}));
+  EXPECT_EQ(mgr->AlbumTasks().size(), 5u);
+  EXPECT_TRUE(kw::Logs().Find(3, u"campusgroup", u"195 album photos not fetched ahead: the strip shows 5").has_value());
+  // The record still lists every photo.
+  ComPtr<IKwArray> photos;
+  ASSERT_EQ(record->GetArray(u"KwArrayPhotoInfo", photos.put()), S_OK);
+  long count = 0;
+  photos->GetCount(&count);
+  EXPECT_EQ(count, 200);
+}
+
 TEST_F(CampusMemberDownloads, PushOfKindNineRedownloadsTheHead) {
   ASSERT_TRUE(kw::WriteFileBytes(kHeadPath, "old"));
   ComPtr<IKwData> record = Record(kMember, true);

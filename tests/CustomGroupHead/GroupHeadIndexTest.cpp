@@ -331,6 +331,38 @@ TEST_F(GroupHeadIndexTest, RefusedHeadsDoNotStopTheOthers) {
   EXPECT_TRUE(Logged(u"群图标下载无法开始: file:///etc/passwd"));
 }
 
+// A page lists at most 28 heads: an index of many more queues at most 28 downloads a page, says
+// how many it left, and still hands over the heads whose images are present.
+TEST_F(GroupHeadIndexTest, DownloadsStopAtWhatAPageLists) {
+  std::vector<Head> club, dynamic;
+  for (int i = 0; i < 100; ++i) {
+    club.push_back(Listed("c" + std::to_string(i)));
+    dynamic.push_back(Listed("d" + std::to_string(i)));
+  }
+  ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysMisc:GroupHead\\c60.bmp", Image("c60")));
+  CCustomGroupHeadCsLogic logic;
+  logic.Start(notices.get());
+  net->Respond(Answer::Ok(Xml({{"clubhead", club}, {"dynamichead", dynamic}})));
+  Run();
+  // The download of the first queued head is under way.
+  EXPECT_EQ(logic.QueuedCount(), 2 * 28);
+  EXPECT_EQ(notices->seen, (std::vector<std::string>{"new index", "head c60.bmp 0"}));
+  EXPECT_TRUE(Logged(u"143 heads not downloaded: a page lists at most 28"));
+  size_t fetched = 0;
+  while (net->PendingCount() > 0) {
+    const std::string url = net->Requests().back().request.url;
+    const std::string id = url.substr(url.rfind('/') + 1, url.size() - url.rfind('/') - 5);
+    ASSERT_TRUE(net->Respond(Answer::Ok(Image(id))));
+    Run();
+    ++fetched;
+  }
+  EXPECT_EQ(fetched, 2u * 28);
+  EXPECT_EQ(notices->seen.size(), 2u + 2 * 28);
+  EXPECT_EQ(HeadFile("c27"), Image("c27"));
+  EXPECT_EQ(HeadFile("c28"), "<none>");
+  EXPECT_EQ(HeadFile("d27"), Image("d27"));
+}
+
 TEST_F(GroupHeadIndexTest, FailedIndexDownloadFetchesWhatTheCacheMisses) {
   const std::string xml = Xml({{"clubhead", {Listed("a")}}});
   {

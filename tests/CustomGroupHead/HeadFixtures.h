@@ -91,6 +91,7 @@ struct GifSpec {
   int frames = 1;
   int transparentIndex = -1;  // a graphics control block before each frame when >= 0
   bool noise = false;         // random indices instead of index (frame % 4)
+  int frameWidth = 0, frameHeight = 0;  // each frame's own size at the screen's top left; 0: the screen's
 };
 
 // Palette: 0 black, 1 red, 2 green, 3 blue, then a ramp. Frame f is drawn with index f % 3 + 1
@@ -110,18 +111,20 @@ inline std::string MakeGif(const GifSpec& spec) {
   EGifSetGifVersion(gif, true);
   EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, map);
   std::mt19937 random(7);
-  std::vector<GifPixelType> line(static_cast<size_t>(spec.width));
+  const int fw = spec.frameWidth > 0 ? spec.frameWidth : spec.width;
+  const int fh = spec.frameHeight > 0 ? spec.frameHeight : spec.height;
+  std::vector<GifPixelType> line(static_cast<size_t>(fw));
   for (int f = 0; f < spec.frames; ++f) {
     if (spec.transparentIndex >= 0) {
       const GifByteType gce[4] = {1, 0, 0, static_cast<GifByteType>(spec.transparentIndex)};
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
     }
-    EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, false, nullptr);
-    for (int y = 0; y < spec.height; ++y) {
-      for (int x = 0; x < spec.width; ++x)
+    EGifPutImageDesc(gif, 0, 0, fw, fh, false, nullptr);
+    for (int y = 0; y < fh; ++y) {
+      for (int x = 0; x < fw; ++x)
         line[static_cast<size_t>(x)] = static_cast<GifPixelType>(spec.noise ? random() % 256 : (f % 3) + 1);
       if (y == 0 && spec.transparentIndex == 0) line[0] = 0;
-      EGifPutLine(gif, line.data(), spec.width);
+      EGifPutLine(gif, line.data(), fw);
     }
   }
   EGifCloseFile(gif, &error);

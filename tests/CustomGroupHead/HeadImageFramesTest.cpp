@@ -12,6 +12,7 @@
 #include "kw/plinth/Image.h"
 #include "kw/plinth/Platform.h"
 #include "support/OutsideTestData.h"
+#include "support/PeakAllocation.h"
 
 namespace {
 
@@ -213,6 +214,60 @@ TEST_F(HeadImageFramesTest, RefusedInputsWriteNothing) {
   EXPECT_EQ(frames.Load(CKwStringW()), kHeadLoadNotImage);
   EXPECT_EQ(frames.Load(CKwStringW(u"GlobalSysTemp:missing.jpg")), kHeadLoadNotImage);
   EXPECT_FALSE(frames.SaveHead(kDest));  // no frames
+}
+
+// GIFs whose frames, each drawn on the whole logical screen, would take more than the cap together
+// are refused as too large before any frame is decoded: quickly, and without holding the frames.
+TEST_F(HeadImageFramesTest, FramesOverTheDecodedCapAreRefusedBeforeDecoding) {
+  // Header and global colour map of MakeGif, then the frame blocks, then the trailer.
+  constexpr size_t kHead = 6 + 7 + 256 * 3;
+  const std::string one = headfix::MakeGif({.width = 4096, .height = 4096});
+  const std::string block = one.substr(kHead, one.size() - kHead - 1);
+  std::string uniform = one.substr(0, kHead);
+  for (int i = 0; i < 8; ++i) uniform += block;
+  uniform += ";";
+  const std::string tiny =
+      headfix::MakeGif({.width = 4096, .height = 4096, .frames = 40, .frameWidth = 1, .frameHeight = 1});
+  ASSERT_LT(tiny.size(), 2000u);
+  const std::string two = one.substr(0, kHead) + block + block + ";";
+  struct Row {
+    const char* name;
+    const std::string& bytes;
+    int expected;
+  };
+  const Row rows[] = {
+      {"forty 1x1 frames on a 4096x4096 screen", tiny, kHeadLoadTooLarge},
+      {"eight uniform 4096x4096 frames", uniform, kHeadLoadTooLarge},
+      {"two 4096x4096 frames", two, kHeadLoadTooLarge},
+  };
+  for (const Row& row : rows) {
+    Put(row.bytes);
+    CHeadImageFrames frames;
+    int result = 0;
+    const testalloc::Measure m = testalloc::Run([&] { result = frames.Load(kSource); });
+    EXPECT_EQ(result, row.expected) << row.name;
+    EXPECT_EQ(frames.GetFrameCount(), 0u) << row.name;
+    EXPECT_TRUE(TempLeftovers().empty()) << row.name;
+    // No frame is decoded: far below one screen of pixels (64 MiB), in well under a second.
+    if (testalloc::Available()) {
+      EXPECT_LT(m.peakBytes, size_t{8} << 20) << row.name;
+    }
+    EXPECT_LT(m.seconds, 2.0) << row.name;
+  }
+}
+
+// The cap counts every frame as a whole screen of 4-byte pixels: one 4096 x 4096 screen fits.
+TEST(HeadFramesCapTest, Table) {
+  struct Row {
+    DWORD w, h;
+    long frames;
+    bool within;
+  };
+  for (const Row& r : {Row{4096, 4096, 1, true}, Row{4096, 4096, 0, true}, Row{4096, 4096, 2, false},
+                       Row{4096, 4097, 1, false}, Row{2048, 2048, 4, true}, Row{2048, 2048, 5, false},
+                       Row{640, 640, 40, true}, Row{648, 648, 40, false}, Row{0xFFFFFFFF, 0xFFFFFFFF, 40, false}}) {
+    EXPECT_EQ(HeadFramesWithinCap(r.w, r.h, r.frames), r.within) << r.w << "x" << r.h << " x" << r.frames;
+  }
 }
 
 // PngSuite: a PNG decodes but has no head conversion (-3); the corrupt ones ("x...") are refused

@@ -94,6 +94,19 @@ TEST_F(KwLog, TheTextReachesTheStoreAsWritten) {
   EXPECT_EQ(Only().text, u"url=http://h/?k=ABCDEF0123456789&x=1");
 }
 
+// A whole pushed document in one line is cut to the store's line length, with the count cut.
+TEST_F(KwLog, ALongLineIsCutWithAMarker) {
+  const CKwStringW document(std::u16string(64 * 1024, u'd').c_str());
+  KW_LOG_FORMAT(u"C::M", LogLevel::Info, LogTag::GroupDync, u"Info XML buffer is:\r\n%s", document);
+  const std::u16string text = Only().text.str();
+  const std::u16string head = u"Info XML buffer is:\r\n";
+  const size_t kept = kw::LogStore::kMaxTextLength;
+  // 21 units of format text and 65536 of document: 57365 are cut.
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.substr(head.size(), kept - head.size()), std::u16string(kept - head.size(), u'd'));
+  EXPECT_EQ(text.substr(kept), u" [... 57365 characters cut]");
+}
+
 TEST_F(KwLog, TagsAreTheModulesOwn) {
   const char16_t* tags[] = {LogTag::Tessel,     LogTag::GToolbar,    LogTag::GroupSpace,      LogTag::GroupMiniport,
                             LogTag::GroupDync,  LogTag::GroupTips,   LogTag::GroupConfig,     LogTag::CampusGroup,

@@ -89,6 +89,59 @@ TEST_F(GroupDyncInfoReaderTest, LogsWhatItRefusesAndReturns) {
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupDync", u"GetGroupDyncInfoContent: a").has_value());
 }
 
+// Repeats multiply a small document: the built text stops at its cap, which is logged, and the
+// nodes after the cut are not read.
+TEST_F(GroupDyncInfoReaderTest, TheBuiltTextIsCapped) {
+  constexpr size_t kMax = CGroupDyncInfoReader::kMaxContentLength;
+  auto repeat = [](const std::string& node, size_t times) {
+    std::string xml = "<d>";
+    for (size_t i = 0; i < times; ++i) xml += node;
+    return xml + "</d>";
+  };
+  const std::u16string literal(1000, u'w');
+  struct Row {
+    const char* name;
+    std::string xml;
+    std::u16string content;
+    const char16_t* logged;  // nullptr: no cut
+  };
+  const Row rows[] = {
+      {"line breaks", repeat(R"(<n t="r" n="1024"/>)", 2000),
+       [] {
+         std::u16string s;
+         while (s.size() + 2 <= kMax) s += u"\r\n";
+         return s;
+       }(),
+       u"content cut at 16384 characters; 1991 node(s) not read"},
+      {"under the cap", repeat(R"(<n t="b" n="1024"/>)", 15), std::u16string(15 * 1024, u' '), nullptr},
+      {"literal text across the cap", repeat(R"(<n t="t" s=")" + std::string(1000, 'w') + R"("/>)", 20),
+       [&] {
+         std::u16string s;
+         while (s.size() < kMax) s += literal;
+         return s.substr(0, kMax);
+       }(),
+       u"content cut at 16384 characters; 3 node(s) not read"},
+      {"an unknown kind after the cut",
+       [&] {
+         std::string xml = repeat(R"(<n t="b" n="1024"/>)", 17);
+         return xml.insert(xml.size() - 4, R"(<n t="zz"/>)");
+       }(),
+       std::u16string(kMax, u' '), u"content cut at 16384 characters; 1 node(s) not read"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::Logs().Clear();
+    CGroupDyncInfoReader reader(kGroup, Bytes(row.xml).get());
+    EXPECT_TRUE(reader.IsOk());
+    EXPECT_EQ(reader.GetContent().View(), std::u16string_view(row.content));
+    EXPECT_EQ(kw::Logs().Find(3, u"GroupDync", u"content cut at").has_value(), row.logged != nullptr);
+    if (row.logged) {
+      EXPECT_TRUE(kw::Logs().Contains(row.logged));
+    }
+    EXPECT_FALSE(kw::Logs().Contains(u"unrecognized node type: zz"));
+  }
+}
+
 TEST_F(GroupDyncInfoReaderTest, NoGroupOrNoXmlParsesNothing) {
   kw::Logs().Clear();
   CGroupDyncInfoReader noGroup(0, Bytes(R"(<d/>)").get());

@@ -142,6 +142,32 @@ TEST_F(GroupSpaceMsgMgrTest, MessageWithIconPictureAndLinkReachesTheChatWindow) 
       << shown[0];
 }
 
+// A message downloads at most 64 pictures, its header icon among them; the rest keep their
+// placeholder, one line says how many were left, and the message is shown all the same.
+TEST_F(GroupSpaceMsgMgrTest, PicturesPastTheCapAreNotDownloaded) {
+  std::string xml = R"(<d><n t="h" u="10001" i="hd_10001.png" s="http://h.test/icon.png"/>)";
+  for (int i = 0; i < 1000; ++i) xml += R"(<n t="i" s="http://h.test/p/)" + std::to_string(i) + R"("/>)";
+  xml += "</d>";
+  EXPECT_EQ(Push(xml), S_OK);
+  EXPECT_TRUE(kw::Logs().Contains(u"937 pictures not downloaded: a message downloads at most 64"));
+  EXPECT_EQ(kw::Logs().FindAll(3, u"GroupSpace", u"Add to image download queue.").size(), 64u);
+  size_t downloads = 0;
+  while (net->PendingCount() > 0) {
+    ASSERT_TRUE(net->Respond(Answer::Ok(kPng, {{"Content-Type", "image/png"}})));
+    RunLoop();
+    ++downloads;
+  }
+  EXPECT_EQ(downloads, 64u);
+  EXPECT_EQ(net->Urls().back(), "http://h.test/p/62");
+  ASSERT_EQ(Printed().size(), 1u);
+  size_t placeholders = 0;
+  for (size_t at = Printed()[0].find("errorBmp.gif"); at != std::string::npos;
+       at = Printed()[0].find("errorBmp.gif", at + 1))
+    ++placeholders;
+  EXPECT_EQ(placeholders, 937u);
+  EXPECT_LT(GroupSpaceLogCount(), 400u);
+}
+
 TEST_F(GroupSpaceMsgMgrTest, MessagesShowInArrivalOrder) {
   EXPECT_EQ(Push(R"(<d><n t="h" u="10001" d="first"/><n t="i" s="http://h.test/slow"/></d>)"), S_OK);
   EXPECT_EQ(Push(R"(<d><n t="h" u="10001" d="second"/></d>)"), S_OK);

@@ -2,12 +2,14 @@
 // trip, frame selection and the GIF scaler's refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Image.h"
 #include "kw/plinth/Platform.h"
+#include "kw/plinth/TextConvert.h"
 
 namespace {
 
@@ -101,6 +103,20 @@ TEST(ImageEditTest, OnlyAGifHasFramesPastTheFirst) {
   CxImage third(0);
   third.SetFrame(2);
   EXPECT_FALSE(third.Decode(gif.data(), gif.size(), 0));
+  // Escape -1: the header and the frame count, no pixels.
+  CxImage header(0);
+  header.SetEscape(-1);
+  EXPECT_TRUE(header.Decode(gif.data(), gif.size(), 0));
+  EXPECT_FALSE(header.IsValid());
+  EXPECT_TRUE(header.GetPixels().empty());
+  EXPECT_EQ(header.GetType(), DWORD(CXIMAGE_FORMAT_GIF));
+  EXPECT_EQ(header.GetNumFrames(), 2);
+  EXPECT_EQ(header.GetWidth(), 1u);
+  // Other formats decode whole.
+  CxImage bitmap(0);
+  bitmap.SetEscape(-1);
+  EXPECT_TRUE(bitmap.Decode(bmp.data(), bmp.size(), 0));
+  EXPECT_TRUE(bitmap.IsValid());
 }
 
 TEST(ImageEditTest, GifScalerRefusesWhatItCannotRead) {
@@ -112,6 +128,32 @@ TEST(ImageEditTest, GifScalerRefusesWhatItCannotRead) {
   EXPECT_LT(Util::GIF::GIFScale(source, target, 0, 40, 0), 0);
   EXPECT_LT(Util::GIF::GIFScale(nullptr, target, 40, 40, 0), 0);
   EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:out.gif"));
+  kw::ResetPlatform();
+}
+
+// The scaler reads and writes through the file system's calls: a link as the source is not read,
+// and a link as the destination is replaced, never written through.
+TEST(ImageEditTest, GifScalerFollowsNoLink) {
+  kw::ResetPlatform();
+  const std::vector<BYTE> gif = {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255,  255, 255, 0,   0,
+                                 0,   0x2c, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1,   0,   0x3b};
+  ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:real.gif", std::string(gif.begin(), gif.end())));
+  ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:victim", "keep"));
+  const auto plain = [](const char16_t* path) { return FS::ConvertToPureFile(path); };
+  const auto native = [&](const char16_t* path) { return Util::Convert::WSToUtf8(plain(path).View()); };
+  std::filesystem::create_symlink(native(u"GlobalSysTemp:real.gif"), native(u"GlobalSysTemp:link.gif"));
+  std::filesystem::create_symlink(native(u"GlobalSysTemp:victim"), native(u"GlobalSysTemp:out-link.gif"));
+
+  EXPECT_LT(Util::GIF::GIFScale(plain(u"GlobalSysTemp:link.gif"), plain(u"GlobalSysTemp:out.gif"), 4, 4, 0), 0);
+  EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:out.gif"));
+  ASSERT_EQ(Util::GIF::GIFScale(plain(u"GlobalSysTemp:real.gif"), plain(u"GlobalSysTemp:out-link.gif"), 4, 4, 0), 0);
+  std::string victim, scaled;
+  ASSERT_TRUE(kw::ReadFileBytes(u"GlobalSysTemp:victim", &victim));
+  EXPECT_EQ(victim, "keep");
+  ASSERT_TRUE(kw::ReadFileBytes(u"GlobalSysTemp:out-link.gif", &scaled));
+  CxImage out(0);
+  ASSERT_TRUE(out.Decode(reinterpret_cast<const BYTE*>(scaled.data()), scaled.size(), CXIMAGE_FORMAT_GIF));
+  EXPECT_EQ(out.GetWidth(), 4u);
   kw::ResetPlatform();
 }
 

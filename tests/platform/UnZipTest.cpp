@@ -13,6 +13,7 @@
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/UnZip.h"
 #include "support/OutsideTestData.h"
+#include "support/PeakAllocation.h"
 #include "support/ZipMaker.h"
 
 namespace {
@@ -109,6 +110,42 @@ TEST_F(UnZipTest, RefusesDamagedAndOversizedArchives) {
   EXPECT_FALSE(Unzip(testzip::MakeZip({{"a", half}, {"b", half}})));
   EXPECT_EQ(CUnZipFile::LastError(), "too large");
   EXPECT_FALSE(fs::exists(target));
+}
+
+// The count the archive's end record states is checked before its directory is read: a directory
+// damaged past the cap is still refused for its count, and a large one costs neither time nor memory.
+TEST_F(UnZipTest, TheStatedEntryCountIsCheckedFirst) {
+  struct Row {
+    const char* name;
+    size_t count, brokenFrom;
+  };
+  for (const Row& row : {Row{"damaged past the cap", CUnZipFile::kMaxEntries + 10, CUnZipFile::kMaxEntries + 1},
+                         Row{"300,000 entries", 300000, 300000}}) {
+    SCOPED_TRACE(row.name);
+    const std::string zip = root + "/in.zip";
+    {
+      const std::string bytes = testzip::ManyEntryZip64(row.count, row.brokenFrom);
+      FILE* f = std::fopen(zip.c_str(), "wb");
+      ASSERT_TRUE(f);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    BOOL result = TRUE;
+    const testalloc::Measure m = testalloc::Run([&] {
+      result = CUnZipFile::UnZipFile(Util::Convert::Utf8ToWS(zip.c_str()), Util::Convert::Utf8ToWS(target.c_str()));
+    });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(CUnZipFile::LastError(), "too many entries");
+    EXPECT_FALSE(fs::exists(target));
+    if (testalloc::Available()) {
+      EXPECT_LT(m.peakBytes, size_t{1} << 20);
+    }
+    EXPECT_LT(m.seconds, 1.0);
+  }
+  // Under the cap the same hand-made archive unpacks.
+  const std::string small = testzip::ManyEntryZip64(3, 3);
+  ASSERT_TRUE(Unzip(small)) << CUnZipFile::LastError();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out/page/f0000000", "out/page/f0000001", "out/page/f0000002"}));
 }
 
 TEST_F(UnZipTest, NeverWritesThroughALinkInTheTarget) {

@@ -143,6 +143,11 @@ class CxImage {
   // the earlier frames under it; other formats have frame 0 only). A frame past the last fails.
   void SetFrame(long frame) { m_frame = frame < 0 ? 0 : frame; }
   long GetFrame() const { return m_frame; }
+  // -1: the next Decode or Load of a GIF only reads its header and counts its frames (format,
+  // logical screen size and frame count are set; no pixels, so IsValid stays false), for a caller
+  // that checks an image's size before paying for it. Other formats decode as usual. 0: decode.
+  void SetEscape(long escape) { m_escape = escape; }
+  long GetEscape() const { return m_escape; }
   // GIF: the palette index the decoded frame draws transparent (alpha 0), -1 when none.
   long GetTransIndex() const { return m_transIndex; }
   // -1 removes the transparency: the transparent pixels take the palette colour of the former
@@ -177,6 +182,7 @@ class CxImage {
   DWORD m_height = 0;
   long m_numFrames = 0;
   long m_frame = 0;
+  long m_escape = 0;
   long m_transIndex = -1;
   std::vector<BYTE> m_palette;  // GIF: 3 bytes per entry (R, G, B)
   std::vector<BYTE> m_pixels;

@@ -6,7 +6,8 @@
 // the folder (made when missing), replacing files already there. The whole archive is checked
 // before anything is written, and refused as a whole when an entry's name is absolute, carries a
 // drive letter or any ":", has a ".." component or a control character, or the entry is a link or
-// any other non-regular file; when it holds more than kMaxEntries entries; or when its entries add
+// any other non-regular file; when it holds more than kMaxEntries entries (the count its end record
+// states is checked before the directory is read); or when its entries add
 // up to more than kMaxTotalBytes. Files are created 0600 and folders 0700 without following links.
 // A damaged or truncated archive fails; files written before the damage was met stay.
 #pragma once
@@ -24,6 +25,9 @@ class CUnZipFile {
 
   // TRUE when every entry was written.
   static BOOL UnZipFile(LPCWSTR zipFile, LPCWSTR folder);
+  // The largest entry count the end records of the archive (a plain file-system path) state, read
+  // from its tail without reading the directory; 0 when it has none or cannot be read.
+  static uint64_t StatedEntryCount(LPCWSTR zipFile);
   // Why the last call on this thread failed (empty after a success): for tests and logs.
   static std::string LastError();
 };

@@ -549,6 +549,32 @@ TEST_F(VuElementTest, WebNavigationCompletesFromTheLoop) {
   EXPECT_EQ(events->heard, std::vector<std::string>{});
 }
 
+// An autoHeight element takes the height of its shown content, margins included; others keep theirs.
+TEST_F(VuElementTest, AnAutoHeightPanelFollowsItsContent) {
+  for (const bool autoHeight : {true, false}) {
+    SCOPED_TRACE(autoHeight);
+    auto panel = kw::vu::CreateElement(IVuPanel::iid, u"p");
+    panel->SetSize(SIZE{100, 40});
+    panel->SetAutoHeight(autoHeight);
+    auto a = kw::vu::CreateElement(IVuPanel::iid, u"a");
+    auto b = kw::vu::CreateElement(IVuPanel::iid, u"b");
+    ASSERT_EQ(a->Create(panel.get(), 0), S_OK);
+    ASSERT_EQ(b->Create(panel.get(), 0), S_OK);
+    a->SetSize(SIZE{100, 30});
+    b->SetMargins(RECT{0, 20, 0, 5});
+    b->SetSize(SIZE{100, 60});
+    SIZE size{};
+    panel->GetSize(&size);
+    EXPECT_EQ(size.cx, 100);
+    EXPECT_EQ(size.cy, autoHeight ? 85 : 40);
+    b->SetHidden(TRUE);
+    a->SetSize(SIZE{100, 31});
+    panel->GetSize(&size);
+    EXPECT_EQ(size.cy, autoHeight ? 31 : 40) << "a hidden child takes no room";
+    panel->Close();
+  }
+}
+
 TEST_F(VuElementTest, RichEditsAndMemberListsKeepTheirState) {
   auto edit = kw::vu::CreateElement(IVuRichEdit::iid, u"MsgView");
   ComPtr<IVuRichEdit> rich;

@@ -8,6 +8,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/StoredFields.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
@@ -181,11 +182,15 @@ HRESULT CKwCampusGroupInfoMgr::OnRecvReply(IKwData* reply, IKwData* request) {
   }
   ComPtr<IKwData> record;
   if (!m_store || FAILED(m_store->GetOrCreateRecord(asked, record.put())) || !record) return S_OK;
-  record->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
-  record->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
-  record->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
-  record->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
-  record->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  // One store write, so that a crash never leaves fields of two replies together.
+  ComPtr<IKwData> fields;
+  if (!Util::Data::CreateKwData(fields.put()) || !fields) return S_OK;
+  fields->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
+  fields->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
+  fields->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
+  fields->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
+  fields->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  WriteFieldsAtOnce(record.get(), fields.get());
   return S_OK;
 }
 

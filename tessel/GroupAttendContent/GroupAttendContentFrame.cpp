@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -84,8 +85,8 @@ HRESULT CGroupAttendContentFrame::Compare(IUnknown* first, IUnknown* second, BOO
   if (!result) return E_POINTER;
   int column = 0;
   a->GetInt(u"nColumn", &column);
-  BOOL ascending = TRUE;
-  a->GetBool(u"bAccend", &ascending);
+  DWORD ascending = TRUE;
+  ReadKwFlag(a.get(), u"bAccend", &ascending);
   // Ties go on to the next column, always ascending.
   for (bool tie = false;; tie = true) {
     const BOOL up = tie ? TRUE : ascending;

@@ -4,6 +4,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/DataReport.h"
 #include "Frame/GroupHelpers.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -526,8 +527,8 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
 }
 
 void CGroupConfigFrame::OnFrameClose(IKwData* param) {
-  BOOL exiting = FALSE;
-  if (param && SUCCEEDED(param->GetBool(u"bExitProgram", &exiting)) && exiting) return;
+  DWORD exiting = 0;
+  if (ReadKwFlag(param, u"bExitProgram", &exiting) != KwFlagKind::None && exiting) return;
   BOOL enabled = FALSE;
   if (!m_btnApply || FAILED(m_btnApply->IsEnabled(&enabled)) || !enabled) return;
   const int answer = Util::Misc::MessageBoxExW(m_frame.get(), LoadBundleString(u"IS_SAVE_YOUR_SETTING"),

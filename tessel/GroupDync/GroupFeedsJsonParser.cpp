@@ -387,6 +387,7 @@ BOOL CGroupFeedsJsonParser::Parse(std::string_view text, IKwData** ppResult) {
     return FALSE;
   };
   if (!ppResult) return fail(Failure::NoOut);
+  *ppResult = nullptr;
   Json::Value root;
   Failure why = Failure::None;
   if (!ReadJsonDocument(text, root, &why)) return fail(why);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "CampusGroup/CampusGroupCodecs.h"
 #include "CampusGroup/CampusGroupDynInfoCtrl.h"
 #include "CampusGroup/CampusGroupInfoMgr.h"
 #include "CampusGroup/CampusRequest.h"
@@ -15,6 +19,7 @@
 #include "kw/plinth/CoGuid.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/InternetCookie.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
@@ -27,6 +32,7 @@
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
 #include "kw/vu/VuHost.h"
+#include "support/KillBurst.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -56,8 +62,11 @@ std::string Bytes(std::initializer_list<int> b) {
 
 class CampusInfoMgr : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start({}); }
+  // The platform, the world and the manager; over the files of root when one is given.
+  void Start(const std::string& root) {
     kw::ResetPlatform();
+    if (!root.empty()) kw::SetFileRoot(root);
     kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
     kw::WorldBuilder()
         .Account(20002)
@@ -180,6 +189,9 @@ TEST_F(CampusInfoMgr, PageDownloadIsSignedStoredAndAnnounced) {
   EXPECT_EQ(U8(tasks[0].url), base + "/?" + U8(CampusSignature(u"https://campus.test/dyn/123456", u"TESTSIG").View()));
   const CKwStringW key = Util::Convert::Utf8ToWS(Item(tasks[0], u"Key"));
   EXPECT_EQ(U8(kw::SymmetryDecryStr(key, u"TESTKEY").View()), base + "/1700000000");
+  // The key goes to the downloader as it is, and shows masked wherever it is recorded.
+  EXPECT_EQ(kw::JournalLines("p2p.item"), (std::vector<std::string>{"1 Key ***", "1 Mxver 205", "1 Servertime 0"}));
+  for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find(U8(key.View())), std::string::npos) << line;
   EXPECT_EQ(Item(tasks[0], u"Mxver"), "205");
   EXPECT_EQ(Item(tasks[0], u"Servertime"), "0");
   EXPECT_EQ(kw::inet::Cookies().size(), 2u);
@@ -329,6 +341,71 @@ TEST_F(CampusInfoMgr, TwoPageElementsOfOneGroupShareOneDownloadAndBothShowIt) {
     ASSERT_EQ(kw::P2PTasks().size(), 1u);
   }
   parent->Close();
+}
+
+// A campus info reply is stored whole: a process killed during a burst of replies leaves the fields
+// of the last acknowledged reply (or of the next), never fields of two.
+TEST_F(CampusInfoMgr, AKilledBurstOfRepliesLeavesTheFieldsOfOneReply) {
+  killtest::MemoryFiles memory;
+  const std::string base = killtest::MemoryFiles::Scratch("tessel-campus-kill");
+  ASSERT_FALSE(base.empty());
+  std::mt19937 random(5101);
+  killtest::Tally tally;
+  for (int round = 0; round < 25; ++round) {
+    const std::string root = base + "/" + std::to_string(round);
+    std::filesystem::create_directories(root);
+    mgr.reset();
+    kw::ResetPlatform();
+    kw::SetFileRoot(root);
+    ASSERT_FALSE(kw::test::LimitStoreDatabasePages(20002, 0)) << "no store may be open across the fork";
+    const int acked = killtest::KillDuringBurst(
+        [&](const killtest::Ack& ack) {
+          Start(root);
+          ComPtr<IKwData> request = kw::MakeRecord({{u"cSubCmd", BYTE(kCampusInfoSubCmd)}, {u"dwGroupId", kGroup}});
+          for (int n = 1;; ++n) {
+            const std::u16string t = Util::Convert::Utf8ToWS(std::to_string(n)).str();
+            ComPtr<IKwData> reply = kw::MakeRecord({{u"cOpResult", BYTE(1)},
+                                                    {u"dwGroupId", kGroup},
+                                                    {u"cstCampusName", u"campus " + t},
+                                                    {u"cstCollegeName", u"college " + t},
+                                                    {u"dwJoinTime", DWORD(n)},
+                                                    {u"cstrDegrees", u"degrees " + t}});
+            mgr->OnRecvReply(reply.get(), request.get());
+            ack(n);
+          }
+        },
+        random, 40000);
+    ASSERT_GT(acked, 0);
+    ComPtr<IKwData> record = Record();
+    int stored = 0;
+    // A record made but not yet written holds none of the fields: nothing was stored.
+    bool any = false;
+    for (const char16_t* key : {u"cstCampusName", u"cstCollegeName", u"dwJoinTime", u"cstrDegrees"}) {
+      BOOL has = FALSE;
+      if (record) record->HasKey(key, &has);
+      any = any || has;
+    }
+    if (any) {
+      DWORD joined = 0;
+      record->GetDWord(u"dwJoinTime", &joined);
+      const std::string t = std::to_string(joined);
+      stored = U8(Util::Data::GetKwDataStr(record.get(), u"cstCampusName")) == "campus " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstCollegeName")) == "college " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstrDegrees")) == "degrees " + t
+                   ? static_cast<int>(joined)
+                   : -1;
+    }
+    record = nullptr;
+    ++tally.rounds;
+    tally.updates += acked;
+    if (stored < 0) ++tally.torn;
+    else if (stored < acked) ++tally.lost;
+  }
+  killtest::PrintTally("campus info", tally);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.lost, 0);
+  kw::ResetPlatform();
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -121,7 +121,23 @@ TEST(AttendCompare, OrdersByColumnWithAscendingTies) {
     EXPECT_EQ(sort->Compare(a.value.get(), b.value.get(), &result), S_OK);
     EXPECT_EQ(result, row.expected);
   }
+  // The list control may give the direction as a BOOL, a DWORD or an INT; without it, ascending.
+  const struct {
+    kw::KwValue ascending;
+    BOOL expected;
+  } kinds[] = {{true, TRUE}, {DWORD(1), TRUE}, {1, TRUE}, {false, FALSE}, {DWORD(0), FALSE}, {0, FALSE}};
+  for (const auto& k : kinds) {
+    ComPtr<IKwData> first = kw::MakeRecord({{u"nColumn", 2}, {u"bAccend", k.ascending}, {u"strGender", u"Male"}});
+    SCOPED_TRACE(kw::DumpKwData(first.get()));
+    BOOL result = 7;
+    EXPECT_EQ(sort->Compare(first.get(), kw::MakeRecord({{u"strGender", u"Female"}}).get(), &result), S_OK);
+    EXPECT_EQ(result, k.expected);
+  }
   BOOL result = 7;
+  EXPECT_EQ(sort->Compare(kw::MakeRecord({{u"nColumn", 2}, {u"strGender", u"Male"}}).get(),
+                          kw::MakeRecord({{u"strGender", u"Female"}}).get(), &result),
+            S_OK);
+  EXPECT_EQ(result, TRUE);
   EXPECT_EQ(sort->Compare(sort.get(), kw::ParseKwData("{}").value.get(), &result), E_FAIL);
 }
 
@@ -196,9 +212,9 @@ TEST_F(AttendContentTest, GroupEventsCloseAndRetitle) {
   ComPtr<IUnknown> sink;
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &untouched), E_NOINTERFACE);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &refused), E_NOINTERFACE);
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(AttendContentTest, MarkupWithoutTheThirdEditLeavesStoredTexts) {

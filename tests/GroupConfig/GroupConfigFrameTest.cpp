@@ -20,6 +20,7 @@
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
@@ -272,14 +273,13 @@ TEST_F(GroupConfigTest, AWindowWhoseCreateFailedIsNotKept) {
   EXPECT_EQ(FailingWindow::shown, 0);
 }
 
-TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndLeavesOtherOutputsAlone) {
+TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndNullsOtherOutputs) {
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
   EXPECT_EQ(component->Connect(), S_OK);
-  IUnknown* sentinel = reinterpret_cast<IUnknown*>(0x1234);
-  IUnknown* out = sentinel;
+  IUnknown* out = reinterpret_cast<IUnknown*>(0x1234);
   EXPECT_EQ(component->GetSink(IKwGroupSink::iid, 0, 0, &out), E_NOINTERFACE);
-  EXPECT_EQ(out, sentinel);
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(GroupConfigTest, TheWindowAndItsManagerComeFromTheObjectMap) {
@@ -381,8 +381,9 @@ TEST_F(GroupConfigTest, CancelPostsTheCloseWhichAsksOnlyWithPendingChanges) {
 }
 
 TEST_F(GroupConfigTest, TheCloseRequestMatrix) {
+  // The client may give the exit flag as a BOOL, a DWORD or an INT.
   struct Row {
-    bool exiting;
+    kw::KwValue exiting;
     bool pending;
     int answer;
     bool emptyName;
@@ -391,14 +392,17 @@ TEST_F(GroupConfigTest, TheCloseRequestMatrix) {
     bool keptOpen;
   } rows[] = {
       {true, true, 6, false, false, nullptr, false},
+      {DWORD(1), true, 6, false, false, nullptr, false},
+      {1, true, 6, false, false, nullptr, false},
+      {DWORD(0), true, 7, false, true, "6EF8A995-1BBE-4B75-8AEA-9546A2F73C06", false},
       {false, false, 6, false, false, nullptr, false},
       {false, true, 7, false, true, "6EF8A995-1BBE-4B75-8AEA-9546A2F73C06", false},
       {false, true, 6, false, true, "388DC18B-4AA3-4BBE-8094-6F6C91B7740B", false},
       {false, true, 6, true, true, "388DC18B-4AA3-4BBE-8094-6F6C91B7740B", true},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.exiting) + std::to_string(r.pending) + std::to_string(r.answer) +
-                 std::to_string(r.emptyName));
+    SCOPED_TRACE(kw::DumpKwData(kw::MakeRecord({{u"bExitProgram", r.exiting}}).get()) + std::to_string(r.pending) +
+                 std::to_string(r.answer) + std::to_string(r.emptyName));
     Install({});
     auto ext = kw::MakeObject<RecordingReportExt>();
     kw::GetHostCore()->RegisterSink(IKwDataReportExt::iid, GUID_NULL, nullptr, ext.get());

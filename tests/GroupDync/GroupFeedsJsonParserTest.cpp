@@ -201,14 +201,14 @@ TEST_F(GroupFeedsJsonParserTest, TopLevelDocument) {
     SCOPED_TRACE(r.json);
     kw::Logs().Clear();
     ComPtr<IKwData> result;
-    IKwData* untouched = reinterpret_cast<IKwData*>(0x1);
-    const BOOL ok = parser.Parse(r.json, r.ok ? result.put() : &untouched);
+    IKwData* refused = reinterpret_cast<IKwData*>(0x1);
+    const BOOL ok = parser.Parse(r.json, r.ok ? result.put() : &refused);
     const bool expectOk = r.ok && r.failure == Failure::None;
     EXPECT_EQ(ok != FALSE, expectOk);
     EXPECT_EQ(parser.LastFailure(), r.failure);
     if (!expectOk) {
       if (!r.ok) {
-        EXPECT_EQ(untouched, reinterpret_cast<IKwData*>(0x1));
+        EXPECT_EQ(refused, nullptr) << "a failure leaves the out null";
       }
       const auto errors = kw::Logs().FindAll(2, u"GroupDync", u"");
       ASSERT_EQ(errors.size(), r.logged ? 1u : 0u);

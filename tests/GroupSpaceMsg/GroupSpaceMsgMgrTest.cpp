@@ -81,9 +81,9 @@ TEST_F(GroupSpaceMsgMgrTest, InterfacesAndSinks) {
     EXPECT_EQ(mgr->GetSink(iid, 0, 0, sink.put()), S_OK);
     EXPECT_TRUE(sink);
   }
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(mgr->GetSink(IGroupSpaceMsgMgr::iid, 0, 0, &untouched), E_NOTIMPL);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IGroupSpaceMsgMgr::iid, 0, 0, &refused), E_NOTIMPL);
+  EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(mgr->SetDumpXml(TRUE), S_OK);
 }
 

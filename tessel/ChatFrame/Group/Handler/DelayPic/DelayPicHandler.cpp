@@ -5,6 +5,7 @@
 
 #include "ChatFrame/Group/MsgCtrl/AppGroupChatMsgLogic.h"
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
@@ -156,7 +157,7 @@ HRESULT CDelayPicHandler::OnRouteData(BSTR route, IKwData* linkData, IKwData* ro
   std::optional<CPerfRecordScope> perf;
   perf.emplace(u"" __FILE__, __LINE__, 1, u"CDelayPicHandler::OnRouteData", u"*.CKwGroupChatSession-ClickLinkRoute");
   DWORD taken = 0;
-  if (routeState) routeState->GetDWord(LinkClickData::bClickLinkProc, &taken);
+  ReadKwFlag(routeState, LinkClickData::bClickLinkProc, &taken);
   DWORD msg = 0;
   GUID linkId = GUID_NULL;
   if (linkData) {

@@ -176,7 +176,9 @@ const bool described = [] {
       {"chat-view-event",
        {"Sends an event to the chat's view.", "chat number number record", "", "chat-view-event discuss 7001 137"}},
       {"profile-config-service",
-       {"Maps a recording group settings service that journals each request (groupconfig.show {...}).", "", "",
+       {"Maps a recording group settings service that journals each request (groupconfig.show {...}) in place of "
+        "the real one; only for a scenario that must see the request itself (others map CGroupConfigFrameMgr).",
+        "", "",
         "profile-config-service"}},
       {"profile-init",
        {"Makes the module's profile logic for the open group window and lets it fill the profile area.",

@@ -32,7 +32,9 @@ const bool described = [] {
       {"cursor",
        {"Puts the mouse cursor there (member menus open at it).", "", "", "cursor 200 150"}},
       {"dync-check-service",
-       {"Maps a recording feed extension manager that journals each display check (dync.check 5001 -> ...).", "", "", "dync-check-service"}},
+       {"Maps a recording feed extension manager that journals each display check (dync.check 5001 -> ...) in place "
+        "of the real one; only for a scenario that must see the check itself (others map CGroupChatFrameDyncExtMgr).",
+        "", "", "dync-check-service"}},
       {"dync-listener",
        {"Registers a dynamic-information listener that journals every OnGroupDyncInfoUpdate it hears.", "", "", "dync-listener groupnode"}},
       {"dync-read",

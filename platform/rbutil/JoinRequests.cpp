@@ -1,6 +1,7 @@
 #include "kw/rbutil/JoinRequests.h"
 
 #include <deque>
+#include <map>
 
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -22,11 +23,23 @@ struct Waiting {
 struct State {
   std::deque<Waiting> waiting;
   HRESULT refuseValidate = S_OK;
+  std::map<std::string, HRESULT> failNext;  // request kind -> the code its next send answers
 };
 
 State& TheState() {
   static State* state = new State();
   return *state;
+}
+
+// The code a send of kind told to fail answers (then journaled "group.sendfail KIND KEY"), or S_OK.
+HRESULT TakeFailNext(const std::string& kind, DWORD key) {
+  auto& failNext = TheState().failNext;
+  auto it = failNext.find(kind);
+  if (it == failNext.end()) return S_OK;
+  const HRESULT code = it->second;
+  failNext.erase(it);
+  JournalAppend("group.sendfail", kind + " " + std::to_string(key));
+  return code;
 }
 
 std::string JoinRequestText(IKwData* request) {
@@ -58,6 +71,7 @@ class CValidateInfoService : public HostObject<IValidateInfoService> {
   HRESULT RequestValidateInfo(DWORD localId, DWORD kind, IKwCallback* callback) override {
     if (!callback) return E_POINTER;
     JournalAppend("validate.request", std::to_string(localId) + " " + std::to_string(kind));
+    if (const HRESULT failed = TakeFailNext(kRequestValidate, localId); FAILED(failed)) return failed;
     if (FAILED(TheState().refuseValidate)) return TheState().refuseValidate;
     Waiting w;
     w.info.kind = kRequestValidate;
@@ -90,6 +104,7 @@ const bool registered = [] {
   RegisterResetHook([] {
     TheState().waiting.clear();
     TheState().refuseValidate = S_OK;
+    TheState().failNext.clear();
     RegisterAddGroupServices();
   });
   return true;
@@ -99,6 +114,7 @@ const bool registered = [] {
 
 HRESULT QueueJoinGroup(DWORD groupUin, IKwCallbackKey* callback) {
   if (!callback) return E_POINTER;
+  if (const HRESULT failed = TakeFailNext(kRequestJoin, groupUin); FAILED(failed)) return failed;
   JournalAppend("group.join", std::to_string(groupUin));
   Waiting w;
   w.info.kind = kRequestJoin;
@@ -110,6 +126,7 @@ HRESULT QueueJoinGroup(DWORD groupUin, IKwCallbackKey* callback) {
 
 HRESULT QueueJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) {
   if (!callback) return E_POINTER;
+  if (const HRESULT failed = TakeFailNext(kRequestJoinRequest, groupUin); FAILED(failed)) return failed;
   JournalAppend("group.joinrequest", std::to_string(groupUin) + " " + JoinRequestText(request));
   Waiting w;
   w.info.kind = kRequestJoinRequest;
@@ -141,6 +158,8 @@ std::optional<HRESULT> AnswerGroupRequest(const std::string& kind, LONG result, 
 }
 
 void RefuseValidateInfo(HRESULT code) { TheState().refuseValidate = code; }
+
+void FailNextJoinSend(const std::string& kind, HRESULT code) { TheState().failNext[kind] = code; }
 
 void RegisterAddGroupServices() {
   MapService(IValidateCodeUiService::iid, &Make<CValidateCodeUiService>);

@@ -33,6 +33,7 @@ struct ProcessorState {
   std::deque<Scripted> scripted;
   DWORD nextSeq = 1;
   HRESULT sendResult = S_OK;
+  HRESULT failNext = S_OK;
   bool available = true;
 };
 
@@ -66,6 +67,12 @@ class CCSProcessor : public HostObject<ICSProcessor> {
     ProcessorState& state = State();
     const DWORD seq = state.nextSeq++;
     const std::string bytes = BufferBytes(body.get());
+    if (FAILED(state.failNext)) {
+      const HRESULT code = state.failNext;
+      state.failNext = S_OK;
+      JournalAppend("cs.refused", std::to_string(seq) + " cmd " + std::to_string(command) + " " + Code(code));
+      return code;
+    }
     if (FAILED(state.sendResult)) {
       JournalAppend("cs.refused", std::to_string(seq) + " cmd " + std::to_string(command) + " " + Code(state.sendResult));
       return state.sendResult;
@@ -180,6 +187,7 @@ void ScriptCsReply(WORD command, std::string replyBytes) {
 void ScriptCsTimeOut(WORD command) { State().scripted.push_back(Scripted{command, true, {}}); }
 
 void SetCsSendResult(HRESULT result) { State().sendResult = result; }
+void FailNextCsRequest(HRESULT result) { State().failNext = result; }
 void SetCsProcessorAvailable(bool available) { State().available = available; }
 
 }  // namespace kw

@@ -1,5 +1,6 @@
 #include "kw/services/GroupFileCenter.h"
 
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 struct Script {
   std::deque<DWORD> outcomes;
   DWORD nextCookie = 1;
+  HRESULT refuseNext = S_OK;
 };
 Script& TheScript() {
   static Script s;
@@ -29,6 +31,15 @@ class CGroupFileCenter : public HostObject<IGroupFileCenter> {
                          IKwGroupGetFileSink* sink, DWORD* cookie) override {
     if (!sink || !savePath || !cookie) return E_INVALIDARG;
     Script& s = TheScript();
+    if (FAILED(s.refuseNext)) {
+      const HRESULT code = s.refuseNext;
+      s.refuseNext = S_OK;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+      JournalAppend("filecenter.refused", std::string(hex) + " group " + std::to_string(groupUin) + " \"" +
+                                              Util::Convert::WSToUtf8(BstrView(savePath)) + "\"");
+      return code;
+    }
     const DWORD id = s.nextCookie++;
     *cookie = id;
     DWORD outcome = 0;
@@ -68,6 +79,8 @@ const bool registered = [] {
 void ScriptGroupFileFetches(std::vector<DWORD> outcomes) {
   TheScript().outcomes.assign(outcomes.begin(), outcomes.end());
 }
+
+void RefuseNextGroupFileFetch(HRESULT code) { TheScript().refuseNext = code; }
 
 void RegisterGroupFileCenter() {
   MapService(IGroupFileCenter::iid, [](REFIID riid, void** ppv) {

@@ -1,5 +1,6 @@
 #include "kw/services/HttpP2PDownloader.h"
 
+#include <cstdio>
 #include <map>
 
 #include "kw/com/Bstr.h"
@@ -25,6 +26,7 @@ struct State {
   DWORD nextId = 1;
   bool available = true;
   HRESULT startResult = S_OK;
+  HRESULT failNext = S_OK;
 };
 
 State& S() {
@@ -77,6 +79,14 @@ class Downloader : public kw::HostObject<IHttpP2PDownloader> {
     Task* t = Find(taskId);
     if (!t || t->task.started) return E_INVALIDARG;
     kw::JournalAppend("p2p.start", std::to_string(taskId));
+    if (FAILED(S().failNext)) {
+      const HRESULT code = S().failNext;
+      S().failNext = S_OK;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+      kw::JournalAppend("p2p.startfail", std::to_string(taskId) + " " + hex);
+      return code;
+    }
     if (FAILED(S().startResult)) return S().startResult;
     t->task.started = true;
     t->sink = m_sink;
@@ -113,6 +123,7 @@ const bool registered = [] {
     S().nextId = 1;
     S().available = true;
     S().startResult = S_OK;
+    S().failNext = S_OK;
     Register();
   });
   return true;
@@ -163,5 +174,6 @@ bool CompleteP2PTask(DWORD id, DWORD result, std::string_view body,
 
 void SetP2PDownloaderAvailable(bool available) { S().available = available; }
 void SetP2PStartResult(HRESULT result) { S().startResult = result; }
+void FailNextP2PStart(HRESULT result) { S().failNext = result; }
 
 }  // namespace kw

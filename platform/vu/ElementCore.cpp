@@ -294,6 +294,7 @@ HRESULT ElementCore::SetAutoWidth(BOOL on) {
 }
 HRESULT ElementCore::SetAutoHeight(BOOL on) {
   SetBool("autoHeight", on);
+  if (on && !children_.empty()) FitHeightToChildren();
   return S_OK;
 }
 HRESULT ElementCore::SetTip(BSTR tip) {
@@ -326,7 +327,18 @@ HRESULT ElementCore::GetSize(SIZE* out) {
 HRESULT ElementCore::SetSize(SIZE size) {
   size_ = size;
   SetProp("size", std::to_string(size.cx) + "x" + std::to_string(size.cy));
+  if (parent_ && parent_->Prop("autoHeight") == "1") parent_->FitHeightToChildren();
   return S_OK;
+}
+
+void ElementCore::FitHeightToChildren() {
+  LONG height = 0;
+  for (const Child& child : children_) {
+    if (!child.core || child.core->Prop("hidden") == "1") continue;
+    height = std::max(height, child.core->margins_.top + child.core->size_.cy + child.core->margins_.bottom);
+  }
+  if (height == size_.cy) return;
+  SetSize(SIZE{size_.cx, height});
 }
 
 HRESULT ElementCore::SetPos(LONG x, LONG y) {
@@ -335,6 +347,8 @@ HRESULT ElementCore::SetPos(LONG x, LONG y) {
 }
 
 HRESULT ElementCore::SetMargins(RECT m) {
+  margins_ = m;
+  if (parent_ && parent_->Prop("autoHeight") == "1") parent_->FitHeightToChildren();
   SetProp("margins", "(" + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) +
                          "," + std::to_string(m.bottom) + ")");
   return S_OK;

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
 
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/UtilVu.h"
@@ -471,6 +475,13 @@ struct IVuStandInBrowser : IUnknown {
   virtual void Close() = 0;
   // BeforeNavigate2 to every sink with dispatch as the navigating browser; the sinks called.
   virtual int FireBeforeNavigate(IDispatch* dispatch, std::u16string_view url, bool* cancelled) = 0;
+  // NavigateComplete2, then DocumentComplete, to every sink, the element's own browser navigating.
+  virtual void FireComplete(std::u16string_view url) = 0;
+  // A link of the page is followed: the next Navigate is the link's, and its BeforeNavigate2 answer
+  // is kept (the sinks called, whether one cancelled) and journaled as the link's line.
+  virtual void BeginLinkClick(std::u16string_view url) = 0;
+  virtual void NoteBeforeNavigate(int sinks, bool cancelled) = 0;
+  virtual std::pair<int, bool> EndLinkClick() = 0;
 };
 
 class CVuBrowser : public kw::HostObject<IWebBrowser2, IVuStandInBrowser> {
@@ -508,17 +519,47 @@ class CVuBrowser : public kw::HostObject<IWebBrowser2, IVuStandInBrowser> {
     }
     return called;
   }
+  void FireComplete(std::u16string_view url) override {
+    const auto sinks = sinks_;
+    IDispatch* self = static_cast<IWebBrowser2*>(this);
+    for (const auto& sink : sinks) {
+      VARIANT address;
+      VariantInit(&address);
+      address.vt = VT_BSTR;
+      address.bstrVal = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+      sink->NavigateComplete2(self, &address);
+      sink->DocumentComplete(self, &address);
+      VariantClear(&address);
+    }
+  }
+  void BeginLinkClick(std::u16string_view url) override {
+    link_ = std::u16string(url);
+    last_ = {0, false};
+  }
+  void NoteBeforeNavigate(int sinks, bool cancelled) override {
+    if (!link_) return;
+    last_ = {sinks, cancelled};
+    kw::JournalAppend("web.link", Util::Convert::WSToUtf8(*link_) + (cancelled ? " -> cancelled" : " -> goes on"));
+    link_.reset();
+  }
+  std::pair<int, bool> EndLinkClick() override {
+    link_.reset();
+    return last_;
+  }
 
  private:
   std::u16string* location_;  // the element's address, null once the element closed
   std::vector<ComPtr<IKwWebBrowserEvents>> sinks_;
   DWORD cookies_ = 0;
+  std::optional<std::u16string> link_;
+  std::pair<int, bool> last_{0, false};
 };
 
 class CVuWeb : public CKindWithState<IVuIE> {
  public:
   CVuWeb() : CKindWithState("Web") {
     core_.onClose = [this] {
+      closed_ = true;
       sink_.reset();
       if (browser_) browser_->Close();
     };
@@ -541,13 +582,35 @@ class CVuWeb : public CKindWithState<IVuIE> {
     kw::JournalAppend("web.restricted", restricted_ ? "on" : "off");
     return S_OK;
   }
+  // As a browser does: the advised sinks hear BeforeNavigate2 at once and may cancel; the page then
+  // loads after the call has returned, from the loop, and only then does the location change, with
+  // NavigateComplete2, DocumentComplete and the host sink's OnDocComplete. A later Navigate replaces
+  // one that has not completed yet.
   HRESULT Navigate(BSTR url, DWORD flags) override {
+    const std::u16string address(kw::BstrView(url));
+    bool cancelled = false;
+    int sinks = 0;
+    if (browser_) {
+      sinks = browser_->FireBeforeNavigate(static_cast<IWebBrowser2*>(browser_.get()), address, &cancelled);
+      browser_->NoteBeforeNavigate(sinks, cancelled);
+    }
+    if (cancelled) return S_OK;
     std::string text = Utf8(url);
     if (flags) text += " flags " + std::to_string(flags);
     if (restricted_) text += " restricted";
     kw::JournalAppend("web.navigate", text);
-    core_.SetText("url", url);
-    url_ = kw::BstrView(url);
+    const DWORD ticket = ++navigations_;
+    std::weak_ptr<int> alive = alive_;
+    kw::PostTask([this, alive, ticket, address] {
+      if (alive.expired() || closed_ || ticket != navigations_) return;
+      url_ = address;
+      BSTR shown = kw::AllocBstr(address);
+      core_.SetText("url", shown);
+      SysFreeString(shown);
+      ComPtr<CVuWeb> hold(this);  // a sink may close the element while it hears the end
+      if (browser_) browser_->FireComplete(address);
+      if (ComPtr<IIEHostSink> sink = sink_) sink->OnDocComplete();
+    });
     return S_OK;
   }
   HRESULT GetLocationURL(BSTR* url) override {
@@ -587,6 +650,9 @@ class CVuWeb : public CKindWithState<IVuIE> {
   ComPtr<CVuBrowser> browser_;
   std::u16string url_;
   bool restricted_ = false;
+  bool closed_ = false;
+  DWORD navigations_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted completions check it
 };
 
 template <class Kind>
@@ -649,14 +715,18 @@ LinkClick ClickWebLink(IUnknown* webElement, std::u16string_view url, bool fromF
     if (!frame) return click;
     navigating = static_cast<IWebBrowser2*>(frame.get());
   }
-  click.sinks = events->FireBeforeNavigate(navigating, url, &click.cancelled);
-  kw::JournalAppend("web.link", Util::Convert::WSToUtf8(url) + (fromFrame ? " (frame)" : "") +
-                                    (click.cancelled ? " -> cancelled" : " -> goes on"));
-  if (!click.cancelled && !fromFrame) {
-    BSTR address = kw::AllocBstr(url);
-    web->Navigate(address, 0);
-    SysFreeString(address);
+  if (fromFrame) {
+    click.sinks = events->FireBeforeNavigate(navigating, url, &click.cancelled);
+    kw::JournalAppend("web.link", Util::Convert::WSToUtf8(url) + " (frame)" +
+                                      (click.cancelled ? " -> cancelled" : " -> goes on"));
+    return click;
   }
+  // The page's own link navigates the element: its Navigate asks the sinks.
+  events->BeginLinkClick(url);
+  BSTR address = kw::AllocBstr(url);
+  web->Navigate(address, 0);
+  SysFreeString(address);
+  std::tie(click.sinks, click.cancelled) = events->EndLinkClick();
   return click;
 }
 

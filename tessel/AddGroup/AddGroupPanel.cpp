@@ -276,7 +276,9 @@ void CAddGroupPanel::LayoutValidatePart() {
 void CAddGroupPanel::JoinDirectly() {
   kw::ComPtr<IKwGroupListService> groups;
   if (!GetPlatformService(IKwGroupListService::iid, groups.put_void()) || !groups) return;
-  groups->JoinGroup(m_dwGroupUin, m_joinDirectCallback.GetInterface());
+  // A join that cannot go out gets no answer: tell it as the server's failure would.
+  if (FAILED(groups->JoinGroup(m_dwGroupUin, m_joinDirectCallback.GetInterface())))
+    ShowResultBox(3, BundleText(u"Group_JoinError"));
 }
 
 HRESULT CAddGroupPanel::OnJoinDirectReply(LONG result, DWORD, IKwData* data) {
@@ -373,7 +375,12 @@ HRESULT CAddGroupPanel::SendJoinRequest() {
   if (!m_validationKey && !Util::Data::CreateKwBuffer(m_validationKey.put())) return E_OUTOFMEMORY;
   request->SetBuffer(u"bufSignagure", m_validationKey.get());
   request->SetStr(u"strJoinMsg", m_strJoinMsg.GetString());
-  groups->SendJoinRequest(m_dwGroupUin, request.get(), m_joinRequestCallback.GetInterface());
+  // A request that cannot go out gets no answer: tell it as the server's failure would.
+  const HRESULT hr = groups->SendJoinRequest(m_dwGroupUin, request.get(), m_joinRequestCallback.GetInterface());
+  if (FAILED(hr)) {
+    ShowResultBox(3, BundleText(u"Group_JoinError"));
+    return hr;
+  }
   return S_OK;
 }
 

@@ -59,8 +59,12 @@ void CGroupConfigFrame::SetOrCancelManager() {
     ShowManagerLimitBox();
     return;
   }
-  if (m_managerSink) group->SetManager(uin, isManager ? 0 : 1, m_managerSink.GetInterface());
+  // A request that cannot go out gets no reply to tell it: say so as a failed reply would.
+  const HRESULT hr = m_managerSink ? group->SetManager(uin, isManager ? 0 : 1, m_managerSink.GetInterface()) : S_OK;
   RefreshMemberButtons();
+  if (FAILED(hr))
+    MessageBox(LoadBundleString(isManager ? u"IDS_GROUP_CONFIG_CANEL_MANAGER_FAILED" : u"IDS_GROUP_CONFIG_SET_MANAGER_FAILED"),
+               LoadBundleString(u"IDS_GROUP_CONFIG_TIP_TITLE"), kStyleWarning);
 }
 
 void CGroupConfigFrame::ShowManagerLimitBox() {

@@ -314,6 +314,31 @@ TEST_F(AddGroupTest, JoinRequestReplies) {
   }
 }
 
+// A join or join request that cannot be sent gets no answer, so the window tells the failure
+// itself, as a failure reply would, instead of waiting for nothing.
+TEST_F(AddGroupTest, JoinThatFailsToSendSaysSo) {
+  struct Row {
+    const char* kind;
+    bool validated;
+  };
+  for (const Row& row : {Row{kw::kRequestJoin, false}, Row{kw::kRequestJoinRequest, true}}) {
+    SCOPED_TRACE(row.kind);
+    kw::ResetPlatform();
+    ASSERT_TRUE(kw::WorldBuilder().Account(kSelf, u"Me").Install());
+    NewMgr();
+    kw::FailNextJoinSend(row.kind, E_FAIL);
+    if (row.validated) {
+      OpenWithKey();
+      EXPECT_EQ(Raise(u"Send_Btn", 0x1003), 1);
+    } else {
+      ASSERT_EQ(mgr->AddGroup(Finger(GroupFingerRecord::kOptionAnyone).get()), S_OK);
+    }
+    EXPECT_TRUE(kw::PendingGroupRequests(row.kind).empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{Box(u"Group_JoinError", "0x40")});
+    EXPECT_EQ(Window(), nullptr);
+  }
+}
+
 TEST_F(AddGroupTest, SecondAddGroupBringsTheWindowToFront) {
   ASSERT_EQ(mgr->AddGroup(Finger(GroupFingerRecord::kOptionValidated).get()), S_OK);
   const size_t before = kw::JournalLines().size();

@@ -17,6 +17,7 @@
 #include "kw/plinth/CoGuid.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
@@ -80,7 +81,9 @@ class CampusDynInfoCtrlTest : public ::testing::Test {
   static ComPtr<IVuElement> Web(ICampusGroupDynInfoCtrl* element) {
     return kw::vu::FindByPath(element, u"CampusDynInfoIE");
   }
+  // What the element shows once the loop has run: a navigation completes from it.
   static std::string Shown(ICampusGroupDynInfoCtrl* element) {
+    kw::Scheduler::RunUntilQuiet();
     return kw::vu::GetProperty(Web(element).get(), "url").value_or("nothing");
   }
   // The plain path of a keyed one, as the tree prints it.

@@ -134,8 +134,10 @@ class SideBarTest : public ::testing::Test {
     }
     mgr->ClearCalls();
   }
+  // The load timer fires; the page then loads from the loop.
   void LoadPage() {
     kw::Scheduler::Advance(150);
+    kw::Scheduler::RunUntilQuiet();
     mgr->ClearCalls();
     kw::chatframe::ClearCallLog();
   }
@@ -314,19 +316,31 @@ TEST_F(SideBarTest, PageCallsNeedTheHomePageAndTheService) {
   Make(kGroup);
   VARIANT result;
   VariantInit(&result);
-  // Before the page is loaded, and after the element went elsewhere, the page gets false.
+  // Before the page is loaded, while it is loading, and after the element went elsewhere, the page
+  // gets false.
   EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"1"}, &result), E_FAIL);
   EXPECT_EQ(result.boolVal, VARIANT_FALSE);
-  LoadPage();
+  kw::Scheduler::Advance(150);
+  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"1"}, &result), E_FAIL);
+  kw::Scheduler::RunUntilQuiet();
   EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"1"}, &result), S_OK);
+  EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+  // The page the service loaded is the one served, whatever the element showed before.
   web->Navigate(CKwBSTR(u"https://elsewhere.invalid/"), 0);
+  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"2"}, &result), S_OK) << "still the home page";
+  kw::Scheduler::RunUntilQuiet();
   mgr->ClearCalls();
-  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"2"}, &result), E_FAIL);
+  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"3"}, &result), E_FAIL);
   EXPECT_TRUE(mgr->Calls().empty());
+  // A reload brings the home page back and its calls with it.
+  for (auto& sink : kw::GetRegisteredSinks<IGroupMiniportalEvt>(IGroupMiniportalEvt::iid, GUID_NULL))
+    sink->OnRefreshWebEvt(kGroup, 0, nullptr);
+  LoadPage();
+  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"4"}, &result), S_OK);
   // No service: E_FAIL and the result untouched.
   kw::MapService(IGroupMiniportalMgr::iid, [](REFIID, void**) { return E_NOINTERFACE; });
   VariantInit(&result);
-  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"3"}, &result), E_FAIL);
+  EXPECT_EQ(Call(u"SetMiniportalSize", {u"300", u"300", u"5"}, &result), E_FAIL);
   EXPECT_EQ(result.vt, VT_EMPTY);
   ComPtr<IIEHostSink> sink = kw::vu::GetHostSink(web.get());
   EXPECT_EQ(sink->Invoke(3, GUID_NULL, 0, 1, nullptr, &result, nullptr, nullptr), E_INVALIDARG);

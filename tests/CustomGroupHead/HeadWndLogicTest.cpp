@@ -463,6 +463,14 @@ TEST_F(HeadWndLogicTest, PagesAreBuiltOnceWhenFirstShownAndTakeHeadsByType) {
   // At most 28 heads a page.
   for (int i = 0; i < 30; ++i) wnd->OnCallback(-2, head(", cHeadType:1").get());
   EXPECT_EQ(count(dyn), 28u);
+  // The page takes the size of its head panel, which follows the grid: 28 heads, six a row, five rows.
+  ComPtr<IVuElement> dynPage;
+  Named(u"VipHeadsControl_Dyn")->FindChild(CKwBSTR(u"HeadStack_Control"), dynPage.put());
+  ASSERT_TRUE(dynPage);
+  SIZE pageSize{};
+  dynPage->GetSize(&pageSize);
+  EXPECT_EQ(pageSize.cx, 350);
+  EXPECT_EQ(pageSize.cy, 5 * 51);
   // A new index empties both pages.
   EXPECT_EQ(wnd->OnCallback(-2, Record("{cActionType:1}").get()), S_OK);
   EXPECT_EQ(count(dyn), 0u);

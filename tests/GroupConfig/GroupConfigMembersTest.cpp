@@ -475,6 +475,30 @@ TEST_F(MembersPageTest, TheManagerReplies) {
   EXPECT_EQ(kw::MessageBoxes().size(), before);
 }
 
+// A manager change that cannot be sent gets no reply, so the page tells the failure at once with the
+// text of the change it tried.
+TEST_F(MembersPageTest, AManagerChangeThatFailsToSendSaysSo) {
+  struct Case {
+    DWORD member;
+    const char* text;
+  } cases[] = {
+      {kPlain, "The member could not be made a manager."},
+      {kManager, "The manager role could not be taken away."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Select({c.member});
+    kw::FailNextGroupRequest("SetManager", E_FAIL);
+    const size_t before = kw::MessageBoxes().size();
+    ASSERT_EQ(Raise(u"btnSetMgr", kClick), 1);
+    EXPECT_TRUE(Requests("SetManager").empty());
+    ASSERT_EQ(kw::MessageBoxes().size(), before + 1);
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().text), c.text);
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().caption), "Group settings");
+    EXPECT_EQ(kw::MessageBoxes().back().flags, 0x30u);
+  }
+}
+
 TEST_F(MembersPageTest, OnlyTheOwnerSendsManagerRequests) {
   Install(Me::Manager);
   Select({kPlain});

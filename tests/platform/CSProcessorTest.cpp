@@ -101,4 +101,13 @@ TEST_F(CSProcessorTest, RefusedRequests) {
   EXPECT_TRUE(kw::PendingCsRequests().empty());
 }
 
+TEST_F(CSProcessorTest, OnlyTheNextRequestFailsToSend) {
+  kw::FailNextCsRequest(E_ABORT);
+  EXPECT_EQ(E_ABORT, Send("{\"wCsCmdNo:\":WORD(9), wValue:WORD(1)}"));
+  EXPECT_EQ(S_OK, Send("{\"wCsCmdNo:\":WORD(9), wValue:WORD(2)}"));
+  EXPECT_EQ(std::vector<std::string>{"1 cmd 9 0x80004004"}, kw::JournalLines("cs.refused"));
+  EXPECT_EQ(std::vector<std::string>{"2 cmd 9 0002"}, kw::JournalLines("cs.send"));
+  EXPECT_EQ(1u, kw::PendingCsRequests().size());
+}
+
 }  // namespace

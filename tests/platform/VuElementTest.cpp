@@ -7,11 +7,15 @@
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/plinth/KwString.h"
+#include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/Secrets.h"
+#include "kw/plinth/TextConvert.h"
 #include "kw/vu/UtilVu.h"
 #include "kw/vu/VuLookupKinds.h"
 #include "kw/vu/VuHost.h"
+#include "kw/vu/WebBrowserEvents.h"
 
 namespace {
 
@@ -537,6 +541,118 @@ TEST_F(VuElementTest, WebElementsJournalNavigationsScriptsAndCookies) {
   page->Close();
   EXPECT_EQ(sink->RefCount(), 1u);
   for (BSTR s : {url, fn, args[0], args[1], root, key, keyValue, lang, l1, l2}) SysFreeString(s);
+}
+
+// Browser events of a web element, as one line each, with whether BeforeNavigate2 cancels.
+class NavigationEvents : public kw::HostObject<IKwWebBrowserEvents> {
+ public:
+  static std::string Url(VARIANT* url) {
+    return url && url->vt == VT_BSTR ? Util::Convert::WSToUtf8(kw::BstrView(url->bstrVal)) : "?";
+  }
+  HRESULT BeforeNavigate2(IDispatch*, VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIANT_BOOL* cancel) override {
+    heard.push_back("before " + Url(url));
+    if (Url(url) == refuse) *cancel = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT NavigateError(IDispatch*, VARIANT*, VARIANT*, VARIANT*, VARIANT_BOOL*) override { return S_OK; }
+  HRESULT DocumentComplete(IDispatch*, VARIANT* url) override {
+    heard.push_back("document " + Url(url));
+    return S_OK;
+  }
+  HRESULT NavigateComplete2(IDispatch*, VARIANT* url) override {
+    heard.push_back("complete " + Url(url));
+    return S_OK;
+  }
+  HRESULT NewWindow2(IDispatch**, VARIANT_BOOL*) override { return S_OK; }
+  HRESULT NewWindow3(IDispatch**, VARIANT_BOOL*, DWORD, BSTR, BSTR) override { return S_OK; }
+  HRESULT DownloadBegin() override { return S_OK; }
+  HRESULT DownloadComplete() override { return S_OK; }
+  HRESULT ProgressChange(LONG, LONG) override { return S_OK; }
+  HRESULT CommandStateChange(LONG, VARIANT_BOOL) override { return S_OK; }
+  HRESULT OnDragStart() override { return S_OK; }
+  HRESULT OnDrag() override { return S_OK; }
+  HRESULT OnDragEnd() override { return S_OK; }
+  HRESULT OnDragEnter() override { return S_OK; }
+  HRESULT OnDragOver() override { return S_OK; }
+  HRESULT OnDragLeave() override { return S_OK; }
+  HRESULT OnDrop() override { return S_OK; }
+  std::vector<std::string> heard;
+  std::string refuse;
+};
+
+// A navigation only starts inside Navigate: the location changes when it completes, from the loop;
+// a later Navigate replaces one not yet completed, and a cancelled one changes nothing.
+TEST_F(VuElementTest, WebNavigationCompletesFromTheLoop) {
+  auto page = kw::vu::CreateElement(IVuWebBrowser::iid, u"Web");
+  ComPtr<IVuIE> ie;
+  ASSERT_EQ(page->QueryInterface(ie.put()), S_OK);
+  ComPtr<IWebBrowser2> browser;
+  ASSERT_EQ(ie->GetWebBrowser(browser.put()), S_OK);
+  auto events = kw::MakeObject<NavigationEvents>();
+  DWORD cookie = 0;
+  ASSERT_EQ(Util::IEEvent::AdviseWebBrowser(browser.get(), events.get(), nullptr, cookie), S_OK);
+  auto location = [&] {
+    CKwBSTR shown;
+    EXPECT_EQ(ie->GetLocationURL(shown.put()), S_OK);
+    return Util::Convert::WSToUtf8(shown.View());
+  };
+
+  EXPECT_EQ(ie->Navigate(CKwBSTR(u"file:///a.html"), 0), S_OK);
+  EXPECT_EQ(location(), "") << "not before the navigation completed";
+  EXPECT_EQ(events->heard, std::vector<std::string>{"before file:///a.html"});
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(location(), "file:///a.html");
+  EXPECT_EQ(events->heard, (std::vector<std::string>{"before file:///a.html", "complete file:///a.html",
+                                                      "document file:///a.html"}));
+
+  events->heard.clear();
+  EXPECT_EQ(ie->Navigate(CKwBSTR(u"file:///b.html"), 0), S_OK);
+  EXPECT_EQ(ie->Navigate(CKwBSTR(u"file:///c.html"), 0), S_OK);
+  EXPECT_EQ(location(), "file:///a.html");
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(location(), "file:///c.html");
+  EXPECT_EQ(events->heard, (std::vector<std::string>{"before file:///b.html", "before file:///c.html",
+                                                      "complete file:///c.html", "document file:///c.html"}));
+
+  events->refuse = "file:///d.html";
+  const size_t lines = kw::JournalLines("web.navigate").size();
+  EXPECT_EQ(ie->Navigate(CKwBSTR(u"file:///d.html"), 0), S_OK);
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(location(), "file:///c.html");
+  EXPECT_EQ(kw::JournalLines("web.navigate").size(), lines) << "a cancelled navigation is not started";
+
+  // A navigation still under way when the element closes never completes.
+  EXPECT_EQ(ie->Navigate(CKwBSTR(u"file:///e.html"), 0), S_OK);
+  events->heard.clear();
+  page->Close();
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(events->heard, std::vector<std::string>{});
+}
+
+// An autoHeight element takes the height of its shown content, margins included; others keep theirs.
+TEST_F(VuElementTest, AnAutoHeightPanelFollowsItsContent) {
+  for (const bool autoHeight : {true, false}) {
+    SCOPED_TRACE(autoHeight);
+    auto panel = kw::vu::CreateElement(IVuPanel::iid, u"p");
+    panel->SetSize(SIZE{100, 40});
+    panel->SetAutoHeight(autoHeight);
+    auto a = kw::vu::CreateElement(IVuPanel::iid, u"a");
+    auto b = kw::vu::CreateElement(IVuPanel::iid, u"b");
+    ASSERT_EQ(a->Create(panel.get(), 0), S_OK);
+    ASSERT_EQ(b->Create(panel.get(), 0), S_OK);
+    a->SetSize(SIZE{100, 30});
+    b->SetMargins(RECT{0, 20, 0, 5});
+    b->SetSize(SIZE{100, 60});
+    SIZE size{};
+    panel->GetSize(&size);
+    EXPECT_EQ(size.cx, 100);
+    EXPECT_EQ(size.cy, autoHeight ? 85 : 40);
+    b->SetHidden(TRUE);
+    a->SetSize(SIZE{100, 31});
+    panel->GetSize(&size);
+    EXPECT_EQ(size.cy, autoHeight ? 31 : 40) << "a hidden child takes no room";
+    panel->Close();
+  }
 }
 
 TEST_F(VuElementTest, RichEditsAndMemberListsKeepTheirState) {

@@ -40,6 +40,10 @@ std::vector<PendingGroupRequest> PendingGroupRequests(const std::string& kind);
 std::optional<HRESULT> AnswerGroupRequest(const std::string& kind, LONG result, IKwData* data);
 // From now on RequestValidateInfo answers code at once (0: it takes requests again).
 void RefuseValidateInfo(HRESULT code);
+// The next send of the kind (kRequestJoin, kRequestJoinRequest, kRequestValidate) cannot go out: it
+// answers code at once, queues nothing and is journaled "group.sendfail KIND KEY" (the validation
+// request after its "validate.request" line, as its service logs the ask first).
+void FailNextJoinSend(const std::string& kind, HRESULT code);
 
 // Maps the three services in the core's manifest (done when the library loads and after each reset).
 void RegisterAddGroupServices();

@@ -61,6 +61,9 @@ void ScriptCsTimeOut(WORD command);
 // The result SendCSRequest gives from now on (S_OK again after a reset). A failure code makes the
 // processor refuse each request after encoding it.
 void SetCsSendResult(HRESULT result);
+// Only the next request is refused with result (a failure code), journaled "cs.refused" as above;
+// the ones after it go out again.
+void FailNextCsRequest(HRESULT result);
 // false: the service is not there (GetPlatformService fails) until reset or true.
 void SetCsProcessorAvailable(bool available);
 

@@ -4,7 +4,7 @@
 // loop (kw::PostTask). A successful fetch writes a small file at the save path.
 //
 // Journal lines: "filecenter.fetch #1 group 5001 \"UserDataImage:...\"", "filecenter.done #1",
-// "filecenter.fail #1 600".
+// "filecenter.fail #1 600", "filecenter.refused 0x80004005 group 5001 \"UserDataImage:...\"".
 #pragma once
 
 #include <vector>
@@ -24,6 +24,10 @@ struct IGroupFileCenter : IUnknown {
 namespace kw {
 
 void ScriptGroupFileFetches(std::vector<DWORD> outcomes);
+// The next fetch cannot be sent (a repeat of a file the center is still busy with, for example):
+// FetchGroupFile answers code at once, takes no cookie and nothing of the script, and no sink call
+// follows.
+void RefuseNextGroupFileFetch(HRESULT code);
 // Maps the center in the core's manifest (done when the library loads and after each reset).
 void RegisterGroupFileCenter();
 

@@ -12,6 +12,7 @@
 //   "p2p.item <id> <name> <value>"           a request item added (text or decimal number); the
 //                                            value of a "Key" item (a signed key) shows as "***"
 //   "p2p.start <id>"                         a task started
+//   "p2p.startfail <id> 0x<result>"          a start told to fail (FailNextP2PStart)
 //   "p2p.complete <id> result <r> file <path or none>"
 #pragma once
 
@@ -62,5 +63,8 @@ bool CompleteP2PTask(DWORD id, DWORD result, std::string_view body,
 // false: CreatePlatformObject of the downloader fails until reset or true.
 void SetP2PDownloaderAvailable(bool available);
 void SetP2PStartResult(HRESULT result);
+// Only the next StartTask answers result (a failure code): that task stays unstarted and no end
+// comes for it; later starts go out again.
+void FailNextP2PStart(HRESULT result);
 
 }  // namespace kw

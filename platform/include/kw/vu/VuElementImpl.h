@@ -114,6 +114,9 @@ class ElementCore {
   void ReleaseResources();
   void DetachChild(ElementCore* child, bool release);
   bool IsAncestorOf(const ElementCore* other) const;
+  // An element whose markup or caller asked for autoHeight takes the height of its content: the
+  // lowest bottom edge (top margin, height, bottom margin) of its shown children.
+  void FitHeightToChildren();
 
   struct Child {
     ComPtr<IVuElement> element;  // as others see it
@@ -130,6 +133,7 @@ class ElementCore {
   std::map<std::string, std::string> props_;
   ComPtr<IKwData> data_;
   SIZE size_{};
+  RECT margins_{};
   RECT rect_{};
   bool hasRect_ = false;
   int addingDepth_ = 0;

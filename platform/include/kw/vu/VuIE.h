@@ -33,8 +33,12 @@ struct IIEHostSink : IUnknown {
   KW_DECLARE_METHODS(IIEHostSink)
 };
 
-// Opens a URL in the element (flags 0 unless a caller says otherwise); 209 (stand-in slot) the URL
-// the element shows now (empty before the first Navigate).
+// Opens a URL in the element (flags 0 unless a caller says otherwise). As a browser does, Navigate
+// only starts the navigation: the advised browser sinks hear BeforeNavigate2 inside the call (and
+// may cancel it); the page loads from the loop after the call has returned, and only then does the
+// location change, with NavigateComplete2, DocumentComplete and the host sink's OnDocComplete. A
+// Navigate that has not completed is replaced by a later one. 209 (stand-in slot) the URL the
+// element shows now (empty before the first navigation completed).
 #define KW_METHODS_IVuWebBrowser(M, D)                             \
   M(D, 208, Navigate, (BSTR url, DWORD flags), (url, flags))       \
   M(D, 209, GetLocationURL, (BSTR * url), (url))

@@ -42,6 +42,7 @@
 #include "kw/vu/VuKinds.h"
 #include "kw/vu/VuMenuExt.h"
 #include "kw/vu/VuWindow.h"
+#include "kw/vu/WebBrowserEvents.h"
 
 TESSEL_OBJECT_ENTRY(CLSID_AppGroupSideBarLogic, CAppGroupSideBarLogic);
 
@@ -240,6 +241,7 @@ CAppGroupSideBarLogic::CAppGroupSideBarLogic() : CVuDelegatingBase(IAppGroupSide
   m_ieHostSink->SetInvoke(&CAppGroupSideBarLogic::InvokeMiniportalIE);
   m_ieHostSink->SetGetIDsOfNames(&CAppGroupSideBarLogic::GetIDsOfNames);
   m_timer->SetOnTimer(&CAppGroupSideBarLogic::OnTimer);
+  m_browserEvents->SetBeforeNavigate2(&CAppGroupSideBarLogic::BeforeNavigate2);
   m_miniportalEvt->SetOnRefreshWebEvt(&CAppGroupSideBarLogic::OnRefreshWebEvt);
   RegisterPlatformSink(IGroupMiniportalEvt::iid, GUID_NULL, nullptr, m_miniportalEvt.GetInterface());
   m_groupEvent->SetOnGroupEvent(&CAppGroupSideBarLogic::OnGroupEvent);
@@ -277,6 +279,9 @@ CAppGroupSideBarLogic::~CAppGroupSideBarLogic() {
   if (m_bSignatureRegistered) UnregisterPlatformSink(IKwSignatureEvent::iid, m_signatureEvt.GetInterface());
   m_signatureEvt.ClearHandlers();
   m_timer.ClearHandlers();
+  // The browser keeps its advise while it lives: the adapter must not reach a gone side bar.
+  m_browserEvents.ClearHandlers();
+  m_browser = nullptr;
 }
 
 DWORD CAppGroupSideBarLogic::GroupUin() { return GetChatFrameGroupUin(this); }
@@ -346,11 +351,27 @@ bool CAppGroupSideBarLogic::ShowsOwnPage(IVuIE* web) {
   return shown.View() == m_strPageUrl.View();
 }
 
+HRESULT CAppGroupSideBarLogic::BeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
+                                               VARIANT_BOOL*) {
+  // Only the element's own navigation that the service starts while loading the page names it.
+  if (!m_bLoadingPage || !browser || !m_browser || !kw::SameObject(browser, m_browser.get())) return S_OK;
+  if (url && url->vt == VT_BSTR) m_strPageUrl = kw::BstrView(url->bstrVal);
+  return S_OK;
+}
+
 HRESULT CAppGroupSideBarLogic::SetMiniportalIE(IUnknown* webElement) {
   if (!webElement) return E_INVALIDARG;
   ComPtr<IVuIE> web;
   webElement->QueryInterface(IVuIE::iid, web.put_void());
   if (web) web->SetHostSink(m_ieHostSink.GetInterface());
+  ComPtr<IWebBrowser2> browser;
+  if (web && SUCCEEDED(web->GetWebBrowser(browser.put())) && browser &&
+      !(m_browser && kw::SameObject(browser.get(), m_browser.get()))) {
+    m_browser = browser;
+    ComPtr<IUnknown> connection;
+    DWORD cookie = 0;
+    Util::IEEvent::AdviseWebBrowser(m_browser.get(), m_browserEvents.GetInterface(), connection.put(), cookie);
+  }
   m_listener.AddListener(webElement, kEventMiniportalIE, &CAppGroupSideBarLogic::OnMiniportalIEEvent);
   KwTimer::SetTimeout(kLoadPageDelay, m_timer.GetInterface(), kTimerLoadPage);
   return S_OK;
@@ -363,10 +384,10 @@ HRESULT CAppGroupSideBarLogic::RefreshMiniportalIEPage() {
   if (!web) return 0;
   const DWORD groupUin = GroupUin();
   m_strPageUrl.Empty();
+  m_bLoadingPage = true;
   const HRESULT hr = service->RefreshMiniportalPage(groupUin, web.get());
+  m_bLoadingPage = false;
   if (hr >= 0) {
-    CKwBSTR shown;
-    if (SUCCEEDED(web->GetLocationURL(shown.put()))) m_strPageUrl = shown.View();
     KW_LOG_FORMAT(u"CAppGroupSideBarLogic::RefreshMiniportalIEPage", LogLevel::Info, LogTag::Tessel,
                   u"RefreshMiniportalPage success! GroupCode=%lu", Util::Group::GetCodeByUin(groupUin));
   } else {

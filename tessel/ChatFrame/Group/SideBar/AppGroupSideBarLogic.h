@@ -94,6 +94,8 @@ class CAppGroupSideBarLogic
   void HideCard();
   kw::ComPtr<IVuIE> MiniportalIE();
   bool ShowsOwnPage(IVuIE* web);
+  HRESULT BeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                          VARIANT* postData, VARIANT_BOOL* cancel);
 
   CVuEventListenerHelper<CAppGroupSideBarLogic> m_listener{this};
   CSinkHolder<CKwTimerCallback<CAppGroupSideBarLogic>> m_timer{this};
@@ -106,7 +108,12 @@ class CAppGroupSideBarLogic
   CSinkHolder<CSearchDataSink<CAppGroupSideBarLogic>> m_searchSink{this};
   CSinkHolder<CKwSignatureEventExt<CAppGroupSideBarLogic>> m_signatureEvt{this};
   bool m_bSignatureRegistered = false;
-  // The address the element showed right after the home page was loaded into it: page calls are
-  // served only while it still shows that page.
+  // The address the home-page service navigated the element to: page calls are served only while
+  // the element shows that page. A navigation completes after Navigate returns, so the address is
+  // taken from the navigation's start (BeforeNavigate2 while the service loads the page), not read
+  // back from the element.
   CKwStringW m_strPageUrl;
+  bool m_bLoadingPage = false;
+  kw::ComPtr<IWebBrowser2> m_browser;  // the home page element's browser, advised once
+  CSinkHolder<CKwWebBrowserEvents<CAppGroupSideBarLogic>> m_browserEvents{this};
 };

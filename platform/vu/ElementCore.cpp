@@ -317,13 +317,39 @@ HRESULT ElementCore::SetSize(SIZE size) {
 }
 
 HRESULT ElementCore::SetPos(LONG x, LONG y) {
+  pos_ = POINT{x, y};
   SetProp("pos", std::to_string(x) + "," + std::to_string(y));
   return S_OK;
 }
 
+HRESULT ElementCore::GetPos(POINT* out) {
+  if (!out) return E_POINTER;
+  *out = pos_;
+  return S_OK;
+}
+
 HRESULT ElementCore::SetMargins(RECT m) {
+  margins_ = m;
   SetProp("margins", "(" + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) +
                          "," + std::to_string(m.bottom) + ")");
+  return S_OK;
+}
+
+HRESULT ElementCore::GetMargins(RECT* out) {
+  if (!out) return E_POINTER;
+  *out = margins_;
+  return S_OK;
+}
+
+HRESULT ElementCore::SetWidthLimit(LONG limit) {
+  widthLimit_ = limit;
+  SetNumber("widthLimit", limit);
+  return S_OK;
+}
+
+HRESULT ElementCore::GetWidthLimit(LONG* out) {
+  if (!out) return E_POINTER;
+  *out = widthLimit_;
   return S_OK;
 }
 

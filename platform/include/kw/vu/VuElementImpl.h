@@ -129,6 +129,9 @@ class ElementCore {
   std::map<std::string, std::string> props_;
   ComPtr<IKwData> data_;
   SIZE size_{};
+  POINT pos_{};
+  RECT margins_{};
+  LONG widthLimit_ = 0;
   RECT rect_{};
   bool hasRect_ = false;
   int addingDepth_ = 0;

@@ -424,7 +424,7 @@ HRESULT ElementCore::Update() {
 }
 
 HRESULT ElementCore::Invalidate(DWORD) {
-  ++redraws_;
+  ++invalidates_;
   return S_OK;
 }
 
@@ -529,6 +529,7 @@ void ElementCore::Dump(std::string* out, int depth) const {
   for (const auto& [k, v] : props_) line += " " + k + "=" + v;
   if (addingDepth_) line += " adding=" + std::to_string(addingDepth_);
   if (redraws_) line += " redraws=" + std::to_string(redraws_);
+  if (invalidates_) line += " invalidates=" + std::to_string(invalidates_);
   if (layouts_) line += " layouts=" + std::to_string(layouts_);
   // An attached record may hold an address with the sign in it: the tree shows it masked.
   if (data_) line += " data=" + kw::MaskSecrets(kw::DumpKwData(data_.get()));

@@ -156,7 +156,8 @@ struct IVuVisualElement : IVuElementBase {
 // Stand-in slots: 64 (on the visual chain) whether the element shows: not hidden, nor any
 // ancestor; 174 the window handle of the nearest enclosing window (null when there is none);
 // 175 closes the element (a window first raises its event 0x1002); 176 automatic size (both
-// directions); 177, 178 and 179 lay out, update and invalidate (each counted).
+// directions); 177, 178 and 179 lay out, update and invalidate (each counted; the tree tells an
+// invalidate, "invalidates", from a redraw, "redraws").
 #define KW_METHODS_IVuElement(M, D)                                  \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \

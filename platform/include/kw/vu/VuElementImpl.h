@@ -135,7 +135,8 @@ class ElementCore {
   RECT rect_{};
   bool hasRect_ = false;
   int addingDepth_ = 0;
-  int redraws_ = 0;
+  int redraws_ = 0;      // Redraw: drawn at once
+  int invalidates_ = 0;  // Invalidate: marked to be drawn with the next paint
   int layouts_ = 0;
   std::vector<Child> children_;
   ElementCore* parent_ = nullptr;  // not held

@@ -192,13 +192,15 @@ const bool registered = [] {
                              for (const auto& t : tasks) {
                                std::string items;
                                for (const auto& [name, value] : t.items)
-                                 items += (items.empty() ? "" : ", ") + U8(name) + "=" + U8(value);
+                                 items +=
+                                     (items.empty() ? "" : ", ") + U8(name) + "=" + U8(kw::P2PItemShown(name, value));
                                ctx.Print("task " + std::to_string(t.id) + (t.started ? " started " : " made ") +
                                          U8(t.url) + " -> " + U8(t.file) + " {" + items + "}");
                              }
                            }});
-  DescribeScenarioCommand("p2p-tasks", {"Prints the task downloader's waiting tasks with their request items.", "",
-                                        "", "p2p-tasks"});
+  DescribeScenarioCommand(
+      "p2p-tasks",
+      {"Prints the task downloader's waiting tasks with their request items (a Key item as ***).", "", "", "p2p-tasks"});
 
   RegisterScenarioCommand(
       {"p2p-complete", "p2p-complete ID|oldest RESULT [BODY] [--servertime N]", 2, 3, {{"--servertime", true}},

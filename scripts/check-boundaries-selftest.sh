@@ -29,4 +29,19 @@ expect FAIL "tessel/Frame/Bad.cpp:1: core/CoreState.h"
 rm "$tree/tessel/Frame/Bad.cpp"
 printf '#include "Frame/Module.h"\n' > "$tree/host/Bad.cpp"
 expect FAIL "host/Bad.cpp:1: Frame/Module.h"
+rm "$tree/host/Bad.cpp"
+
+# ---- Flags: a b... key read with a typed getter outside the flag helper fails; the helper passes.
+printf 'void F(IKwData* d) {\n  DWORD v = 0;\n  ReadKwFlag(d, u"bShow", &v);\n}\n' > "$tree/tessel/Frame/Flag.cpp"
+printf 'KwFlagKind ReadKwFlag(IKwDataRead* d, LPCWSTR key, DWORD* v) {\n  BOOL b = 0;\n  d->GetBool(key, &b);\n  d->GetBool(u"bX", &b);\n}\n' \
+  > "$tree/tessel/Frame/KwDataFlags.cpp"
+expect PASS
+printf 'void F(IKwData* d) {\n  BOOL v = 0;\n  d->GetBool(u"bExitProgram", &v);\n}\n' > "$tree/tessel/Frame/Flag.cpp"
+expect FAIL "tessel/Frame/Flag.cpp:3: a flag read with a typed getter"
+printf 'namespace Keys {\ninline constexpr LPCWSTR kPushed = u"bPushed";\n}\nvoid F(IKwData* d) {\n  DWORD v = 0;\n  d->GetDWord(Keys::kPushed, &v);\n}\n' \
+  > "$tree/tessel/Frame/Flag.cpp"
+expect FAIL "tessel/Frame/Flag.cpp:6: a flag read with a typed getter"
+printf 'BOOL ReadBool(IKwData* r, LPCWSTR k);\nvoid F(IKwData* d) {\n  ReadBool(d, u"bShow");\n}\n' > "$tree/tessel/Frame/Flag.cpp"
+expect FAIL "tessel/Frame/Flag.cpp:3: a flag read with a typed getter"
+rm "$tree/tessel/Frame/Flag.cpp" "$tree/tessel/Frame/KwDataFlags.cpp"
 exit "$fail"

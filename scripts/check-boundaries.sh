@@ -62,4 +62,21 @@ while read -r file line inc; do
   esac
 done < <(includes host)
 
+# ---- Flags ------------------------------------------------------------------------------------------
+# A flag (a key named b...) may come from the host as a BOOL, a DWORD or an INT, so the module reads
+# it through ReadKwFlag (Frame/KwDataFlags). A typed getter (GetBool, GetDWord, GetInt, ... or a
+# local Read... wrapper) given such a key, as a literal or as a constant that holds one, is reported
+# anywhere else in tessel/.
+flag_keys='u"b[A-Z][A-Za-z0-9_]*"'
+flag_consts="$(grep -rhoE --include='*.h' --include='*.cpp' "[A-Za-z_][A-Za-z0-9_]*[[:space:]]*=[[:space:]]*$flag_keys" tessel 2>/dev/null |
+  sed -E 's/[[:space:]]*=.*//' | sort -u | paste -sd'|' -)"
+flag_key="$flag_keys"
+[[ -n "$flag_consts" ]] && flag_key="($flag_keys|([A-Za-z_][A-Za-z0-9_]*::)*($flag_consts)\b)"
+flag_read="\b(Get|Read)(Bool|Byte|Word|DWord|Int|Int64|Number)[[:space:]]*\(([^,;]*,[[:space:]]*)?$flag_key"
+while IFS=: read -r file line _; do
+  [[ -z "$file" ]] && continue
+  report "$file:$line" "a flag read with a typed getter (read it with ReadKwFlag)"
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$flag_read" tessel 2>/dev/null |
+  grep -vE '^tessel/Frame/KwDataFlags\.(h|cpp):' | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
+
 exit "$failed"

@@ -1,9 +1,18 @@
 // The host's default chat window: the panel control (an element), its logic and the items object.
 #include "DefaultParts.h"
+#include "kw/plinth/Platform.h"
 #include "kw/vu/VuElementImpl.h"
 
 namespace kw::chatframe {
 namespace {
+
+FlagKind& SidebarStateKind() {
+  static FlagKind kind = [] {
+    kw::RegisterResetHook([] { SidebarStateKind() = FlagKind::DWord; });
+    return FlagKind::DWord;
+  }();
+  return kind;
+}
 
 // Sizes the default logic answers (the module's logics read their own from configuration).
 constexpr SIZE kMinWithSidebar{560, 480};
@@ -141,7 +150,7 @@ class CDefaultPanelCtrl
   HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
     LogCall("PanelCtrl", "HandleEvent", Args(eventId, data));
     // 168 asks whether the side bar shows ("bShow"), 166 shows or hides it.
-    if (eventId == kEventQuerySidebar && data) data->SetDWord(u"bShow", sidebarShown_);
+    if (eventId == kEventQuerySidebar && data) WriteSidebarState(data);
     if (eventId == kEventToggleSidebar) sidebarShown_ = !sidebarShown_;
     JournalEvent("view", eventId, data);
     return S_OK;
@@ -152,6 +161,14 @@ class CDefaultPanelCtrl
   }
 
  private:
+  void WriteSidebarState(IKwData* data) const {
+    switch (SidebarStateKind()) {
+      case FlagKind::Bool: data->SetBool(u"bShow", static_cast<BOOL>(sidebarShown_)); break;
+      case FlagKind::Int: data->SetInt(u"bShow", static_cast<int>(sidebarShown_)); break;
+      case FlagKind::DWord: data->SetDWord(u"bShow", sidebarShown_); break;
+    }
+  }
+
   static constexpr DWORD kEventToggleSidebar = 166;
   static constexpr DWORD kEventQuerySidebar = 168;
   ComPtr<IUnknown> logic_;
@@ -173,6 +190,8 @@ HRESULT CreateChatFrameItems(IAppChatFrameItems** out) {
   *out = static_cast<IAppChatFrameItems*>(items.Detach());
   return S_OK;
 }
+
+void SetSidebarStateKind(FlagKind kind) { SidebarStateKind() = kind; }
 
 std::string ItemsText(IAppChatFrameItems* items) {
   ComPtr<IChatFrameItemsState> state;

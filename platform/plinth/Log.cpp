@@ -7,7 +7,6 @@
 
 #include "BoundedStore.h"
 #include "kw/plinth/Platform.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TextConvert.h"
 
 namespace kw {
@@ -79,8 +78,6 @@ std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_
 }
 
 void LogStore::Append(LogEntry entry) {
-  // Masked here, so that no path into the store can keep a secret.
-  MaskSecretsInPlace(entry.text.str());
   PrintToStderr(entry);
   S().Append(std::move(entry));
 }

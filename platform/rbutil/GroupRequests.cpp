@@ -40,6 +40,17 @@ void ApplyBasicInfo(DWORD groupUin, IUnknown* data) {
   rest->CopyTo(group->extra.get());
 }
 
+// A remark the server took becomes the user's remark for the group.
+void ApplyRemark(DWORD groupUin, IUnknown* data) {
+  WorldGroup* group = FindMutableWorldGroup(groupUin);
+  ComPtr<IKwData> record;
+  if (!group || !data || FAILED(data->QueryInterface(IKwData::iid, record.put_void())) || !record) return;
+  std::u16string text;
+  if (!Util::Data::GetKwDataStr(record.get(), u"cstrRealname", text)) return;
+  if (!group->extra) group->extra = MakeRecord({});
+  group->extra->SetStr(u"strRemark", text.c_str());
+}
+
 struct Queue {
   int nextId = 1;
   std::vector<Pending> pending;
@@ -122,6 +133,7 @@ bool AnswerGroupRequest(int id, DWORD result, IKwData* record) {
   Pending p = std::move(*it);
   pending.erase(it);
   if (result == kResultSuccess && p.info.name == "SetBasicInfo") ApplyBasicInfo(p.info.groupUin, p.data.get());
+  if (result == kResultSuccess && p.info.name == "SetRemark") ApplyRemark(p.info.groupUin, p.data.get());
   if (p.sink) p.sink->OnCallback(result, p.info.groupUin, record);
   if (p.userSink) p.userSink->OnCallback(result, p.info.groupUin, p.info.uin, record);
   return true;

@@ -250,16 +250,23 @@ int AccountStore::OpenDatabase(const std::string& native) {
       // The top-level fields of the records whose value is the field-rows mark, in pos order.
       "CREATE TABLE IF NOT EXISTS fields(rid INTEGER NOT NULL, key BLOB NOT NULL, pos INTEGER NOT NULL,"
       " v BLOB NOT NULL, PRIMARY KEY(rid, key)) WITHOUT ROWID",
-      // Reads the tables once, so that a damaged file shows itself here rather than at the first read.
-      "SELECT count(*) FROM records",
-      "SELECT count(*) FROM nodes",
-      "SELECT count(*) FROM fields",
   };
   for (const char* sql : setup) {
     rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
   }
-  return SQLITE_OK;
+  // Every page is checked once here, so that a damaged file shows itself at open rather than failing
+  // every read and write of the run: counting rows reads only the tree, not what its pages hold.
+  bool intact = false;
+  rc = sqlite3_exec(
+      m_db, "PRAGMA quick_check(1)",
+      [](void* out, int columns, char** values, char**) {
+        *static_cast<bool*>(out) = columns == 1 && values[0] && std::strcmp(values[0], "ok") == 0;
+        return 0;
+      },
+      &intact, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  return intact ? SQLITE_OK : SQLITE_CORRUPT;
 }
 
 bool AccountStore::Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -343,6 +350,19 @@ HRESULT AccountStore::PersistField(Root& root, LPCWSTR key) {
   if (root.kind != Root::Kind::StoreRecord || !root.fieldRows || !key) return Persist(root);
   if (!root.inner) return E_FAIL;
   return WriteInTransaction([&] { return WriteFieldRow(root, key); });
+}
+
+HRESULT AccountStore::PersistFields(Root& root, const std::vector<std::u16string>& keys) {
+  if (root.kind != Root::Kind::StoreRecord || !root.fieldRows) return Persist(root);
+  if (!root.inner) return E_FAIL;
+  const int64_t nextPos = root.nextPos;
+  const HRESULT hr = WriteInTransaction([&] {
+    for (const auto& key : keys)
+      if (!WriteFieldRow(root, key.c_str())) return false;
+    return true;
+  });
+  if (FAILED(hr)) root.nextPos = nextPos;
+  return hr;
 }
 
 HRESULT AccountStore::PersistNested(Root& root) {

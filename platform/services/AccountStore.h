@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/KwData.h"
@@ -53,6 +54,8 @@ class AccountStore {
   HRESULT Persist(Root& root);
   // One top-level field of the record, changed or removed.
   HRESULT PersistField(Root& root, LPCWSTR key);
+  // Several top-level fields of the record, changed or removed, in one transaction.
+  HRESULT PersistFields(Root& root, const std::vector<std::u16string>& keys);
   // A record or list somewhere inside the record: every top-level field that holds one (a record may
   // be held under more than one key).
   HRESULT PersistNested(Root& root);

@@ -87,7 +87,7 @@ class Downloader : public kw::HostObject<IHttpP2PDownloader> {
   HRESULT AddItem(DWORD taskId, LPCWSTR name, std::u16string value) {
     Task* t = Find(taskId);
     if (!t || !name || !*name) return E_INVALIDARG;
-    kw::JournalAppend("p2p.item", std::to_string(taskId) + " " + U8(name) + " " + U8(value));
+    kw::JournalAppend("p2p.item", std::to_string(taskId) + " " + U8(name) + " " + U8(kw::P2PItemShown(name, value)));
     t->task.items.emplace_back(name, std::move(value));
     return S_OK;
   }
@@ -121,6 +121,12 @@ const bool registered = [] {
 }  // namespace
 
 namespace kw {
+
+std::u16string P2PItemShown(std::u16string_view name, std::u16string_view value) {
+  const bool key = name.size() == 3 && (name[0] == u'K' || name[0] == u'k') && (name[1] == u'E' || name[1] == u'e') &&
+                   (name[2] == u'Y' || name[2] == u'y');
+  return key ? std::u16string(u"***") : std::u16string(value);
+}
 
 std::vector<P2PTask> P2PTasks() {
   std::vector<P2PTask> out;

@@ -1,10 +1,13 @@
 #include "StoredObjects.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "kw/com/ComObject.h"
 #include "kw/plinth/KwData.h"
+#include "kw/services/KwStoredRecordUpdate.h"
 
 namespace kw::stores {
 namespace {
@@ -66,6 +69,12 @@ class WrapperBase {
       return written;
     }
     return hr;
+  }
+  // Several top-level fields changed together: one write.
+  HRESULT ChangedFields(const std::vector<std::u16string>& keys, const std::function<void()>& undo) {
+    const HRESULT written = IsTop() ? m_store->PersistFields(*m_root, keys) : m_store->PersistNested(*m_root);
+    if (FAILED(written) && undo) undo();
+    return written;
   }
   bool IsTop() const { return m_top; }
   HRESULT Wrap(IKwData* plain, IKwData** out) { return WrapRecord(m_store, m_root, plain, out); }
@@ -142,7 +151,8 @@ class ListBefore {
   bool m_had = false;
 };
 
-class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>, private WrapperBase {
+class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject, IKwStoredRecordUpdate>,
+                      private WrapperBase {
  public:
   CStoredRecord(std::shared_ptr<AccountStore> store, std::shared_ptr<Root> root, ComPtr<IKwData> plain)
       : WrapperBase(std::move(store), std::move(root), IdentityOf(plain.get())), m_plain(std::move(plain)) {
@@ -248,6 +258,35 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
     const RecordBefore before(m_plain.get());
     return Changed(m_plain->Clear(), [&] { before.Restore(); });
   }
+  // IKwStoredRecordUpdate
+  HRESULT SetFields(IKwDataRead* values) override {
+    if (!values) return E_INVALIDARG;
+    long count = 0;
+    KW_RETURN_IF_FAILED(values->GetCount(&count));
+    std::vector<std::u16string> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (long i = 0; i < count; ++i) {
+      BSTR key = nullptr;
+      KW_RETURN_IF_FAILED(values->GetKeyAt(i, &key));
+      keys.emplace_back(kw::BstrView(key));
+      SysFreeString(key);
+    }
+    std::vector<std::unique_ptr<RecordBefore>> before;
+    before.reserve(keys.size());
+    for (const auto& key : keys) before.push_back(std::make_unique<RecordBefore>(m_plain.get(), key.c_str()));
+    auto undo = [&] {
+      for (auto it = before.rbegin(); it != before.rend(); ++it) (*it)->Restore();
+    };
+    for (const auto& key : keys) {
+      const HRESULT hr = CopyField(values, key.c_str());
+      if (FAILED(hr)) {
+        undo();
+        return hr;
+      }
+    }
+    return ChangedFields(keys, undo);
+  }
+
   HRESULT GetOrCreateArray(LPCWSTR key, IKwArray** value) override {
     if (!key) return E_INVALIDARG;
     if (!value) return E_POINTER;
@@ -264,6 +303,29 @@ class CStoredRecord : public HostObject<IKwData, IKwDataReadEx, IKwStoredObject>
   HRESULT ChangeField(LPCWSTR key, Set&& set) {
     const RecordBefore before(m_plain.get(), key);
     return Changed(set(), [&] { before.Restore(); }, key);
+  }
+
+  // One field of values set on the plain record; a wrapper given as a value is stored as what it wraps.
+  HRESULT CopyField(IKwDataRead* values, LPCWSTR key) {
+    ComPtr<IKwDataReadEx> typed;
+    DWORD type = KW_DATA_TYPE_NONE;
+    if (SUCCEEDED(values->QueryInterface(typed.put())) && typed) typed->GetValueType(key, &type);
+    if (type == KW_DATA_TYPE_DATA) {
+      ComPtr<IKwData> record;
+      values->GetData(key, record.put());  // a stored null record reads as none
+      return m_plain->SetData(key, Unwrapped(record.get()).get());
+    }
+    if (type == KW_DATA_TYPE_ARRAY) {
+      ComPtr<IKwArray> list;
+      values->GetArray(key, list.put());
+      return m_plain->SetArray(key, Unwrapped(list.get()).get());
+    }
+    if (type == KW_DATA_TYPE_INTERFACE) {
+      ComPtr<IUnknown> object;
+      values->GetInterface(key, IUnknown::iid, object.put_void());
+      return m_plain->SetInterface(key, Unwrapped(object.get()).get());
+    }
+    return Util::Data::CopyKwDataField(values, key, m_plain.get()) ? S_OK : E_FAIL;
   }
 
   ComPtr<IKwData> m_plain;

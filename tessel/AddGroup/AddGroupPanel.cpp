@@ -56,6 +56,8 @@ CKwStringW ReadText(IKwData* data, LPCWSTR key) {
 // Like the settings window's frame from markup, but the root is asked for the dialog window
 // interface, which the add-group window is driven through.
 HRESULT CreateAddGroupWindowObject(LPCWSTR path, IVuFrame** out, IVuElement* parent, BSTR markupArg) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
   kw::ComPtr<IVuElement> element;
   if (FAILED(CreateVuElementByDuml(path, element.put(), parent, markupArg, 0)) || !element) return E_FAIL;
   kw::ComPtr<IVuDialogFrame> frame;

@@ -130,14 +130,15 @@ HRESULT CKwCampusGroupExtMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSi
   if (riid == ContactTipFlagExtPoint) return m_flagExt.CopyTo(ppSink);
   if (riid == SidebarTabExtPoint) return m_sidebarTabExt.CopyTo(ppSink);
   if (riid == IKwMxObjectCall::iid) return m_objectCall.CopyTo(ppSink);
-  return E_NOINTERFACE;
+  // Any other interface: nothing handed out, and still 0.
+  return S_OK;
 }
 
 // ---- the contact tip's campus section ------------------------------------------------------------
 
 HRESULT CKwCampusGroupExtMgr::GetContactTipTitle(REFGUID key, BSTR, IKwData* context, IKwData** props) {
-  if (key != CampusContactTipKey) return E_FAIL;
   if (props) *props = nullptr;
+  if (key != CampusContactTipKey) return E_FAIL;
   if (!context || !props) return E_INVALIDARG;
   const DWORD dwGroupID = ReadDWord(context, u"dwGroupID");
   if (!Util::Group::IsCampusGroup(dwGroupID)) return E_FAIL;
@@ -163,8 +164,8 @@ HRESULT CKwCampusGroupExtMgr::GetContactTipTitle(REFGUID key, BSTR, IKwData* con
 
 HRESULT CKwCampusGroupExtMgr::CreateContactTipCtrl(REFGUID key, DWORD, IKwData* context, IUnknown* parent,
                                                    IVuElement** control) {
-  if (key != CampusContactTipKey) return E_FAIL;
   if (control) *control = nullptr;
+  if (key != CampusContactTipKey) return E_FAIL;
   if (!context || !control) return E_INVALIDARG;
   const DWORD dwGroupID = ReadDWord(context, u"dwGroupID");
   if (!Util::Group::IsCampusGroup(dwGroupID)) return E_FAIL;

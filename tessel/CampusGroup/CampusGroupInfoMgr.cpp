@@ -8,6 +8,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/StoredFields.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
@@ -181,11 +182,15 @@ HRESULT CKwCampusGroupInfoMgr::OnRecvReply(IKwData* reply, IKwData* request) {
   }
   ComPtr<IKwData> record;
   if (!m_store || FAILED(m_store->GetOrCreateRecord(asked, record.put())) || !record) return S_OK;
-  record->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
-  record->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
-  record->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
-  record->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
-  record->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  // One store write, so that a crash never leaves fields of two replies together.
+  ComPtr<IKwData> fields;
+  if (!Util::Data::CreateKwData(fields.put()) || !fields) return S_OK;
+  fields->SetStr(u"cstCampusName", ReadStr(reply, u"cstCampusName"));
+  fields->SetStr(u"cstCollegeName", ReadStr(reply, u"cstCollegeName"));
+  fields->SetDWord(u"dwJoinTime", ReadDWord(reply, u"dwJoinTime"));
+  fields->SetStr(u"cstrDegrees", ReadStr(reply, u"cstrDegrees"));
+  fields->SetBool(u"@bHaveFetchedCampusInfo", TRUE);
+  WriteFieldsAtOnce(record.get(), fields.get());
   return S_OK;
 }
 
@@ -267,9 +272,6 @@ HRESULT CKwCampusGroupInfoMgr::OnDownloadGroupDynIETaskComplete(DWORD taskId, DW
     copied = FS::CopyFileW(downloadedFile, task.strPath, FALSE) && FS::IsFileExist(task.strPath);
     if (!copied) Log(kFunctionComplete, u"campus page could not be stored; the old page stays");
   }
-  // The temporary file goes whatever the result.
-  if (downloadedFile && FS::IsFileExist(downloadedFile)) FS::DeleteFileW(downloadedFile);
-  if (!task.strTemp.IsEmpty() && FS::IsFileExist(task.strTemp)) FS::DeleteFileW(task.strTemp);
   m_tasks.erase(taskId);
   if (copied && record) {
     record->SetBool(u"@bHaveFetchedDynInfoIE", TRUE);
@@ -280,11 +282,19 @@ HRESULT CKwCampusGroupInfoMgr::OnDownloadGroupDynIETaskComplete(DWORD taskId, DW
     if (Util::Data::CreateKwData(data.put()) && data) {
       data->SetStr(u"strDynIEPath", task.strPath);
       const DWORD groupId = task.dwGroupID;
+      // A page element takes the cache file over; every other listener of the group still finds the
+      // page there, or it would download it anew and never show it.
       KW_CALL_EXTENSIONS(kFunctionComplete, u"OnCampusGroupDynInfoIEUpdate(tagTask.dwGroupID, pInfoData)",
-                         CollectCampusInfoEvt, nullptr,
-                         [&](ICampusGroupInfoEvt* ext) { ext->OnCampusGroupDynInfoIEUpdate(groupId, data.get()); });
+                         CollectCampusInfoEvt, nullptr, [&](ICampusGroupInfoEvt* ext) {
+                           if (!FS::IsFileExist(task.strPath) && FS::IsFileExist(downloadedFile))
+                             FS::CopyFileW(downloadedFile, task.strPath, FALSE);
+                           ext->OnCampusGroupDynInfoIEUpdate(groupId, data.get());
+                         });
     }
   }
+  // The temporary file goes whatever the result.
+  if (downloadedFile && FS::IsFileExist(downloadedFile)) FS::DeleteFileW(downloadedFile);
+  if (!task.strTemp.IsEmpty() && FS::IsFileExist(task.strTemp)) FS::DeleteFileW(task.strTemp);
   if (handled) *handled = TRUE;
   return S_OK;
 }

@@ -231,7 +231,10 @@ void CKwCampusGroupUserInfoMgr::OnDownloadComplete(CKwHttpDownload*, DWORD code)
     StartNextUserInfoDownload();
     return;
   }
+  // Out of the queue before the listeners run: one that asks for the same member again, forced,
+  // gets a download of its own instead of being merged into this finished one.
   const CampusUserRequest request = m_queue.front();
+  m_queue.erase(m_queue.begin());
   ComPtr<IKwData> record;
   if (ComPtr<IKwDataStore> store = OpenGroupStore(request.dwGroupID))
     store->GetOrCreateRecord(request.dwUin, record.put());
@@ -254,14 +257,8 @@ void CKwCampusGroupUserInfoMgr::OnDownloadComplete(CKwHttpDownload*, DWORD code)
                          ext->OnCampusGroupUserInfoUpdate(request.dwGroupID, request.dwUin, record.get());
                        });
   }
-  // A listener may have called GetUserInfo: the finished request is found by value, not position.
-  for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-    if (it->SameAs(request)) {
-      m_queue.erase(it);
-      break;
-    }
-  }
-  StartNextUserInfoDownload();
+  // A listener's request may have started already.
+  if (!m_running) StartNextUserInfoDownload();
 }
 
 void CKwCampusGroupUserInfoMgr::OnError(CKwHttpDownload* download, DWORD code) {

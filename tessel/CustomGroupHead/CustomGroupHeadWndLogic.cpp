@@ -6,6 +6,7 @@
 #include "CustomGroupHead/VuFrameByDuml.h"
 #include "Frame/BundleString.h"
 #include "Frame/DataReport.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -590,12 +591,8 @@ void CCustomGroupHeadWndLogic::FitPageToHeads(IVuElement* page) {
 
 HRESULT CCustomGroupHeadWndLogic::OnTabButtonPushed(IUnknown* element, IKwData* param) {
   if (!As<IVuTabCtrl>(element) || !param) return S_OK;
-  BOOL pushed = FALSE;
-  if (FAILED(param->GetBool(u"bPushed", &pushed))) {
-    DWORD value = 0;
-    param->GetDWord(u"bPushed", &value);
-    pushed = value ? TRUE : FALSE;
-  }
+  DWORD pushed = 0;
+  ReadKwFlag(param, u"bPushed", &pushed);
   ComPtr<IVuTabButton> button;
   if (!pushed || FAILED(param->GetInterface(u"pTabButton", IVuTabButton::iid, button.put_void())) || !button)
     return E_FAIL;

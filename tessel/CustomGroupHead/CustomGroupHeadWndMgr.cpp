@@ -36,6 +36,8 @@ CCustomGroupHeadWndMgr::CCustomGroupHeadWndMgr() {
 CCustomGroupHeadWndMgr::~CCustomGroupHeadWndMgr() = default;
 
 HRESULT CCustomGroupHeadWndMgr::MakeDefaultWindow(ICustomGroupHeadWndLogic** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
   const ObjectMapEntry* entry = CObjectMap::Find(kClsidCustomGroupHeadWndLogic);
   if (!entry || !entry->pfnCreateInstance) return CLASS_E_CLASSNOTAVAILABLE;
   return entry->pfnCreateInstance(nullptr, ICustomGroupHeadWndLogic::iid, reinterpret_cast<void**>(out));

@@ -6,6 +6,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/StoredFields.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/TimeLocale.h"
@@ -67,8 +68,26 @@ CGroupHeadRegistry::CGroupHeadRegistry() {
   m_spData = data;
 }
 
+IKwData* CGroupHeadRegistry::Holder(LPCWSTR key) const {
+  BOOL pending = FALSE;
+  if (m_spPending && SUCCEEDED(m_spPending->HasKey(key, &pending)) && pending) return m_spPending.get();
+  return m_spData.get();
+}
+
+IKwData* CGroupHeadRegistry::Target() const { return m_spPending ? m_spPending.get() : m_spData.get(); }
+
+void CGroupHeadRegistry::Defer() {
+  if (m_spData && !m_spPending) Util::Data::CreateKwData(m_spPending.put());
+}
+
+void CGroupHeadRegistry::Commit() {
+  if (!m_spPending) return;
+  WriteFieldsAtOnce(m_spData.get(), m_spPending.get());
+  m_spPending = nullptr;
+}
+
 CKwStringW CGroupHeadRegistry::GetXmlFileName() {
-  return CKwStringW(Util::Data::GetKwDataStr(m_spData.get(), u"strXmlFileName"));
+  return CKwStringW(Util::Data::GetKwDataStr(Holder(u"strXmlFileName"), u"strXmlFileName"));
 }
 
 BOOL CGroupHeadRegistry::GetXmlFilePath(CKwStringW& path, BOOL bCheckHash) {
@@ -95,28 +114,28 @@ BOOL CGroupHeadRegistry::GetXmlFilePath(CKwStringW& path, BOOL bCheckHash) {
 }
 
 void CGroupHeadRegistry::SetXmlFileName(const CKwStringW& name) {
-  if (m_spData) m_spData->SetStr(u"strXmlFileName", name);
+  if (m_spData) Target()->SetStr(u"strXmlFileName", name);
 }
 
 void CGroupHeadRegistry::GetXmlFileHash(CKwStringW& hash) {
-  hash = Util::Data::GetKwDataStr(m_spData.get(), u"strXmlFileHash");
+  hash = Util::Data::GetKwDataStr(Holder(u"strXmlFileHash"), u"strXmlFileHash");
 }
 
 void CGroupHeadRegistry::SetXmlFileHash(const CKwStringW& path) {
   const CKwStringW digest = FileDigest(path);
-  if (m_spData && !digest.IsEmpty()) m_spData->SetStr(u"strXmlFileHash", digest);
+  if (m_spData && !digest.IsEmpty()) Target()->SetStr(u"strXmlFileHash", digest);
 }
 
 void CGroupHeadRegistry::SetXmlModifyTime(DWORD time) {
   KW_LOG_FORMAT(u"CGroupHeadRegistry::SetXmlModifyTime", kLevel, LogTag::Tessel, u"保存群图标索引文件的时间戳:%lu", time);
-  if (m_spData) m_spData->SetDWord(u"dwXmlModifyTime", time);
+  if (m_spData) Target()->SetDWord(u"dwXmlModifyTime", time);
 }
 
 BOOL CGroupHeadRegistry::GetXmlModifyTime(DWORD& time) {
   time = 0;
   CKwStringW path;
   if (!m_spData || !GetXmlFilePath(path, TRUE)) return FALSE;
-  if (FAILED(m_spData->GetDWord(u"dwXmlModifyTime", &time))) time = 0;
+  if (FAILED(Holder(u"dwXmlModifyTime")->GetDWord(u"dwXmlModifyTime", &time))) time = 0;
   return time != 0 ? TRUE : FALSE;
 }
 
@@ -212,6 +231,9 @@ void CCustomGroupHeadCsLogic::DownloadXmlFinish(CKwHttpDownload* download, DWORD
     Notify(action.get());
   }
   CGroupHeadRegistry registry;
+  // The name, time and hash of the new index are one store write, made once the index was read:
+  // a crash part-way must not leave the new time with the old hash.
+  registry.Defer();
   // The server's name is kept as data only; the index always lives under the fixed name.
   registry.SetXmlFileName(download->GetResponseFileName());
   CKwStringW path;
@@ -226,10 +248,10 @@ void CCustomGroupHeadCsLogic::DownloadXmlFinish(CKwHttpDownload* download, DWORD
   registry.SetXmlModifyTime(static_cast<DWORD>(seconds));
 
   // The hash follows every index that was read whole, so that the next run can ask for changes only.
-  if (ParseXml(path)) {
-    registry.SetXmlFileHash(path);
-    DownloadImageStart();
-  }
+  const BOOL parsed = ParseXml(path);
+  if (parsed) registry.SetXmlFileHash(path);
+  registry.Commit();
+  if (parsed) DownloadImageStart();
 }
 
 BOOL CCustomGroupHeadCsLogic::ParseXml(const CKwStringW& path) {

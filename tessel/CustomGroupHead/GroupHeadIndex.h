@@ -30,9 +30,17 @@ class CGroupHeadRegistry {
   void SetXmlFileHash(const CKwStringW& path);
   void SetXmlModifyTime(DWORD time);
   BOOL GetXmlModifyTime(DWORD& time);
+  // From Defer to Commit the setters collect their values (the getters see them), and Commit
+  // stores them in one write.
+  void Defer();
+  void Commit();
 
  private:
+  IKwData* Holder(LPCWSTR key) const;
+  IKwData* Target() const;
+
   kw::ComPtr<IKwData> m_spData;
+  kw::ComPtr<IKwData> m_spPending;
 };
 
 // A head of the index, over its record.

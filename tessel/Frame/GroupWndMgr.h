@@ -52,6 +52,7 @@ class CGroupWndMgrBase : public CModuleObject<MgrItf, IPlatformComponentEx, IKwG
   HRESULT Connect() override { return S_OK; }
   HRESULT Disconnect() override { return S_OK; }
   HRESULT GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) override {
+    if (ppSink) *ppSink = nullptr;
     if (!IsEqualGUID(riid, IKwGroupEvent::iid)) return E_NOINTERFACE;
     if (!ppSink) return E_POINTER;
     IKwGroupEvent* self = this;

@@ -116,8 +116,8 @@ HRESULT CGToolbarActionMgr::DoAction(DWORD dwGroupUin, IKwData* pButton) {
 }
 
 HRESULT CGToolbarActionMgr::GetExtData(GUID extId, IUnknown** ppData) {
+  if (ppData) *ppData = nullptr;
   if (extId == GUID_NULL || !ppData) return E_FAIL;
-  *ppData = nullptr;
   const auto it = m_tabs.find(extId);
   if (it == m_tabs.end()) return E_FAIL;
   return it->second.CopyTo(ppData);

@@ -3,6 +3,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/StoredFields.h"
 #include "GToolbar/GToolbarInfoCodec.h"
 #include "GToolbar/GToolbarText.h"
 #include "kw/basalt/Contact.h"
@@ -289,19 +290,36 @@ BOOL CGToolbarInfoMgr::GetCustomGToolbarData(DWORD dwGroupUin, IKwArray** out) {
   return FALSE;
 }
 
-BOOL CGToolbarInfoMgr::SetCustomGToolbarData(DWORD dwGroupUin, IKwArray* list) {
+BOOL CGToolbarInfoMgr::SetCustomGToolbarData(DWORD dwGroupUin, IKwArray* list, const DWORD* pdwTimeStamp) {
   if (!list) return FALSE;
   ComPtr<IKwStorageNode> node;
   if (!OpenStore(node.put())) return FALSE;
-  ComPtr<IKwArray> stored;
-  if (FAILED(node->GetOrCreateArray(StoreKey(u"cfg", dwGroupUin).GetString(), stored.put())) || !stored) {
+  // The whole list, and the time stamp that marks it current, go in one store write: a list
+  // written entry by entry, or without its stamp, could be cut short by a crash and then kept.
+  const CKwStringW key = StoreKey(u"cfg", dwGroupUin);
+  ComPtr<IKwData> values, fields;
+  ComPtr<IKwArray> copy;
+  ComPtr<IKwDataReadEx> kinds;
+  DWORD kind = KW_DATA_TYPE_ARRAY;
+  bool ok = SUCCEEDED(node->GetValues(values.put())) && values && Util::Data::CreateKwData(fields.put()) &&
+            Util::Data::CreateKwArray(copy.put());
+  if (ok && SUCCEEDED(values->QueryInterface(kinds.put())) && kinds) kinds->GetValueType(key.GetString(), &kind);
+  ok = ok && kind == KW_DATA_TYPE_ARRAY;
+  if (ok) {
+    CopyEntries(list, copy.get());
+    fields->SetArray(key.GetString(), copy.get());
+    if (pdwTimeStamp) fields->SetDWord(StoreKey(u"ts", dwGroupUin).GetString(), *pdwTimeStamp);
+    ok = SUCCEEDED(WriteFieldsAtOnce(values.get(), fields.get()));
+  }
+  if (!ok) {
     INFO_LOG("SetCustomGToolbarData", LogLevel::Error, u"[EXCEPTION] set group %lu get custom toolbar data fail",
              Code(dwGroupUin));
     return FALSE;
   }
-  stored->Clear();
-  CopyEntries(list, stored.get());
   INFO_LOG("SetCustomGToolbarData", LogLevel::Info, u"set group %lu custom toolbar data", Code(dwGroupUin));
+  if (pdwTimeStamp)
+    INFO_LOG("SetToolbarCfgTimeStamp", LogLevel::Info, u"success to set group %lu custom toolbar time stamp: %lu",
+             Code(dwGroupUin), *pdwTimeStamp);
   return TRUE;
 }
 
@@ -377,15 +395,17 @@ HRESULT CGToolbarInfoMgr::RefreshToolbarInfo(DWORD dwGroupUin) {
   return UpdateToolbarInfo(dwGroupUin);
 }
 
-HRESULT CGToolbarInfoMgr::OnRecvReply(IKwData* reply, IKwData* /*other*/) {
+HRESULT CGToolbarInfoMgr::OnRecvReply(IKwData* reply, IKwData* request) {
   if (!reply) return E_INVALIDARG;
   BYTE result = 1;
   reply->GetByte(u"cResult", &result);
   INFO_LOG("OnRecvReply", LogLevel::Info, u"Recv Reply! result[%d]\n", static_cast<int>(result));
   DWORD uin = 0;
   reply->GetDWord(u"dwGroupUin", &uin);
-  if ((result == 0 || result == 5) && !m_requested.count(uin)) {
-    // Only a group asked for in this online period may be changed by a reply.
+  DWORD asked = 0;
+  if (!request || FAILED(request->GetDWord(u"dwGroupUin", &asked))) asked = 0;
+  if ((result == 0 || result == 5) && (uin != asked || !m_requested.count(uin))) {
+    // Only the group of the reply's own request, asked for in this online period, may be changed.
     INFO_LOG("OnRecvReply", LogLevel::Error, u"[EXCEPTION] Group[%lu] was not asked for, reply ignored\n", Code(uin));
     return S_OK;
   }
@@ -421,7 +441,7 @@ HRESULT CGToolbarInfoMgr::OnRecvReply(IKwData* reply, IKwData* /*other*/) {
     }
     // The new time stamp marks the list as current; written without the list, the server would
     // never send it again.
-    if (SetCustomGToolbarData(uin, list.get())) SetToolbarCfgTimeStamp(uin, ts);
+    SetCustomGToolbarData(uin, list.get(), &ts);
   } else if (result == 2 || result == 3) {
     ComPtr<IKwBuffer> error;
     CKwStringW text;

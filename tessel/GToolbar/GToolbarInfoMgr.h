@@ -40,7 +40,7 @@ class CGToolbarInfoMgr : public CModuleObject<IGToolbarInfoMgr, IPlatformCompone
 
   // Handlers.
   HRESULT OnConfigUpdate(WORD wType, DWORD dwSubType, DWORD dwKind);
-  HRESULT OnRecvReply(IKwData* reply, IKwData* other);
+  HRESULT OnRecvReply(IKwData* reply, IKwData* request);
   HRESULT OnTimeOut(IKwData* request);
   HRESULT OnContactIMStatusEvt(DWORD dwType, DWORD dwUin, IKwData* data);
 
@@ -53,7 +53,8 @@ class CGToolbarInfoMgr : public CModuleObject<IGToolbarInfoMgr, IPlatformCompone
   BOOL GetDefaultGToolbarData(IKwArray** ppList, BOOL bCampusGroup);
   static BOOL EnsureGuid(IKwData* record);
   BOOL GetCustomGToolbarData(DWORD dwGroupUin, IKwArray** out);
-  BOOL SetCustomGToolbarData(DWORD dwGroupUin, IKwArray* list);
+  // With pdwTimeStamp, the list's time stamp is written in the same store write.
+  BOOL SetCustomGToolbarData(DWORD dwGroupUin, IKwArray* list, const DWORD* pdwTimeStamp = nullptr);
   BOOL RemoveCustomGToolbarData(DWORD dwGroupUin);
   DWORD GetToolbarCfgTimeStamp(DWORD dwGroupUin);
   BOOL SetToolbarCfgTimeStamp(DWORD dwGroupUin, DWORD dwTimeStamp);

@@ -42,6 +42,7 @@ HRESULT CGroupToolbarExtLogic::Create(IVuElement* pParent, DWORD dwParam) {
 }
 
 HRESULT CGroupToolbarExtLogic::InternalCreateItem(IKwExtension* pExt, IUnknown* a2, IKwData* a3, IUnknown** ppItem) {
+  if (ppItem) *ppItem = nullptr;
   if (!pExt || !a2 || !a3 || !ppItem) return E_FAIL;
   GUID id = GUID_NULL;
   pExt->GetExtensionId(&id);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -84,8 +85,8 @@ HRESULT CGroupAttendContentFrame::Compare(IUnknown* first, IUnknown* second, BOO
   if (!result) return E_POINTER;
   int column = 0;
   a->GetInt(u"nColumn", &column);
-  BOOL ascending = TRUE;
-  a->GetBool(u"bAccend", &ascending);
+  DWORD ascending = TRUE;
+  ReadKwFlag(a.get(), u"bAccend", &ascending);
   // Ties go on to the next column, always ascending.
   for (bool tie = false;; tie = true) {
     const BOOL up = tie ? TRUE : ascending;
@@ -226,7 +227,8 @@ HRESULT CGroupAttendContentFrame::OnVuEvent(DWORD eventId, IUnknown* element, IK
 void CGroupAttendContentFrame::LoadOrSaveUins(bool save) {
   Util::Group::CAttendContent content(m_dwGroupUin);
   if (save) {
-    content.SetUinArray(m_attendUins.get());
+    // Without the list no member was loaded, so the stored members are left as they are.
+    if (m_lvMember && m_attendUins) content.SetUinArray(m_attendUins.get());
     return;
   }
   kw::ComPtr<IKwArrayRead> uins;

@@ -6,6 +6,8 @@
 TESSEL_OBJECT_ENTRY(CLSID_GroupAttendContentFrameMgr, CGroupAttendContentFrameMgr);
 
 HRESULT CGroupAttendContentFrameMgr::MakeDefaultWindow(IGroupAttendContentFrame** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
   auto wnd = kw::MakeObject<CGroupAttendContentFrame>();
   if (!wnd) return E_OUTOFMEMORY;
   return wnd->QueryInterface(IGroupAttendContentFrame::iid, reinterpret_cast<void**>(out));

@@ -4,6 +4,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/DataReport.h"
 #include "Frame/GroupHelpers.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -196,6 +197,9 @@ HRESULT CGroupConfigFrame::Create(IKwData* request, IGroupConfigFrameMgr* manage
     request->GetInt(GroupConfigFrameRequest::nMode, &m_mode);
   }
   if (m_frame) return E_FAIL;
+  // A window without a known mode, or for a group the list does not hold, could save nothing.
+  if (!KnownMode(m_mode)) return E_FAIL;
+  if (m_mode == GroupConfigFrameRequest::kModeNormal && !GetGroup()) return E_FAIL;
   {
     ComPtr<IKwGroupListService> groups;
     if (GetGroupListService(groups.put()) && groups) groups->Refresh(0);
@@ -225,6 +229,9 @@ void CGroupConfigFrame::RequestGroupData() {
 
 HRESULT CGroupConfigFrame::ShowPage(IKwData* request) {
   if (!request) return S_OK;
+  int mode = 0;
+  request->GetInt(GroupConfigFrameRequest::nMode, &mode);
+  if (!KnownMode(mode)) return S_OK;
   m_memUinToSelect = 0;
   m_request = request;
   request->GetInt(GroupConfigFrameRequest::nMode, &m_mode);
@@ -567,8 +574,8 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
 }
 
 void CGroupConfigFrame::OnFrameClose(IKwData* param) {
-  BOOL exiting = FALSE;
-  if (param && SUCCEEDED(param->GetBool(u"bExitProgram", &exiting)) && exiting) return;
+  DWORD exiting = 0;
+  if (ReadKwFlag(param, u"bExitProgram", &exiting) != KwFlagKind::None && exiting) return;
   BOOL enabled = FALSE;
   if (!m_btnApply || FAILED(m_btnApply->IsEnabled(&enabled)) || !enabled) return;
   const int answer = Util::Misc::MessageBoxExW(m_frame.get(), LoadBundleString(u"IS_SAVE_YOUR_SETTING"),

@@ -55,7 +55,14 @@ class CGroupConfigFrame
   void RefreshGroupName();
   void FillMsgSettings();
   HRESULT UpdateGroupInfo();
-  void UpdateGroupBasicInfo();
+  // A save's reply refills only the edits it saved, so a request still in flight keeps its edit.
+  enum class BasicFill { All, Info, Remark };
+  void UpdateGroupBasicInfo(BasicFill what = BasicFill::All);
+  // Any edit not yet saved, the remark's included: another request's failure keeps Apply available.
+  bool ChangesPending() const {
+    return m_basicInfoChangeCount || m_joinOptionChangeCount || m_msgOptionChangeCount || m_cardChangeCount ||
+           m_memberChangeCount || m_remarkChangeCount;
+  }
   void UpdateGroupCard();
   void SaveGroupCard();
   void OnOK();
@@ -117,6 +124,9 @@ class CGroupConfigFrame
   IKwWebBrowserEvents* WebBrowserEvents() { return m_webEvents.GetInterface(); }
   DWORD GroupUin() const { return m_groupUin; }
   int Mode() const { return m_mode; }
+  static bool KnownMode(int mode) {
+    return mode == GroupConfigFrameRequest::kModeNormal || mode == GroupConfigFrameRequest::kModeAddGroup;
+  }
   int Page() const { return m_page; }
   DWORD GroupInfoState() const { return m_groupInfoState; }
   DWORD MemberListState() const { return m_memberListState; }

@@ -7,6 +7,8 @@
 TESSEL_OBJECT_ENTRY(CLSID_GroupConfigFrameMgr, CGroupConfigFrameMgr);
 
 HRESULT CGroupConfigFrameMgr::MakeDefaultWindow(IGroupConfigFrame** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
   auto wnd = kw::MakeObject<CGroupConfigFrame>();
   if (!wnd) return E_OUTOFMEMORY;
   return wnd->QueryInterface(IGroupConfigFrame::iid, reinterpret_cast<void**>(out));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "GroupConfig/GroupConfigFrame.h"
@@ -30,6 +31,27 @@ using kw::ComPtr;
 
 constexpr long kSortByRole = 0;
 constexpr long kSortCode = 2;
+constexpr UINT kStyleWarning = 0x30;
+
+// How many members one selection may add: at most 100 in one go, and never more than the group
+// holds. The selector is told so, and its answer is held to it here as well.
+struct AdditionLimit {
+  DWORD exist = 0;
+  DWORD max = 0;         // nMaxMemberCount
+  bool hundred = false;  // the 100 in one go is what limits, which the user is told
+  DWORD Room() const { return max > exist ? max - exist : 0; }
+};
+
+AdditionLimit LimitOf(DWORD groupUin) {
+  constexpr DWORD kAtOnce = 100;
+  const Util::Group::CGroupObj counts(groupUin);
+  AdditionLimit limit;
+  limit.exist = counts.GetUserCount();
+  const DWORD max = counts.GetUserMaxCount();
+  limit.hundred = limit.exist + kAtOnce < max;
+  limit.max = limit.hundred ? limit.exist + kAtOnce : max;
+  return limit;
+}
 
 CKwStringW ReadStr(IKwDataRead* data, const char16_t* key) {
   CKwBSTR text;
@@ -83,9 +105,9 @@ HRESULT CGroupConfigFrame::Compare(IUnknown* first, IUnknown* second, BOOL* afte
       FAILED(second->QueryInterface(IKwDataRead::iid, b.put_void())) || !b || !after)
     return E_FAIL;
   int column = 0;
-  BOOL ascending = FALSE;
+  DWORD ascending = FALSE;
   a->GetInt(u"nColumn", &column);
-  a->GetBool(u"bAccend", &ascending);
+  ReadKwFlag(a.get(), u"bAccend", &ascending);
   for (;;) {
     int order = 0;
     int next = -1;
@@ -267,6 +289,9 @@ HRESULT CGroupConfigFrame::OnSetData(IKwData* data) {
   ComPtr<IKwGroup> group = GetGroup();
   long count = 0;
   uins->GetCount(&count);
+  const AdditionLimit limit = LimitOf(m_groupUin);
+  DWORD taken = 0;
+  bool cut = false;
   for (long i = 0; i < count; ++i) {
     DWORD uin = 0;
     if (FAILED(uins->GetDWord(i, &uin)) || !uin) continue;
@@ -276,6 +301,12 @@ HRESULT CGroupConfigFrame::OnSetData(IKwData* data) {
       ComPtr<IKwData> existing;
       if (SUCCEEDED(group->GetMemberInfo(uin, existing.put())) && existing) continue;
     }
+    // A selector that let more through than the limit: the first that fit are kept.
+    if (taken >= limit.Room()) {
+      cut = true;
+      continue;
+    }
+    ++taken;
     if (!m_addedUins.count(uin)) {
       m_addedUins[uin] = uin;
       MemberRow row;
@@ -290,6 +321,8 @@ HRESULT CGroupConfigFrame::OnSetData(IKwData* data) {
     m_pendingAdditions.push_back(uin);
   }
   m_memList->Sort(static_cast<IKwIUnknownSort*>(this), kSortByRole, kSortCode);
+  if (cut && limit.hundred)
+    MessageBox(LoadBundleString(u"Add_too_more"), LoadBundleString(u"IDS_GROUP_CONFIG_TIP_TITLE"), kStyleWarning);
   return S_OK;
 }
 
@@ -408,16 +441,10 @@ void CGroupConfigFrame::AddMembers() {
   for (DWORD uin : m_pendingAdditions) uins->AppendDWord(uin);
   uins->AppendDWord(Util::Contact::GetSelfUin());
   request->SetArray(u"arUins", uins.get());
-  const Util::Group::CGroupObj counts(m_groupUin);
-  const DWORD max = counts.GetUserMaxCount();
-  const DWORD count = counts.GetUserCount();
-  if (count + 100 < max) {
-    request->SetInt(u"nMaxMemberCount", static_cast<int>(count + 100));
-    request->SetStr(u"strErrorTextWhenOutofSize", CKwBSTR(LoadBundleString(u"Add_too_more")));
-  } else {
-    request->SetInt(u"nMaxMemberCount", static_cast<int>(max));
-  }
-  request->SetInt(u"nMemExist", static_cast<int>(count));
+  const AdditionLimit limit = LimitOf(m_groupUin);
+  request->SetInt(u"nMaxMemberCount", static_cast<int>(limit.max));
+  if (limit.hundred) request->SetStr(u"strErrorTextWhenOutofSize", CKwBSTR(LoadBundleString(u"Add_too_more")));
+  request->SetInt(u"nMemExist", static_cast<int>(limit.exist));
   selector->SetSink(static_cast<ISCSink*>(this));
   selector->Show(m_frame.get(), 0, request.get());
 }

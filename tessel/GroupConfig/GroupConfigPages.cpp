@@ -173,7 +173,7 @@ void CGroupConfigFrame::ApplyRoleRules() {
   if (Util::Group::IsCampusGroup(m_groupUin)) ReadOnly(m_edtFinger.get(), TRUE);
 }
 
-void CGroupConfigFrame::UpdateGroupBasicInfo() {
+void CGroupConfigFrame::UpdateGroupBasicInfo(BasicFill what) {
   ComPtr<IKwGroup> group = GetGroup();
   ComPtr<IKwData> info;
   if (!group || FAILED(group->GetBasicInfo(info.put())) || !info) return;
@@ -190,10 +190,14 @@ void CGroupConfigFrame::UpdateGroupBasicInfo() {
       FAILED(service->GetGroupCode(m_groupUin, &code)))
     code = 0;
   if (!m_edtCreator) return;
+  if (what != BasicFill::Info) {
+    SetText(m_edtRemark.get(), remark);
+    m_remarkChangeCount = 0;
+  }
+  if (what == BasicFill::Remark) return;
   SetText(m_edtCreator.get(), Util::Account::GetAccountName(ownerUin));
   SetText(m_edtNum.get(), Formatted(u"%lu", code));
   SetText(m_edtName.get(), name);
-  SetText(m_edtRemark.get(), remark);
   SetText(m_edtClass.get(), Util::Group::GetGroupClassName(groupClass));
   SetText(m_edtMemo.get(), memo);
   SetText(m_edtFinger.get(), finger);
@@ -208,7 +212,7 @@ void CGroupConfigFrame::UpdateGroupBasicInfo() {
   LogWriteFormat(u"" __FILE__, __LINE__, u"CGroupConfigFrame::UpdateGroupBasicInfo", 3, u"GroupConfig",
                  u"FingerMemo[%s]", bytes);
   m_memoChanged = m_fingerMemoChanged = 0;
-  m_basicInfoChangeCount = m_remarkChangeCount = 0;
+  m_basicInfoChangeCount = 0;
 }
 
 // ---- my card ----------------------------------------------------------------------------------------

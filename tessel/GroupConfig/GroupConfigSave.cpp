@@ -221,13 +221,13 @@ void CGroupConfigFrame::SaveMemberChanges() {
 HRESULT CGroupConfigFrame::OnBaseSetReply(DWORD result, DWORD, IKwData* reply) {
   ComPtr<IGroupConfigFrame> self(this);
   if (result == kResultSuccess) {
-    if (!m_closeAfterSave) {
-      RefreshGroupName();
-      UpdateGroupBasicInfo();
-      EnableApply(FALSE);
-    }
     m_basicInfoChangeCount = 0;
     m_joinOptionChangeCount = 0;
+    if (!m_closeAfterSave) {
+      RefreshGroupName();
+      UpdateGroupBasicInfo(BasicFill::Info);
+      EnableApply(ChangesPending() ? TRUE : FALSE);
+    }
     CloseIfPending();
     return S_OK;
   }
@@ -252,8 +252,8 @@ HRESULT CGroupConfigFrame::OnRemarkReply(LONG result, DWORD, IKwData*) {
     m_remarkChangeCount = 0;
     if (!m_closeAfterSave) {
       RefreshGroupName();
-      UpdateGroupBasicInfo();
-      EnableApply(FALSE);
+      UpdateGroupBasicInfo(BasicFill::Remark);
+      EnableApply(ChangesPending() ? TRUE : FALSE);
     }
     CloseIfPending();
   } else {

@@ -7,16 +7,17 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/GroupSysDataCodec.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/StoredFields.h"
 #include "GroupDync/GroupDyncInfoReader.h"
 #include "GroupDync/GroupFeedsJsonParser.h"
 #include "Include/IGroupChatFrameDyncExtMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
@@ -39,14 +40,6 @@ void LogError(LPCWSTR function, const CKwStringW& text) {
   CKwStringW line(kLogExceptionPrefix);
   line += text;
   KW_LOG_TEXT(function, LogLevel::Error, LogTag::GroupDync, line);
-}
-
-// The feeds URL carries the sign as its KEY: log lines show it masked.
-CKwStringW MaskedSign(const CKwStringW& text) {
-  CKwStringW masked(text);
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  if (!sign.IsEmpty()) masked.Replace(sign.View(), u"***");
-  return CKwStringW(kw::MaskSecrets(masked.View()));
 }
 
 std::vector<ComPtr<IGroupDyncEvt>> CollectGroupDyncEvtExtensions(IUnknown* filter) {
@@ -99,6 +92,7 @@ HRESULT CGroupDyncInfoMgr::Connect() {
 
 HRESULT CGroupDyncInfoMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
   if (!ppSink) return E_POINTER;
+  *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
   return E_NOTIMPL;
 }
@@ -160,8 +154,12 @@ BOOL CGroupDyncInfoMgr::UpdateGroupDyncInfo(DWORD dwGroupUin, const CKwStringW& 
     return FALSE;
   const DWORD time = dwMsgTime != 0 ? dwMsgTime : GetRegulatedTime32();
   group->SetDyncInfoTime(time);
-  record->SetDWord(u"dwInfoTS", time);
-  record->SetStr(u"strDyncInfoContent", content.GetString());
+  ComPtr<IKwData> fields;
+  if (Util::Data::CreateKwData(fields.put())) {
+    fields->SetDWord(u"dwInfoTS", time);
+    fields->SetStr(u"strDyncInfoContent", content.GetString());
+    WriteFieldsAtOnce(record.get(), fields.get());
+  }
   KW_CALL_EXTENSIONS(kFunction, u"OnGroupDyncInfoUpdate(dwGroupUin, 0)", CollectGroupDyncEvtExtensions, nullptr,
                      [&](IGroupDyncEvt* ext) { ext->OnGroupDyncInfoUpdate(dwGroupUin, 0); });
   return TRUE;
@@ -217,7 +215,10 @@ HRESULT CGroupDyncInfoMgr::UpdateGroupFeeds(DWORD dwGroupUin, DWORD dwFrom, IGro
     }
     return S_OK;
   }
+  m_lastAdded = m_lastRefused = nullptr;
   Add2DownloadQueue(dwGroupUin, dwFrom, pSink);
+  // A download that could not start leaves no answer to wait for: the caller is told.
+  if (m_lastAdded && m_lastAdded == m_lastRefused) return E_FAIL;
   return S_OK;
 }
 
@@ -239,6 +240,7 @@ BOOL CGroupDyncInfoMgr::Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroup
   request->dwGroupUin = dwGroupUin;
   request->dwFrom = dwFrom;
   if (pSink) request->sinks.emplace_back(pSink);
+  m_lastAdded = request.get();
   m_queue.push_back(std::move(request));
   CheckDownloadQueue();
   return TRUE;
@@ -278,12 +280,14 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     fmt.PropertyDWord(u"ALBUMTS", albumRead, u"%lu");
     const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_FEEDS_URL"));
     if (m_download.DownloadToBuffer(url.GetString())) {
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]", MaskedSign(url));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]",
+                    MaskSecretsForLog(url));
       return;
     }
     CKwStringW line;
-    line.Format(u"download file failed.URL[%s]", MaskedSign(url));
+    line.Format(u"download file failed.URL[%s]", MaskSecretsForLog(url));
     LogError(kFunction, line);
+    m_lastRefused = front;
     m_queue.pop_front();
   }
 }
@@ -318,7 +322,8 @@ void CGroupDyncInfoMgr::OnDownloadComplete(CKwHttpDownload* download, DWORD) {
     DWORD count = 0;
     if (download->GetDownloadedBuffer(&bytes, &count) && bytes && count > 0) {
       const std::string_view body(reinterpret_cast<const char*>(bytes), count);
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s", MaskedSign(Util::Convert::Utf8ToWS(body)));
+      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"%s",
+                    MaskSecretsForLog(Util::Convert::Utf8ToWS(body)));
       ComPtr<IKwData> result;
       CGroupFeedsJsonParser parser;
       if (parser.Parse(body, result.put()) && result) {
@@ -329,10 +334,13 @@ void CGroupDyncInfoMgr::OnDownloadComplete(CKwHttpDownload* download, DWORD) {
         ComPtr<IKwArray> feeds;
         result->GetArray(u"arFeedsList", feeds.put());
         ComPtr<IKwData> record = GetRecord(groupUin, true);
-        if (record) {
-          record->SetDWord(u"dwLastModifyTS", lastModify);
-          record->SetArray(u"FeedsArray", feeds.get());
-          if (latest) record->SetData(u"dataTextFeed", latest.get());
+        ComPtr<IKwData> fields;
+        if (record && Util::Data::CreateKwData(fields.put())) {
+          // One store write: a stamp kept over an older list would keep that list for good.
+          fields->SetDWord(u"dwLastModifyTS", lastModify);
+          fields->SetArray(u"FeedsArray", feeds.get());
+          if (latest) fields->SetData(u"dataTextFeed", latest.get());
+          WriteFieldsAtOnce(record.get(), fields.get());
           KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupDync, u"save group feeds ok!");
         }
         CallSinks(*request, TRUE, feeds.get(), latest.get());

@@ -70,5 +70,9 @@ class CGroupDyncInfoMgr : public CModuleObject<IGroupDyncInfoMgr, IPlatformCompo
   CKwHttpDownload m_download;
   kw::ComPtr<IKwDataStore> m_store;
   std::deque<std::unique_ptr<GroupFeedsRequest>> m_queue;  // served at the front
+  // The request last added and the last one whose download could not start; compared only, never
+  // followed, so UpdateGroupFeeds can tell its caller that nothing will answer it.
+  const GroupFeedsRequest* m_lastAdded = nullptr;
+  const GroupFeedsRequest* m_lastRefused = nullptr;
   std::vector<std::set<std::u16string>> m_categories;
 };

@@ -1,7 +1,11 @@
 #include "GroupDync/GroupFeedsJsonParser.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <json/reader.h>
@@ -29,6 +33,10 @@ constexpr double kTwoPow53 = 9007199254740992.0;
 class JsonRecogniser {
  public:
   explicit JsonRecogniser(std::string_view text) : m_s(text) {}
+
+  // The numbers a double cannot hold ("1e400", "-1e400", "1e-400"): jsoncpp refuses the whole text
+  // for one of them, while by the reading rules such a number reads as 0.
+  const std::vector<std::pair<size_t, size_t>>& OutOfRange() const { return m_outOfRange; }
 
   Failure Check() {
     std::vector<char> stack;  // '[' or '{' of every open container
@@ -118,6 +126,8 @@ class JsonRecogniser {
     return true;
   }
   bool Number() {
+    const size_t start = m_i;
+    bool exponent = false;
     if (Peek() == '-') ++m_i;
     if (Peek() == '0') {
       ++m_i;
@@ -129,9 +139,17 @@ class JsonRecogniser {
       if (!Digits()) return false;
     }
     if (Peek() == 'e' || Peek() == 'E') {
+      exponent = true;
       ++m_i;
       if (Peek() == '+' || Peek() == '-') ++m_i;
       if (!Digits()) return false;
+    }
+    // Only an exponent or a very long literal can leave a double's range.
+    if (exponent || m_i - start > 300) {
+      const std::string literal(m_s.substr(start, m_i - start));
+      errno = 0;
+      const double value = std::strtod(literal.c_str(), nullptr);
+      if (errno == ERANGE || std::isinf(value)) m_outOfRange.emplace_back(start, m_i - start);
     }
     return true;
   }
@@ -156,6 +174,7 @@ class JsonRecogniser {
 
   std::string_view m_s;
   size_t m_i = 0;
+  std::vector<std::pair<size_t, size_t>> m_outOfRange;  // start and length of each such number
 };
 
 // ---- Record building ---------------------------------------------------------------------------
@@ -334,8 +353,21 @@ BOOL CGroupFeedsJsonParser::ReadJsonDocument(std::string_view text, Json::Value&
     return FALSE;
   };
   if (text.size() > kMaxBodyBytes) return fail(Failure::TooLarge);
-  const Failure syntax = JsonRecogniser(text).Check();
+  JsonRecogniser recogniser(text);
+  const Failure syntax = recogniser.Check();
   if (syntax != Failure::None) return fail(syntax);
+  std::string zeroed;
+  if (!recogniser.OutOfRange().empty()) {
+    // Each such number becomes a 0, which every reading rule gives for it.
+    size_t from = 0;
+    for (const auto& [start, length] : recogniser.OutOfRange()) {
+      zeroed.append(text.substr(from, start - from));
+      zeroed.push_back('0');
+      from = start + length;
+    }
+    zeroed.append(text.substr(from));
+    text = zeroed;
+  }
   Json::CharReaderBuilder builder;
   Json::CharReaderBuilder::strictMode(&builder.settings_);
   builder.settings_["strictRoot"] = false;     // a root of any kind is JSON; the caller judges it
@@ -355,6 +387,7 @@ BOOL CGroupFeedsJsonParser::Parse(std::string_view text, IKwData** ppResult) {
     return FALSE;
   };
   if (!ppResult) return fail(Failure::NoOut);
+  *ppResult = nullptr;
   Json::Value root;
   Failure why = Failure::None;
   if (!ReadJsonDocument(text, root, &why)) return fail(why);

@@ -3,10 +3,12 @@
 #include "Frame/BundleString.h"
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ZipListing.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
 #include "kw/com/ComPtr.h"
@@ -114,8 +116,12 @@ CGroupMiniportalFileCenter::Unpacked CGroupMiniportalFileCenter::UnzipPackage(in
   if (hash && !ValidateFileHash(source, *hash)) return Unpacked::Failed;
   const CKwStringW staging = StagingFolder();
   const CKwStringW target = GetMiniportalFilePath(kPageFolder);
+  // The listing is checked here, whatever the platform's unzip checks: nothing of a package with an
+  // entry that could leave the folder, a link or too much data is written.
+  const CKwStringW plainSource = FS::ConvertToPureFile(source);
+  if (!IsZipListingSafe(plainSource, kMaxPackageBytes)) return Unpacked::Failed;
   FS::DeleteDirectory(staging);
-  if (!CUnZipFile::UnZipFile(FS::ConvertToPureFile(source), FS::ConvertToPureFile(staging))) {
+  if (!Unzipper()(plainSource, FS::ConvertToPureFile(staging))) {
     FS::DeleteDirectory(staging);
     return Unpacked::Failed;
   }
@@ -129,6 +135,11 @@ CGroupMiniportalFileCenter::Unpacked CGroupMiniportalFileCenter::UnzipPackage(in
     return Unpacked::Failed;
   }
   return Unpacked::Done;
+}
+
+CGroupMiniportalFileCenter::UnzipFn& CGroupMiniportalFileCenter::Unzipper() {
+  static UnzipFn unzip = &CUnZipFile::UnZipFile;
+  return unzip;
 }
 
 BOOL CGroupMiniportalFileCenter::UnzipMiniportalFile(BOOL bDefault) {
@@ -202,9 +213,7 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   fmt.PropertyStr(u"HASH", stored);
   fmt.PropertyDWord(u"VER", MiniportalClientVersion(), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_DOWNLOAD_GROUPMINIPORT_URL"));
-  CKwStringW shown(url);
-  if (!sign.IsEmpty()) shown.Replace(sign.View(), u"***");
-  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", shown);
+  MINIPORT_LOG_INFO(kFunction, u"start download file: %s", MaskSecretsForLog(url));
   return m_download.Download(url, nullptr, nullptr, 0);
 }
 

@@ -9,7 +9,10 @@
 // A package is always unpacked into a new staging folder first and takes the page folder's place
 // only when it holds "index.html", so a bad package never mixes with the page being served. The
 // page folder is removed when the center is made and when it goes, so every run unpacks afresh.
+// The center checks a package's listing itself (names, links, total size) before it is unpacked.
 #pragma once
+
+#include <cstdint>
 
 #include "kw/plinth/HttpDownload.h"
 #include "kw/plinth/KwString.h"
@@ -17,6 +20,8 @@
 class CGroupMiniportalFileCenter : public CKwHttpDownloadSink {
  public:
   enum PathKind { kDefaultPackage = 0, kDownloadedPackage = 1, kPageFile = 2, kPageFolder = 3 };
+  // The most a package's entries may add up to once unpacked.
+  static constexpr uint64_t kMaxPackageBytes = uint64_t{64} << 20;
 
   CGroupMiniportalFileCenter();
   ~CGroupMiniportalFileCenter() override;
@@ -40,6 +45,11 @@ class CGroupMiniportalFileCenter : public CKwHttpDownloadSink {
   // Unpacks the default package, or the downloaded one when it matches the stored hash; TRUE when
   // the page folder now holds the package's page.
   BOOL UnzipMiniportalFile(BOOL bDefault);
+
+  // The platform's unzip (CUnZipFile::UnZipFile) the center hands a checked package to; tests
+  // replace it with one that checks nothing of its own.
+  using UnzipFn = BOOL (*)(LPCWSTR zipFile, LPCWSTR folder);
+  static UnzipFn& Unzipper();
 
  private:
   enum class Unpacked { Failed, NoPage, Done };

@@ -288,6 +288,7 @@ HRESULT CGroupMiniportalMgr::RefreshMiniportalMemo(DWORD groupUin, IVuWebBrowser
 
 BOOL CGroupMiniportalMgr::OpenMiniportalSettings(DWORD groupUin, IKwData** out) {
   if (!out) return FALSE;
+  *out = nullptr;
   ComPtr<IKwUserStorage> storage;
   if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return FALSE;
   ComPtr<IKwStorageNode> node;

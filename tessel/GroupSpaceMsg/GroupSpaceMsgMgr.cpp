@@ -4,6 +4,7 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/GroupSysDataCodec.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -14,7 +15,6 @@
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/FmtString.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/services/DataRouteCenter.h"
@@ -32,14 +32,6 @@ void LogError(LPCWSTR function, LPCWSTR text) {
   CKwStringW line(kLogExceptionPrefix);
   line += text;
   KW_LOG_TEXT(function, LogLevel::Error, LogTag::GroupSpace, line);
-}
-
-// The sign fills the jump URL's KEY: log lines show it masked.
-CKwStringW MaskedSign(const CKwStringW& url) {
-  CKwStringW masked(url);
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  if (!sign.IsEmpty()) masked.Replace(sign.View(), u"***");
-  return CKwStringW(kw::MaskSecrets(masked.View()));
 }
 
 void WriteDump(IKwBuffer* xml) {
@@ -67,6 +59,7 @@ CGroupSpaceMsgMgr::~CGroupSpaceMsgMgr() {
 
 HRESULT CGroupSpaceMsgMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
   if (!ppSink) return E_POINTER;
+  *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
   if (riid == IKwDataRouteFilter::iid) return m_routeFilter.CopyTo(ppSink);
   return E_NOTIMPL;
@@ -186,7 +179,7 @@ HRESULT CGroupSpaceMsgMgr::OnRouteData(BSTR pszRouteName, IKwData* pData, IKwDat
     info->GetDWord(u"c_strMsgGroupUin", &groupUin);
     const CKwStringW url = BuildJumpUrl(target, groupUin);
     KW_LOG_FORMAT(u"CGroupSpaceMsgMgr::OnRouteData", LogLevel::Info, LogTag::GroupSpace,
-                  u"Click on group space msg link:%s", MaskedSign(url));
+                  u"Click on group space msg link:%s", MaskSecretsForLog(url));
     Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
   }
   return center->PassOnRouteData(pszRouteName, pData, pState);

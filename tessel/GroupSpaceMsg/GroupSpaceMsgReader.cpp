@@ -41,7 +41,8 @@ CKwStringW Lower(std::u16string_view text) {
 
 bool IsPlainBaseName(std::u16string_view name) {
   if (name.empty() || name.size() > kMaxIconNameLength) return false;
-  if (name.find(u"..") != std::u16string_view::npos) return false;
+  // "." is the folder itself, not a file in it.
+  if (name == u"." || name.find(u"..") != std::u16string_view::npos) return false;
   for (char16_t c : name) {
     const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
                     c == u'_' || c == u'-';

@@ -129,7 +129,9 @@ BOOL CGroupSpaceMsgReader::ParseXmlMsg(IKwBuffer* pXml) {
         break;
       }
     if (!translate) {
-      KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupSpace, u"unrecognized node type: %s", type);
+      CKwStringW line;
+      line.Format(u"unrecognized node type: %s", type.GetString());
+      LogError(kFunction, line);
       continue;
     }
     if (!(this->*translate)(node.get())) {

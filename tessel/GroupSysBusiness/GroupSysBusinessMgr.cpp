@@ -122,6 +122,7 @@ HRESULT CKwGroupSysBusinessMgr::Disconnect() {
 }
 
 HRESULT CKwGroupSysBusinessMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
+  if (ppSink) *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
   if (riid == IKwTrayMgrExt::iid) return m_trayExt.CopyTo(ppSink);
   if (riid == IMsgListItemExt::iid) return m_msgListExt.CopyTo(ppSink);

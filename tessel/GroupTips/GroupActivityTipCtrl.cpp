@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -138,7 +139,7 @@ HRESULT CGroupActivityTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
 void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {
   CKwStringW format(function);
   format += u"(%s)";
-  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSignInUrl(m_jumpUrl));
+  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSecretsForLog(m_jumpUrl));
   // Before a bind that showed an activity there is nothing to open.
   if (!m_jumpUrl.IsEmpty()) Util::URL::OpenUrlInIM(m_jumpUrl.GetString(), 0, u"");
 }

@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -164,7 +165,7 @@ HRESULT CGroupAlbumTipCtrl::OnClickImage(DWORD, IUnknown* element, IKwData*) {
   if (FAILED(image->GetItemData(click.put())) || !click) return S_OK;
   const CKwStringW url = Str(click.get(), u"url");
   KW_LOG_FORMAT(u"CGroupAlbumTipCtrl::OnClickImage", LogLevel::Info, LogTag::GroupTips,
-                u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSignInUrl(url));
+                u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSecretsForLog(url));
   if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -235,7 +236,7 @@ void CGroupDyncTipCtrl::OpenRowLink(int row) {
                                                       u"CGroupDyncTipCtrl::OnClickTitle2Url(%s)",
                                                       u"CGroupDyncTipCtrl::OnClickTitle3Url(%s)"};
   const CKwStringW& url = m_rowLinks[row];
-  KW_LOG_FORMAT(kFunctions[row], LogLevel::Info, LogTag::GroupTips, kFormats[row], MaskSignInUrl(url));
+  KW_LOG_FORMAT(kFunctions[row], LogLevel::Info, LogTag::GroupTips, kFormats[row], MaskSecretsForLog(url));
   if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
 }
 

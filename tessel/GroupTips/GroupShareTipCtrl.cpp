@@ -2,6 +2,7 @@
 
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -167,7 +168,7 @@ HRESULT CGroupShareTipCtrl::OnClickFileUrl(IKwData*) {
   // Every row opens the group's shared-file page, whichever file was clicked.
   const CKwStringW url = BuildJumpFromTipsUrl(m_dwGroupUin, CKwStringW(u"share"));
   KW_LOG_FORMAT(u"CGroupShareTipCtrl::OnClickFileUrl", LogLevel::Info, LogTag::GroupTips,
-                u"CGroupShareTipCtrl::OnClickFileUrl(%s)", MaskSignInUrl(url));
+                u"CGroupShareTipCtrl::OnClickFileUrl(%s)", MaskSecretsForLog(url));
   if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
   return S_OK;
 }

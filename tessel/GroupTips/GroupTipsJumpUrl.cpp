@@ -5,7 +5,6 @@
 #include "kw/basalt/Group.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FmtString.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/SignAndUrl.h"
 
@@ -17,13 +16,6 @@ CKwStringW BuildJumpFromTipsUrl(DWORD groupUin, const CKwStringW& target) {
   fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(groupUin));
   fmt.PropertyStr(u"TARGET", Util::Encode::EncodeUrl(target.GetString(), TRUE, TRUE).GetString());
   return fmt.DoFormat(LoadBundleString(u"IDS_GROUP_JUMP_FROM_TIPS"));
-}
-
-CKwStringW MaskSignInUrl(const CKwStringW& url) {
-  CKwStringW masked(url);
-  const CKwStringW sign = Util::Misc::Get32ByteValueAddedSign();
-  if (!sign.IsEmpty()) masked.Replace(sign.View(), u"***");
-  return CKwStringW(kw::MaskSecrets(masked.View()));
 }
 
 bool IsTipWebUrl(std::u16string_view url) {

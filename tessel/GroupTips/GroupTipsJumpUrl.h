@@ -8,8 +8,5 @@
 // parameter of an address that carries the sign.
 CKwStringW BuildJumpFromTipsUrl(DWORD groupUin, const CKwStringW& target);
 
-// The address as a log line may show it: the sign (and every other secret) masked.
-CKwStringW MaskSignInUrl(const CKwStringW& url);
-
 // Only web addresses taken from a feed are fetched or opened.
 bool IsTipWebUrl(std::u16string_view url);

@@ -206,8 +206,9 @@ HRESULT CGroupTipsWndLogicImpl::BindAccountToTips(DWORD dwGroupUin) {
   if (m_basicPage) m_basicPage->BindAccount(dwGroupUin);
   ComPtr<IGroupDyncInfoMgr> dync;
   if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync || !HasBasicInfo(dwGroupUin)) {
-    // No page may go on showing the previous group's feeds.
+    // No page may go on showing the previous group's feeds, and no refresh may ask for them.
     HideFeedPages();
+    m_dwGroupUin = 0;
     if (m_root) m_root->Layout();
     return E_FAIL;
   }

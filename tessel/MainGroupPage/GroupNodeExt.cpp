@@ -67,9 +67,9 @@ HRESULT CGroupNodeExt::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppSink) {
 }
 
 HRESULT CGroupNodeExt::OnGetGroupNodeProperties(REFGUID item, BSTR name, IKwData* node, IKwData** ppProperties) {
+  if (ppProperties) *ppProperties = nullptr;
   if (item != GroupNodeUpdateFlagItemId) return E_FAIL;
   if (!node || !ppProperties) return E_INVALIDARG;
-  *ppProperties = nullptr;
   DWORD groupUin = 0;
   if (!ReadGroupUin(node, &groupUin)) return E_INVALIDARG;
   ComPtr<IGroupDyncInfoMgr> dync;

@@ -4,19 +4,16 @@
 #include <vector>
 
 #include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Image.h"
-#include "kw/plinth/Secrets.h"
 #include "kw/plinth/TimeLocale.h"
 
 namespace {
 
 constexpr INT64 kSecondsPerDay = 86400;
 constexpr int kCacheNameLength = 31;
-
-// Signed URLs carry the client key; log lines show the URL with it masked.
-CKwStringW ForLog(const CKwStringW& url) { return CKwStringW(kw::MaskSecrets(url.View())); }
 
 }  // namespace
 
@@ -64,7 +61,7 @@ BOOL CDownloadFileCenter::DownloadFile(LPCWSTR url, BOOL force, BOOL convertImag
                                        IUnknown* context) {
   const CKwStringW address(url);
   KW_LOG_FORMAT(u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
-                u"CDownloadFileCenter::DownloadFile(%s)", ForLog(address));
+                u"CDownloadFileCenter::DownloadFile(%s)", MaskSecretsForLog(address));
   if (address.IsEmpty()) return FALSE;
   if (!force && IsFileCached(address)) return TRUE;
   if (IsInDownloadQueue(address)) return TRUE;
@@ -88,7 +85,7 @@ BOOL CDownloadFileCenter::IsInDownloadQueue(LPCWSTR url) const {
   const CKwStringW address(url);
   if (m_queued.find(address.str()) == m_queued.end()) return FALSE;
   KW_LOG_FORMAT(u"CDownloadFileCenter::IsInDownloadQueue", LogLevel::Info, LogTag::Tessel,
-                u"URL[%s] is already in queue", ForLog(address));
+                u"URL[%s] is already in queue", MaskSecretsForLog(address));
   return TRUE;
 }
 
@@ -96,7 +93,7 @@ void CDownloadFileCenter::Add2DownloadQueue(LPCWSTR url, BOOL convertImage, IFil
                                             IUnknown* context) {
   const CKwStringW address(url);
   KW_LOG_FORMAT(u"CDownloadFileCenter::Add2DownloadQueue", LogLevel::Info, LogTag::Tessel,
-                u"CDownloadFileCenter::Add2DownloadQueue(%s)", ForLog(address));
+                u"CDownloadFileCenter::Add2DownloadQueue(%s)", MaskSecretsForLog(address));
   if (address.IsEmpty()) return;
   auto item = std::make_unique<QueueItem>();
   item->url = address;
@@ -124,11 +121,11 @@ void CDownloadFileCenter::CheckDownloadQueue() {
     const CKwStringW url = m_queue.front()->url;
     if (m_download.Download(url, nullptr, nullptr, 0)) {
       KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
-                    u"Start download File.URL[%s]", ForLog(url));
+                    u"Start download File.URL[%s]", MaskSecretsForLog(url));
       return;
     }
     KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Error, LogTag::Tessel,
-                  u"[EXCEPTION] download file failed.URL[%s]", ForLog(url));
+                  u"[EXCEPTION] download file failed.URL[%s]", MaskSecretsForLog(url));
     const std::unique_ptr<QueueItem> item = TakeFront();
     const DWORD waiting = static_cast<DWORD>(m_queue.size());
     Outcome failed;

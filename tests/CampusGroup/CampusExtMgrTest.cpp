@@ -162,9 +162,10 @@ TEST_F(CampusExtMgrTest, GetSinkHandsOutTheFourAdaptersAndNothingElse) {
   ComPtr<IUnknown> call;
   EXPECT_EQ(mgr->GetSink(IKwMxObjectCall::iid, 0, 0, call.put()), S_OK);
   EXPECT_TRUE(call.query<IKwMxObjectCall>());
-  ComPtr<IUnknown> other;
-  EXPECT_EQ(mgr->GetSink(IChatFrameExt::iid, 0, 0, other.put()), E_NOINTERFACE);
-  EXPECT_FALSE(other);
+  // Any other interface answers 0 and hands nothing out.
+  IUnknown* other = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IChatFrameExt::iid, 0, 0, &other), S_OK);
+  EXPECT_EQ(other, nullptr);
   EXPECT_EQ(mgr->GetSink(ContactTipExtPoint, 0, 0, nullptr), E_POINTER);
 }
 
@@ -190,8 +191,12 @@ TEST_F(CampusExtMgrTest, TheCampusTitleNeedsACampusGroupAndTitles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     users->record = c.record ? Record(c.record) : nullptr;
+    // The out starts stale: a refusal leaves it null.
+    IKwData* out = reinterpret_cast<IKwData*>(0x1);
+    EXPECT_EQ(tipExt->GetProperties(c.key, nullptr, Record(c.context).get(), &out), c.result);
     ComPtr<IKwData> props;
-    EXPECT_EQ(tipExt->GetProperties(c.key, nullptr, Record(c.context).get(), props.put()), c.result);
+    if (out != reinterpret_cast<IKwData*>(0x1)) props.Attach(out);
+    if (c.result != S_OK) EXPECT_EQ(out, nullptr);
     if (c.result == S_OK)
       EXPECT_EQ(Dump(props.get()),
                 "{strText:\"Campus information\", strTexture:\"platformres:CampusGroup\\\\VASFlagEnable.png\", "
@@ -225,6 +230,11 @@ TEST_F(CampusExtMgrTest, TheCampusSectionIsTheMemberControl) {
             E_FAIL);
   EXPECT_EQ(tipExt->GetControl(CampusContactTipKey, 0, nullptr, panel.get(), none.put()), E_INVALIDARG);
   EXPECT_FALSE(none);
+  IVuElement* foreign = reinterpret_cast<IVuElement*>(0x1);
+  EXPECT_EQ(tipExt->GetControl(CampusVasFlagKey, 0, Record("{dwGroupID:5001, dwUin:10002}").get(), panel.get(),
+                               &foreign),
+            E_FAIL);
+  EXPECT_EQ(foreign, nullptr) << "a foreign key leaves the out null";
 }
 
 TEST_F(CampusExtMgrTest, AnEventOfTheSectionOpensTheMemberPageAndReports) {
@@ -277,9 +287,12 @@ TEST_F(CampusExtMgrTest, TheFlagPropertiesFollowTheFlagAndTheContainer) {
     const std::u16string texture = Util::Data::GetKwDataStr(props.get(), u"texture");
     EXPECT_TRUE(FS::IsFileExist(texture.c_str())) << Util::Convert::WSToUtf8(texture);
   }
-  ComPtr<IKwData> props;
-  EXPECT_EQ(flagExt->GetProperties(CampusContactTipKey, nullptr, Record("{dwUin:10002}").get(), props.put()), E_FAIL);
-  EXPECT_EQ(flagExt->GetProperties(CampusVasFlagKey, nullptr, nullptr, props.put()), E_FAIL);
+  for (const auto& [key, context] : {std::pair{CampusContactTipKey, Record("{dwUin:10002}")},
+                                     std::pair{CampusVasFlagKey, ComPtr<IKwData>()}}) {
+    IKwData* refused = reinterpret_cast<IKwData*>(0x1);
+    EXPECT_EQ(flagExt->GetProperties(key, nullptr, context.get(), &refused), E_FAIL);
+    EXPECT_EQ(refused, nullptr);
+  }
   EXPECT_EQ(flagExt->GetProperties(CampusVasFlagKey, nullptr, Record("{dwUin:10002}").get(), nullptr), E_FAIL);
   ComPtr<IVuElement> control;
   EXPECT_EQ(flagExt->GetControl(CampusVasFlagKey, 0, Record("{dwUin:10002}").get(), nullptr, control.put()), S_OK);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "CampusGroup/CampusGroupCodecs.h"
+#include "CampusGroup/CampusGroupDynInfoCtrl.h"
 #include "CampusGroup/CampusGroupInfoMgr.h"
 #include "CampusGroup/CampusRequest.h"
 #include "Frame/DllExports.h"
@@ -14,6 +19,7 @@
 #include "kw/plinth/CoGuid.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/InternetCookie.h"
+#include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
@@ -25,6 +31,9 @@
 #include "kw/services/CSProcessor.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "kw/vu/VuHost.h"
+#include "support/KillBurst.h"
+#include "support/ServiceFakes.h"
 
 namespace {
 
@@ -53,8 +62,11 @@ std::string Bytes(std::initializer_list<int> b) {
 
 class CampusInfoMgr : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start({}); }
+  // The platform, the world and the manager; over the files of root when one is given.
+  void Start(const std::string& root) {
     kw::ResetPlatform();
+    if (!root.empty()) kw::SetFileRoot(root);
     kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
     kw::WorldBuilder()
         .Account(20002)
@@ -177,6 +189,9 @@ TEST_F(CampusInfoMgr, PageDownloadIsSignedStoredAndAnnounced) {
   EXPECT_EQ(U8(tasks[0].url), base + "/?" + U8(CampusSignature(u"https://campus.test/dyn/123456", u"TESTSIG").View()));
   const CKwStringW key = Util::Convert::Utf8ToWS(Item(tasks[0], u"Key"));
   EXPECT_EQ(U8(kw::SymmetryDecryStr(key, u"TESTKEY").View()), base + "/1700000000");
+  // The key goes to the downloader as it is, and shows masked wherever it is recorded.
+  EXPECT_EQ(kw::JournalLines("p2p.item"), (std::vector<std::string>{"1 Key ***", "1 Mxver 205", "1 Servertime 0"}));
+  for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find(U8(key.View())), std::string::npos) << line;
   EXPECT_EQ(Item(tasks[0], u"Mxver"), "205");
   EXPECT_EQ(Item(tasks[0], u"Servertime"), "0");
   EXPECT_EQ(kw::inet::Cookies().size(), 2u);
@@ -285,6 +300,112 @@ TEST_F(CampusInfoMgr, SinksAndOuts) {
   ASSERT_EQ(other->Connect(), S_OK);
   EXPECT_EQ(other->GetDynInfoIE(kGroup, nullptr, FALSE), S_OK);
   EXPECT_TRUE(kw::P2PTasks().empty());
+}
+
+// Two page elements of one group, over this manager: one download serves both, each shows the page
+// it brought, and none starts another download when the other has taken the cache file over.
+TEST_F(CampusInfoMgr, TwoPageElementsOfOneGroupShareOneDownloadAndBothShowIt) {
+  fakes::MapServiceObject(ICampusGroupInfoMgr::iid, mgr);
+  ComPtr<IVuElement> parent = kw::vu::CreateElement(IVuPanel::iid, u"sidebar");
+  std::vector<ComPtr<ICampusGroupDynInfoCtrl>> elements;
+  for (int i = 0; i < 2; ++i) {
+    auto made = kw::MakeObject<CKwCampusGroupDynInfoCtrl>();
+    ComPtr<ICampusGroupDynInfoCtrl> element(static_cast<ICampusGroupDynInfoCtrl*>(made.get()));
+    element->SetGroupUin(kGroup);
+    element->Create(parent.get(), 0);
+    elements.push_back(element);
+  }
+  auto shown = [](ICampusGroupDynInfoCtrl* element) {
+    return kw::vu::GetProperty(kw::vu::FindByPath(element, u"CampusDynInfoIE").get(), "url").value_or("nothing");
+  };
+  ASSERT_EQ(kw::P2PTasks().size(), 1u) << "one download for the group";
+  for (const char* page : {"<html>v1</html>", "<html>v2</html>"}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(kw::CompleteP2PTask(0, 0, page, {}));
+    kw::Scheduler::RunPending();
+    EXPECT_TRUE(kw::P2PTasks().empty()) << "no download follows the announcement";
+    std::vector<std::string> urls;
+    for (auto& element : elements) {
+      const std::string url = shown(element.get());
+      ASSERT_NE(url, "nothing");
+      const std::string plain = url.substr(1, url.size() - 2);  // the tree prints the path quoted
+      const std::u16string file = u"OSRoot:" + std::u16string(Util::Convert::Utf8ToWS(plain).View());
+      std::string body;
+      ASSERT_TRUE(kw::ReadFileBytes(file, &body)) << url;
+      EXPECT_EQ(body, page);
+      urls.push_back(url);
+    }
+    EXPECT_NE(urls[0], urls[1]) << "each element shows its own copy";
+    // A pushed page is downloaded once more, for both.
+    mgr->GetDynInfoIE(kGroup, nullptr, TRUE);
+    ASSERT_EQ(kw::P2PTasks().size(), 1u);
+  }
+  parent->Close();
+}
+
+// A campus info reply is stored whole: a process killed during a burst of replies leaves the fields
+// of the last acknowledged reply (or of the next), never fields of two.
+TEST_F(CampusInfoMgr, AKilledBurstOfRepliesLeavesTheFieldsOfOneReply) {
+  killtest::MemoryFiles memory;
+  const std::string base = killtest::MemoryFiles::Scratch("tessel-campus-kill");
+  ASSERT_FALSE(base.empty());
+  std::mt19937 random(5101);
+  killtest::Tally tally;
+  for (int round = 0; round < 25; ++round) {
+    const std::string root = base + "/" + std::to_string(round);
+    std::filesystem::create_directories(root);
+    mgr.reset();
+    kw::ResetPlatform();
+    kw::SetFileRoot(root);
+    ASSERT_FALSE(kw::test::LimitStoreDatabasePages(20002, 0)) << "no store may be open across the fork";
+    const int acked = killtest::KillDuringBurst(
+        [&](const killtest::Ack& ack) {
+          Start(root);
+          ComPtr<IKwData> request = kw::MakeRecord({{u"cSubCmd", BYTE(kCampusInfoSubCmd)}, {u"dwGroupId", kGroup}});
+          for (int n = 1;; ++n) {
+            const std::u16string t = Util::Convert::Utf8ToWS(std::to_string(n)).str();
+            ComPtr<IKwData> reply = kw::MakeRecord({{u"cOpResult", BYTE(1)},
+                                                    {u"dwGroupId", kGroup},
+                                                    {u"cstCampusName", u"campus " + t},
+                                                    {u"cstCollegeName", u"college " + t},
+                                                    {u"dwJoinTime", DWORD(n)},
+                                                    {u"cstrDegrees", u"degrees " + t}});
+            mgr->OnRecvReply(reply.get(), request.get());
+            ack(n);
+          }
+        },
+        random, 40000);
+    ASSERT_GT(acked, 0);
+    ComPtr<IKwData> record = Record();
+    int stored = 0;
+    // A record made but not yet written holds none of the fields: nothing was stored.
+    bool any = false;
+    for (const char16_t* key : {u"cstCampusName", u"cstCollegeName", u"dwJoinTime", u"cstrDegrees"}) {
+      BOOL has = FALSE;
+      if (record) record->HasKey(key, &has);
+      any = any || has;
+    }
+    if (any) {
+      DWORD joined = 0;
+      record->GetDWord(u"dwJoinTime", &joined);
+      const std::string t = std::to_string(joined);
+      stored = U8(Util::Data::GetKwDataStr(record.get(), u"cstCampusName")) == "campus " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstCollegeName")) == "college " + t &&
+                       U8(Util::Data::GetKwDataStr(record.get(), u"cstrDegrees")) == "degrees " + t
+                   ? static_cast<int>(joined)
+                   : -1;
+    }
+    record = nullptr;
+    ++tally.rounds;
+    tally.updates += acked;
+    if (stored < 0) ++tally.torn;
+    else if (stored < acked) ++tally.lost;
+  }
+  killtest::PrintTally("campus info", tally);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.lost, 0);
+  kw::ResetPlatform();
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

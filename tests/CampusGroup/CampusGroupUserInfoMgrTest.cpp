@@ -37,7 +37,7 @@ class Listener : public kw::HostObject<ICampusGroupUserInfoEvt> {
     calls.push_back(std::to_string(groupId) + " " + std::to_string(uin));
     if (reenter) {
       ComPtr<IKwData> record;
-      reenter->GetUserInfo(kGroup, kMember + 1, record.put(), FALSE);
+      reenter->GetUserInfo(kGroup, reenterUin, record.put(), reenterForced);
     }
     return S_OK;
   }
@@ -46,6 +46,8 @@ class Listener : public kw::HostObject<ICampusGroupUserInfoEvt> {
   HRESULT OnCampusGroupUserCardInfoIEUpdate(DWORD, DWORD, IKwData*) override { return S_OK; }
   std::vector<std::string> calls;
   CKwCampusGroupUserInfoMgr* reenter = nullptr;
+  DWORD reenterUin = kMember + 1;
+  BOOL reenterForced = FALSE;
 };
 
 class CampusUserInfoMgr : public ::testing::Test {
@@ -213,14 +215,33 @@ TEST_F(CampusUserInfoMgr, DownloadThatCannotStartIsDropped) {
   EXPECT_EQ(net->PendingCount(), 1u);
 }
 
+// The finished request has left the queue when the listeners run: a request from inside the event,
+// also a forced one for the same member, is queued and downloaded, not merged into the finished one.
 TEST_F(CampusUserInfoMgr, ListenerMayAskAgainInsideTheEvent) {
-  listener->reenter = mgr.get();
-  Get(kMember);
-  ASSERT_TRUE(Answer(Doc()));
-  ASSERT_EQ(net->Requests().size(), 2u);
-  EXPECT_NE(net->Urls()[1].find("/10002/?"), std::string::npos);
-  ASSERT_EQ(mgr->Queue().size(), 1u);
-  EXPECT_EQ(mgr->Queue()[0].dwUin, kMember + 1);
+  struct Case {
+    const char* what;
+    DWORD uin;
+    BOOL forced;
+  } cases[] = {
+      {"another member", kMember + 1, FALSE},
+      {"the same member, forced", kMember, TRUE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    listener->reenter = mgr.get();
+    listener->reenterUin = c.uin;
+    listener->reenterForced = c.forced;
+    Get(kMember);
+    ASSERT_TRUE(Answer(Doc()));
+    ASSERT_EQ(net->Requests().size(), 2u);
+    EXPECT_NE(net->Urls()[1].find("/" + std::to_string(c.uin) + "/?"), std::string::npos);
+    EXPECT_EQ(Header(1, "Servertime"), "0");
+    EXPECT_EQ(net->PendingCount(), 1u) << "one download at a time";
+    ASSERT_EQ(mgr->Queue().size(), 1u);
+    EXPECT_EQ(mgr->Queue()[0].dwUin, c.uin);
+  }
 }
 
 TEST_F(CampusUserInfoMgr, LateCompletionAfterReconnectIsNotTheNewHeads) {

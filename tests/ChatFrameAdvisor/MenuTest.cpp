@@ -10,6 +10,7 @@
 #include "Include/IGroupToolbarReport.h"
 #include "support/ServiceFakes.h"
 #include "support/ChatWorld.h"
+#include "kw/chatframe/ChatFrameHost.h"
 #include "kw/plinth/Cursor.h"
 #include "kw/plinth/StringBundle.h"
 #include "kw/plinth/TextConvert.h"
@@ -101,6 +102,29 @@ TEST_F(MenuTest, ViewSettingItemsFollowTheWindow) {
     EXPECT_EQ(advisor.BuildMenu(menu.get()), S_OK);
     EXPECT_EQ(Items(menu.get()), row.items);
     if (row.hideSidebar) Util::ChatSession::ChatFrameEvent(kGroup, 1, 166, data.get());
+  }
+}
+
+// The window may answer the side-bar query with a BOOL, a DWORD or an INT; the mark follows it in each.
+TEST_F(MenuTest, SideBarMarkReadsTheWindowsAnswerInEveryKind) {
+  ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
+  const kw::chatframe::FlagKind kinds[] = {kw::chatframe::FlagKind::DWord, kw::chatframe::FlagKind::Bool,
+                                           kw::chatframe::FlagKind::Int};
+  for (kw::chatframe::FlagKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    kw::chatframe::SetSidebarStateKind(kind);
+    for (bool hidden : {false, true}) {
+      ComPtr<IKwData> data;
+      Util::Data::CreateKwData(data.put());
+      if (hidden) Util::ChatSession::ChatFrameEvent(kGroup, 1, 166, data.get());
+      CGroupViewSettingMenuAdvisor advisor;
+      advisor.SetGroupUin(kGroup);
+      ComPtr<IVuMenu> menu = NewMenu();
+      EXPECT_EQ(advisor.BuildMenu(menu.get()), S_OK);
+      EXPECT_EQ(Items(menu.get()).front(),
+                std::string("420 ") + (hidden ? "0" : "1") + " \"GroupToolbarMenuItem_ShowRight\" \"Side bar\"");
+      if (hidden) Util::ChatSession::ChatFrameEvent(kGroup, 1, 166, data.get());
+    }
   }
 }
 

@@ -70,7 +70,7 @@ class DelayPicTest : public MsgTest {
   }
 
   // A click routed as the host routes it; the link's item names clickPath.
-  HRESULT Click(GUID link, DWORD msg = 0x6D, DWORD taken = 0, std::u16string clickPath = {}) {
+  HRESULT Click(GUID link, DWORD msg = 0x6D, kw::KwValue taken = DWORD(0), std::u16string clickPath = {}) {
     ComPtr<IKwData> data = kw::MakeRecord({{u"dwMsg", msg}});
     data->SetGuid(u"guidLink", link);
     if (!clickPath.empty())
@@ -158,15 +158,19 @@ TEST_F(DelayPicTest, EveryClickIsPassedOn) {
     const char* what;
     GUID link;
     DWORD msg;
-    DWORD taken;
+    kw::KwValue taken;
     size_t events;
   };
+  // The route state's flag is read in whichever kind the filter before wrote it.
   const Row rows[] = {
-      {"taken by an earlier filter", kPicA, 0x6D, 1, 0},
-      {"the pass-through link", LinkClickData::kLinkPassThrough, 0x6D, 0, 0},
-      {"another kind of click", kPicA, 0x202, 0, 0},
-      {"no such picture", kPicB, 0x6D, 0, 0},
-      {"a pending picture", kPicA, 0x6D, 0, 2},
+      {"taken by an earlier filter", kPicA, 0x6D, DWORD(1), 0},
+      {"taken by an earlier filter, as a BOOL", kPicA, 0x6D, true, 0},
+      {"taken by an earlier filter, as an INT", kPicA, 0x6D, 1, 0},
+      {"the pass-through link", LinkClickData::kLinkPassThrough, 0x6D, DWORD(0), 0},
+      {"another kind of click", kPicA, 0x202, DWORD(0), 0},
+      {"no such picture", kPicB, 0x6D, DWORD(0), 0},
+      {"a pending picture", kPicA, 0x6D, DWORD(0), 2},
+      {"a pending picture, flag clear as a BOOL", kPicA, 0x6D, false, 2},
   };
   for (const Row& row : rows) {
     kw::JournalClear();
@@ -186,17 +190,21 @@ TEST_F(DelayPicTest, EveryClickIsPassedOn) {
 TEST_F(DelayPicTest, TheClickCannotChooseTheSavePath) {
   Receive({{3, kPicA, kPathA}});
   kw::JournalClear();
-  Click(kPicA, 0x6D, 0, u"UserDataRoot:..\\..\\evil.exe");
+  Click(kPicA, 0x6D, DWORD(0), u"UserDataRoot:..\\..\\evil.exe");
   EXPECT_EQ(kw::JournalLines("filecenter.fetch"),
             std::vector<std::string>{"#1 group 5001 \"UserDataImage:Group\\a.gif\""});
   kw::Scheduler::RunUntilQuiet();
+}
 
-  // A message that names a path outside the picture folder gets the placeholder but no fetch.
-  kw::JournalClear();
-  Receive({{3, kPicA, u"UserDataRoot:evil.exe"}});
+// A message that names a path outside the picture folder: the picture is refused before it becomes
+// pending, so it keeps its own look and a click on it tells nobody that it is being fetched.
+TEST_F(DelayPicTest, APictureOutsideThePictureFolderIsNeitherMarkedNorPending) {
+  ComPtr<IKwMsgPack> pack = Receive({{3, kPicA, u"UserDataRoot:evil.exe"}});
+  EXPECT_EQ(kw::DumpMsgPack(pack.get()),
+            "{} image(\"UserDataRoot:evil.exe\" pic {11111111-2222-3333-4444-555555555555})");
   Click(kPicA);
   EXPECT_TRUE(kw::JournalLines("filecenter.fetch").empty());
-  EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163"}));
+  EXPECT_TRUE(Events().empty());
 }
 
 TEST_F(DelayPicTest, ThePictureObjectIsAnAddressDuringTheEvent) {

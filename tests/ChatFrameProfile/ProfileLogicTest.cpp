@@ -353,7 +353,7 @@ TEST_F(ProfileTest, TheGroupTitleIsTheGradeOfTheLevelFlag) {
     SetUp();
     Make(c.groupUin);
     kw::chatframe::ClearCallLog();
-    BSTR title = nullptr;
+    BSTR title = reinterpret_cast<BSTR>(0x1);  // a failure leaves it null
     EXPECT_EQ(logic->GetGroupTitle(&title), c.result);
     if (c.title) {
       EXPECT_EQ(kw::BstrView(title), std::u16string_view(c.title));

@@ -3,7 +3,9 @@
 // place under "GlobalSysMisc:GroupHead\".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/services/KwUserStorage.h"
 #include "kw/services/UserStores.h"
+#include "support/KillBurst.h"
 
 namespace {
 
@@ -315,6 +318,63 @@ TEST_F(GroupHeadIndexTest, FailedIndexDownloadFetchesWhatTheCacheMisses) {
   EXPECT_TRUE(Logged(u"群图标Xml下载结束，错误代码 = 2"));
   ASSERT_EQ(net->PendingCount(), 1u);
   EXPECT_EQ(net->Requests().back().request.url, "http://img.tessel.invalid/a.png");
+}
+
+// Index n of a burst: one head to fetch (so that it parses), named and dated by n.
+std::string VersionedIndex(int n) {
+  return Xml({{"clubhead", {{"h", "hash-" + std::to_string(n), "http://img.tessel.invalid/h.png"}}}});
+}
+std::string HttpDateOf(int n) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Tue, 01 Dec 2026 10:%02d:%02d GMT", n / 60, n % 60);
+  return text;
+}
+
+// The name, time and hash of a new index are one store write: a process killed during a burst of
+// new indexes leaves the record of the last acknowledged one (or of the next), never the time of one
+// with the hash of another.
+TEST_F(GroupHeadIndexTest, AKilledBurstOfNewIndexesLeavesOneWholeRecord) {
+  constexpr DWORD kBase = 1796119200;  // Tue, 01 Dec 2026 10:00:00 GMT
+  killtest::MemoryFiles memory;
+  std::mt19937 random(4122);
+  int torn = 0, lost = 0, updates = 0;
+  for (int round = 0; round < 25; ++round) {
+    SetUp();
+    ASSERT_FALSE(kw::test::LimitStoreDatabasePages(kSelf, 0)) << "no store may be open across the fork";
+    const int acked = killtest::KillDuringBurst(
+        [&](const killtest::Ack& ack) {
+          for (int n = 1; n < 3600; ++n) {
+            CCustomGroupHeadCsLogic logic;
+            logic.Start(notices.get());
+            const std::string disposition = "attachment; filename=\"heads_" + std::to_string(n) + ".xml\"";
+            net->Respond(Answer::Ok(VersionedIndex(n),
+                                    {{"Last-Modified", HttpDateOf(n)}, {"Content-Disposition", disposition}}));
+            Run();
+            ack(n);
+          }
+        },
+        random, 40000);
+    ASSERT_GT(acked, 0);
+    auto stored = Stored();
+    ASSERT_TRUE(stored);
+    DWORD time = 0;
+    stored->GetDWord(u"dwXmlModifyTime", &time);
+    const std::string name = Util::Convert::WSToUtf8(Util::Data::GetKwDataStr(stored.get(), u"strXmlFileName"));
+    const std::string hash = Util::Convert::WSToUtf8(Util::Data::GetKwDataStr(stored.get(), u"strXmlFileHash"));
+    int version = 0;
+    if (time != 0 || !name.empty() || !hash.empty()) {
+      const int n = static_cast<int>(time - kBase);
+      const bool whole = time > kBase && name == "heads_" + std::to_string(n) + ".xml" && hash == HashOf(VersionedIndex(n));
+      version = whole ? n : -1;
+    }
+    stored = nullptr;
+    updates += acked;
+    if (version < 0) ++torn;
+    else if (version < acked) ++lost;
+  }
+  killtest::PrintTally("head index", {25, torn, lost, updates});
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(lost, 0);
 }
 
 }  // namespace

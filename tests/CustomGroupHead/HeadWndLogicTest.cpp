@@ -498,9 +498,13 @@ TEST_F(HeadWndLogicTest, TabButtonEvents) {
       {tabs.get(), nullptr, S_OK},
       {button.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", kw::KwValue::Bool(TRUE)}}), S_OK},
       {tabs.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", DWORD(1)}, {u"pTabPage", dynPage}}), S_OK},
+      {tabs.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", 1}, {u"pTabPage", dynPage}}), S_OK},
+      {tabs.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", 0}, {u"pTabPage", dynPage}}), E_FAIL},
+      {tabs.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", DWORD(0)}, {u"pTabPage", dynPage}}), E_FAIL},
   };
-  for (const Row& row : rows) EXPECT_EQ(wnd->OnTabButtonPushed(row.element, row.param.get()), row.expected);
-  EXPECT_EQ(kw::vu::GetProperty(page.get(), "focus"), "2");
+  for (const Row& row : rows)
+    EXPECT_EQ(wnd->OnTabButtonPushed(row.element, row.param.get()), row.expected) << kw::DumpKwData(row.param.get());
+  EXPECT_EQ(kw::vu::GetProperty(page.get(), "focus"), "3");
   // The classic page is not built: its focus is skipped.
   EXPECT_EQ(wnd->OnTabButtonPushed(
                 tabs.get(), kw::MakeRecord({{u"pTabButton", button}, {u"bPushed", kw::KwValue::Bool(TRUE)}}).get()),

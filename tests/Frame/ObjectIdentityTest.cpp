@@ -12,6 +12,7 @@
 #include "Frame/ObjectMap.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
+#include "kw/core/PlatformComponent.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 
@@ -90,6 +91,45 @@ TEST_F(ObjectIdentityTest, EveryCreatableClassKeepsOneIdentity) {
     EXPECT_EQ(CTesselModule::Get().GetLockCount(), 0) << "the objects and the factory gave the module back";
   }
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+// An interface no class answers.
+constexpr IID kNoSuchInterface = "{0D1B2C3A-0000-4000-8000-00000000D0FF}"_guid;
+
+// Every query that hands nothing out leaves the caller's pointer null, whatever was in it before:
+// QueryInterface of an interface the class lacks, and a component's GetSink for an interface it
+// does not serve (asked with the class's own interfaces too, which are no sinks of most classes).
+TEST_F(ObjectIdentityTest, EveryQueryThatHandsNothingOutLeavesNull) {
+  IUnknown* const stale = reinterpret_cast<IUnknown*>(0x1);
+  for (const ObjectMapEntry* row : CreatableClasses()) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(row->className));
+    {
+      ComPtr<IClassFactory> factory;
+      ASSERT_EQ(DllGetClassObject(row->clsid, IClassFactory::iid, factory.put_void()), S_OK);
+      ComPtr<IUnknown> object;
+      ASSERT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK);
+      void* refused = stale;
+      EXPECT_EQ(object->QueryInterface(kNoSuchInterface, &refused), E_NOINTERFACE);
+      EXPECT_EQ(refused, nullptr);
+      refused = stale;
+      EXPECT_EQ(factory->CreateInstance(nullptr, kNoSuchInterface, &refused), E_NOINTERFACE);
+      EXPECT_EQ(refused, nullptr) << "the factory's refusal";
+
+      ComPtr<IPlatformComponentEx> component;
+      if (FAILED(object->QueryInterface(IPlatformComponentEx::iid, component.put_void())) || !component) continue;
+      std::vector<IID> asked = row->pfnInterfaceIds();
+      asked.push_back(kNoSuchInterface);
+      for (const IID& iid : asked) {
+        IUnknown* sink = stale;
+        const HRESULT hr = component->GetSink(iid, 0, 0, &sink);
+        EXPECT_NE(sink, stale) << kw::GuidToString(iid);
+        if (FAILED(hr) || iid == kNoSuchInterface) { EXPECT_EQ(sink, nullptr) << kw::GuidToString(iid); }
+        if (sink && sink != stale) sink->Release();
+      }
+      EXPECT_TRUE(FAILED(component->GetSink(kNoSuchInterface, 0, 0, nullptr))) << "a null out is refused";
+    }
+    EXPECT_EQ(CTesselModule::Get().GetLockCount(), 0);
+  }
 }
 
 TEST_F(ObjectIdentityTest, EveryCreatableClassAggregatesAsItAllows) {

@@ -147,8 +147,13 @@ TEST_F(ActionMgrTest, ATabIsRegisteredOnceAndServesItsLastRecord) {
   ComPtr<IKwData> record;
   data->QueryInterface(IKwData::iid, record.put_void());
   EXPECT_EQ("Two", Text(record.get(), u"ei1"));
-  EXPECT_EQ(E_FAIL, mgr->GetExtData(*kw::GuidFromString(std::string(kOther)), data.put()));
-  EXPECT_EQ(E_FAIL, mgr->GetExtData(GUID_NULL, data.put()));
+  // A refusal leaves the caller's pointer null.
+  for (const GUID& refused : {*kw::GuidFromString(std::string(kOther)), GUID_NULL}) {
+    IUnknown* out = reinterpret_cast<IUnknown*>(0x1);
+    EXPECT_EQ(E_FAIL, mgr->GetExtData(refused, &out)) << kw::GuidToString(refused);
+    EXPECT_EQ(out, nullptr) << kw::GuidToString(refused);
+  }
+  EXPECT_EQ(E_FAIL, mgr->GetExtData(GUID_NULL, nullptr));
   // Disconnect takes the tab off the point.
   ComPtr<IPlatformComponent> component;
   mgr->QueryInterface(IPlatformComponent::iid, component.put_void());

@@ -2,6 +2,7 @@
 #include "GToolbar/GToolbarInfoMgr.h"
 #include "GToolbarTestSupport.h"
 #include "kw/basalt/Contact.h"
+#include "kw/plinth/KwDataBuild.h"
 #include "kw/services/CSProcessor.h"
 
 namespace gtb {
@@ -127,6 +128,32 @@ TEST_F(ServerCommandTest, RepliesByResult) {
   }
 }
 
+// A reply changes only the group of its own request: not another group that was asked for (even one
+// whose send was refused), and not its own group through a request made for another.
+TEST_F(ServerCommandTest, AReplyChangesOnlyTheGroupOfItsOwnRequest) {
+  const std::string before = "[{id:\"3\", visible:\"1\", privilege:\"2\"}]";
+  struct Row {
+    const char* name;
+    BYTE result;
+  } rows[] = {{"new list", 0}, {"drop", 5}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::ResetPlatform();
+    SetUp();
+    mgr->SetCustomGToolbarData(kCampus, kw::ParseKwArray(before).value.get());
+    mgr->SetToolbarCfgTimeStamp(kCampus, 5);
+    kw::SetCsSendResult(E_FAIL);
+    ASSERT_EQ(E_FAIL, mgr->UpdateToolbarInfo(kCampus));
+    kw::SetCsSendResult(S_OK);
+    ASSERT_EQ(S_OK, mgr->UpdateToolbarInfo(kGroup));
+    ASSERT_TRUE(kw::DeliverCsReply(0, Reply(row.result, kCampus, Bytes({0, 0, 0, 77, 0, 1, 0, 7, 1, 0}))));
+    EXPECT_EQ(before, List(kCampus));
+    EXPECT_EQ(5u, mgr->GetToolbarCfgTimeStamp(kCampus));
+    EXPECT_EQ("none", List(kGroup));
+    EXPECT_TRUE(Logged("[EXCEPTION] Group[5002] was not asked for, reply ignored\n"));
+  }
+}
+
 TEST_F(ServerCommandTest, UnreadableItemsStoreAnEmptyListThatFallsBackToTheDefault) {
   ASSERT_EQ(S_OK, mgr->UpdateToolbarInfo(kGroup));
   // Three items announced, one whole item short: the packet is broken and never reaches the sink.
@@ -149,7 +176,7 @@ TEST_F(ServerCommandTest, UnreadableItemsStoreAnEmptyListThatFallsBackToTheDefau
   item->SetWord(u"wId", 7);
   items->AppendData(item.get());
   reply->SetArray(u"arrBtn", items.get());
-  EXPECT_EQ(S_OK, mgr->OnRecvReply(reply.get(), nullptr));
+  EXPECT_EQ(S_OK, mgr->OnRecvReply(reply.get(), kw::MakeRecord({{u"dwGroupUin", kGroup}}).get()));
   EXPECT_EQ("[]", List(kGroup));
   ComPtr<IKwArray> list;
   mgr->GetGToolbarData(kGroup, FALSE, list.put());

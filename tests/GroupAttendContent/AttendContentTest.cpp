@@ -121,7 +121,23 @@ TEST(AttendCompare, OrdersByColumnWithAscendingTies) {
     EXPECT_EQ(sort->Compare(a.value.get(), b.value.get(), &result), S_OK);
     EXPECT_EQ(result, row.expected);
   }
+  // The list control may give the direction as a BOOL, a DWORD or an INT; without it, ascending.
+  const struct {
+    kw::KwValue ascending;
+    BOOL expected;
+  } kinds[] = {{true, TRUE}, {DWORD(1), TRUE}, {1, TRUE}, {false, FALSE}, {DWORD(0), FALSE}, {0, FALSE}};
+  for (const auto& k : kinds) {
+    ComPtr<IKwData> first = kw::MakeRecord({{u"nColumn", 2}, {u"bAccend", k.ascending}, {u"strGender", u"Male"}});
+    SCOPED_TRACE(kw::DumpKwData(first.get()));
+    BOOL result = 7;
+    EXPECT_EQ(sort->Compare(first.get(), kw::MakeRecord({{u"strGender", u"Female"}}).get(), &result), S_OK);
+    EXPECT_EQ(result, k.expected);
+  }
   BOOL result = 7;
+  EXPECT_EQ(sort->Compare(kw::MakeRecord({{u"nColumn", 2}, {u"strGender", u"Male"}}).get(),
+                          kw::MakeRecord({{u"strGender", u"Female"}}).get(), &result),
+            S_OK);
+  EXPECT_EQ(result, TRUE);
   EXPECT_EQ(sort->Compare(sort.get(), kw::ParseKwData("{}").value.get(), &result), E_FAIL);
 }
 
@@ -196,9 +212,9 @@ TEST_F(AttendContentTest, GroupEventsCloseAndRetitle) {
   ComPtr<IUnknown> sink;
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &untouched), E_NOINTERFACE);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(component->GetSink(IKwDataRead::iid, 0, 0, &refused), E_NOINTERFACE);
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(AttendContentTest, MarkupWithoutTheThirdEditLeavesStoredTexts) {
@@ -217,6 +233,30 @@ TEST_F(AttendContentTest, MarkupWithoutTheThirdEditLeavesStoredTexts) {
   EXPECT_EQ(kw::vu::RaiseEvent(Child(u"btnOK").get(), 0x1003), 1);
   EXPECT_EQ(Stored(false), "[10003]");
   EXPECT_EQ(Stored(true), "[\"trip\", \"boots\"]") << "the stored texts are kept";
+}
+
+TEST_F(AttendContentTest, MarkupWithoutTheMemberListLeavesStoredMembers) {
+  const std::filesystem::path dir = std::filesystem::path(kw::FileRoot()) / "resources-fixture";
+  std::filesystem::create_directories(dir / "duml" / "GroupAttendContent");
+  std::ofstream(dir / "duml" / "GroupAttendContent" / "GroupAttendContentFrame.xml")
+      << "<duml><Frame name=\"Wnd_GroupAttendContent\"><Button name=\"btnSetMember\"/>"
+         "<EditCtrl name=\"edtText1\"/><EditCtrl name=\"edtText2\"/><EditCtrl name=\"edtText3\"/>"
+         "<EditCtrl name=\"edtText4\"/><EditCtrl name=\"edtText5\"/><Button name=\"btnOK\"/></Frame></duml>";
+  kw::SetResourceRoot(dir.string());
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt ? "saved by the close prompt" : "saved by OK");
+    ASSERT_EQ(mgr->Show(kGroup), S_OK);
+    Type(u"edtText1", prompt ? u"ridge" : u"summit");
+    if (prompt) {
+      kw::QueueMessageBoxAnswer(6);
+      EXPECT_EQ(kw::vu::RequestClose(kw::vu::FindOpenFrame(kWindow).get()), 1);
+    } else {
+      EXPECT_EQ(kw::vu::RaiseEvent(Child(u"btnOK").get(), 0x1003), 1);
+    }
+    EXPECT_EQ(Stored(false), "[10003]") << "the stored members are kept";
+    EXPECT_EQ(Stored(true), prompt ? "[\"ridge\", \"boots\", \"\", \"\", \"\"]"
+                                   : "[\"summit\", \"boots\", \"\", \"\", \"\"]");
+  }
 }
 
 }  // namespace

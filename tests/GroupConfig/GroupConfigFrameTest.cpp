@@ -20,6 +20,7 @@
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
@@ -214,12 +215,36 @@ TEST_F(GroupConfigTest, ASecondRequestReusesTheWindowAndSwitchesItsPage) {
   EXPECT_EQ(Requests("RequestBasicInfo").size(), 1u);
 }
 
-TEST_F(GroupConfigTest, ARequestWithoutGroupUsesTheWindowOfGroupZero) {
-  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"nPage", 1}}).get()), S_OK);
-  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"nPage", 2}}).get()), S_OK);
+// A window that could save nothing is not opened: a request without a known mode, or a normal-mode
+// request for a group the list does not hold.
+TEST_F(GroupConfigTest, ARequestWithoutAKnownModeOrGroupOpensNothing) {
+  struct Case {
+    const char* what;
+    ComPtr<IKwData> request;
+  } cases[] = {
+      {"no mode", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}})},
+      {"mode 0", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 0}})},
+      {"mode 3", kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 3}})},
+      {"no group", kw::MakeRecord({{u"nPage", 1}, {u"nMode", 1}})},
+      {"a group the list does not know", kw::MakeRecord({{u"dwGroupSvrID", 4242}, {u"nPage", 1}, {u"nMode", 1}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mgr->ShowGroupConfigFrame(c.request.get()), S_OK);
+    EXPECT_TRUE(kw::vu::OpenFrames().empty());
+    EXPECT_TRUE(Requests("RequestBasicInfo").empty());
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    EXPECT_EQ(wnd->Create(c.request.get(), mgr.get()), E_FAIL);
+    EXPECT_TRUE(kw::vu::OpenFrames().empty());
+  }
+  // A group being joined is not in the list and still opens.
+  ASSERT_EQ(Show(4242, 1, 2), S_OK);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
-  ASSERT_EQ(Show(kGroup, 1), S_OK);
-  EXPECT_EQ(kw::vu::OpenFrames().size(), 2u);
+  Window()->Destroy();
+  // A later request without a known mode leaves the open window as it is.
+  ASSERT_EQ(Show(kGroup, 3), S_OK);
+  ASSERT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}}).get()), S_OK);
+  EXPECT_EQ(Prop(u"frm_Card", "hidden"), "0");
   EXPECT_EQ(mgr->ShowGroupConfigFrame(nullptr), E_FAIL);
 }
 
@@ -248,14 +273,13 @@ TEST_F(GroupConfigTest, AWindowWhoseCreateFailedIsNotKept) {
   EXPECT_EQ(FailingWindow::shown, 0);
 }
 
-TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndLeavesOtherOutputsAlone) {
+TEST_F(GroupConfigTest, GetSinkGivesOnlyTheGroupEventSinkAndNullsOtherOutputs) {
   auto component = mgr.query<IPlatformComponentEx>();
   ASSERT_TRUE(component);
   EXPECT_EQ(component->Connect(), S_OK);
-  IUnknown* sentinel = reinterpret_cast<IUnknown*>(0x1234);
-  IUnknown* out = sentinel;
+  IUnknown* out = reinterpret_cast<IUnknown*>(0x1234);
   EXPECT_EQ(component->GetSink(IKwGroupSink::iid, 0, 0, &out), E_NOINTERFACE);
-  EXPECT_EQ(out, sentinel);
+  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(GroupConfigTest, TheWindowAndItsManagerComeFromTheObjectMap) {
@@ -378,8 +402,9 @@ TEST_F(GroupConfigTest, CancelPostsTheCloseWhichAsksOnlyWithPendingChanges) {
 }
 
 TEST_F(GroupConfigTest, TheCloseRequestMatrix) {
+  // The client may give the exit flag as a BOOL, a DWORD or an INT.
   struct Row {
-    bool exiting;
+    kw::KwValue exiting;
     bool pending;
     int answer;
     bool emptyName;
@@ -388,14 +413,17 @@ TEST_F(GroupConfigTest, TheCloseRequestMatrix) {
     bool keptOpen;
   } rows[] = {
       {true, true, 6, false, false, nullptr, false},
+      {DWORD(1), true, 6, false, false, nullptr, false},
+      {1, true, 6, false, false, nullptr, false},
+      {DWORD(0), true, 7, false, true, "6EF8A995-1BBE-4B75-8AEA-9546A2F73C06", false},
       {false, false, 6, false, false, nullptr, false},
       {false, true, 7, false, true, "6EF8A995-1BBE-4B75-8AEA-9546A2F73C06", false},
       {false, true, 6, false, true, "388DC18B-4AA3-4BBE-8094-6F6C91B7740B", false},
       {false, true, 6, true, true, "388DC18B-4AA3-4BBE-8094-6F6C91B7740B", true},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.exiting) + std::to_string(r.pending) + std::to_string(r.answer) +
-                 std::to_string(r.emptyName));
+    SCOPED_TRACE(kw::DumpKwData(kw::MakeRecord({{u"bExitProgram", r.exiting}}).get()) + std::to_string(r.pending) +
+                 std::to_string(r.answer) + std::to_string(r.emptyName));
     Install({});
     auto ext = kw::MakeObject<RecordingReportExt>();
     kw::GetHostCore()->RegisterSink(IKwDataReportExt::iid, GUID_NULL, nullptr, ext.get());

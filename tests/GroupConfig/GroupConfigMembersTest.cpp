@@ -17,6 +17,7 @@
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/StringBundle.h"
 #include "kw/plinth/Platform.h"
@@ -25,6 +26,7 @@
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
+#include "kw/rbutil/SelectContact.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuNoticeKinds.h"
@@ -90,6 +92,20 @@ TEST(GroupMemberCompare, EachColumnWithItsTieBreaks) {
     EXPECT_EQ(wnd->Compare(c.first.get(), c.second.get(), &after), S_OK);
     EXPECT_EQ(after, c.after);
   }
+  // The list control may give the direction as a BOOL, a DWORD or an INT.
+  const struct {
+    kw::KwValue ascending;
+    BOOL after;
+  } kinds[] = {{true, TRUE}, {DWORD(1), TRUE}, {1, TRUE}, {false, FALSE}, {DWORD(0), FALSE}, {0, FALSE}};
+  for (const auto& k : kinds) {
+    ComPtr<IKwData> first = Row(10, u"a", u"1");
+    first->SetInt(u"nColumn", 0);
+    kw::MakeRecord({{u"bAccend", k.ascending}})->CopyTo(first.get());
+    SCOPED_TRACE(kw::DumpKwData(first.get()));
+    BOOL after = 7;
+    EXPECT_EQ(wnd->Compare(first.get(), Row(5, u"b", u"2").get(), &after), S_OK);
+    EXPECT_EQ(after, k.after);
+  }
   BOOL after = FALSE;
   EXPECT_EQ(wnd->Compare(nullptr, Row(0, u"a", u"1").get(), &after), E_FAIL);
 }
@@ -118,7 +134,7 @@ class MembersPageTest : public ::testing::Test {
 
   // Owner Boss (kSelf when the user is the owner), manager Ann, share holder Cy, friend Dee and
   // plain Eve; the group may have two managers.
-  void Install(Me me, BYTE adminMax = 2) {
+  void Install(Me me, BYTE adminMax = 2, DWORD userMax = 0) {
     for (auto& frame : kw::vu::OpenFrames()) frame->Destroy();
     wnd = nullptr;
     kw::ResetPlatform();
@@ -126,6 +142,7 @@ class MembersPageTest : public ::testing::Test {
     w.Account(kSelf, u"Me");
     w.Contact(kFriend, u"Dee").Contact(30001, u"Fay");
     w.Group(kGroup, 100001, u"Hikers").AdminMaxNum(adminMax);
+    if (userMax) w.GroupField(u"dwUserMaxCount", userMax);
     const DWORD owner = me == Me::Owner ? kSelf : 20001;
     w.Member(owner, kw::GroupRole::Owner, u"Boss");
     w.Member(kManager, kw::GroupRole::Admin, u"ann");
@@ -332,6 +349,45 @@ TEST_F(MembersPageTest, ASelectionPastTheLimitAddsNoneBeyondIt) {
   ASSERT_EQ(kw::JournalLines("selector.limit").size(), 1u);
 }
 
+// The page keeps the limit itself: a selector answer past it, given raw (no selector trimmed it),
+// adds only the first that fit, and past the 100 in one go the user is told so.
+TEST_F(MembersPageTest, AnAnswerPastTheLimitIsHeldToItByThePage) {
+  struct Row {
+    const char* what;
+    DWORD userMax;  // 0: the group's default size
+    DWORD answered;
+    size_t added;
+    bool told;
+  };
+  const Row rows[] = {
+      {"110 at once", 0, 110, 100, true},
+      {"100 at once", 0, 100, 100, false},
+      {"more than a small group holds", 8, 5, 3, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Install(Me::Owner, 2, row.userMax);
+    kw::SetBundleString(u"platform:Add_too_more", u"At most 100 members can be added at a time.");
+    ASSERT_EQ(Raise(u"btnSetMem", kClick), 1);
+    ComPtr<IKwArray> chosen = kw::MakeList({});
+    std::vector<DWORD> expected;
+    // The friend already in the group does not count.
+    chosen->AppendDWord(kFriend);
+    for (DWORD i = 0; i < row.answered; ++i) {
+      chosen->AppendDWord(40000 + i);
+      if (expected.size() < row.added) expected.push_back(40000 + i);
+    }
+    ComPtr<IKwData> answer = kw::MakeRecord({{u"0", chosen}});
+    kw::JournalClear();
+    EXPECT_EQ(kw::AnswerSelectContact(answer.get()), S_OK);
+    EXPECT_EQ(wnd->PendingAdditions(), expected);
+    EXPECT_EQ(Uins().size(), 5u + row.added);
+    const auto boxes = kw::MessageBoxes();
+    ASSERT_EQ(boxes.size(), row.told ? 1u : 0u);
+    if (row.told) EXPECT_EQ(Utf8(boxes[0].text), "At most 100 members can be added at a time.");
+  }
+}
+
 TEST_F(MembersPageTest, ARefillDropsThePendingChangesWithTheirRows) {
   AddThroughSelector({30001});
   Select({kPlain});
@@ -525,6 +581,41 @@ TEST_F(MembersPageTest, OkWithASendFailureTellsItAndKeepsTheWindowOpen) {
   // The next Apply sends it.
   ASSERT_EQ(Raise(u"btnApply", kClick), 1);
   EXPECT_EQ(Requests("SetBasicInfo").size(), 1u);
+}
+
+// Two saves whose replies cross: the one that succeeds refills only what it saved, the one that fails
+// keeps its edit and its counter, so Apply stays available and sends it again.
+TEST_F(MembersPageTest, CrossingSaveRepliesKeepTheEditOfTheOneThatFails) {
+  struct Case {
+    const char* what;
+    const char* succeeds;
+    const char* fails;
+  } cases[] = {
+      {"the information saved, the remark refused", "SetBasicInfo", "SetRemark"},
+      {"the remark saved, the information refused", "SetRemark", "SetBasicInfo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(Me::Owner);
+    Type(u"edtName", u"Climbers");
+    Type(u"edtRemark", u"Mine");
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    auto first = Requests(c.succeeds), second = Requests(c.fails);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_TRUE(kw::AnswerGroupRequest(first[0].id, kOk, nullptr));
+    ASSERT_TRUE(kw::AnswerGroupRequest(second[0].id, kTimeout, nullptr));
+    kw::Scheduler::RunUntilQuiet();
+    CKwBSTR name, remark;
+    Named(u"edtName").query<IVuEditCtrl>()->GetText(name.put());
+    Named(u"edtRemark").query<IVuEditCtrl>()->GetText(remark.put());
+    EXPECT_EQ(name.View(), u"Climbers");
+    EXPECT_EQ(remark.View(), u"Mine");
+    EXPECT_EQ(Prop(u"btnApply", "enabled"), "1");
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    EXPECT_EQ(Requests(c.fails).size(), 1u) << "the failed save is sent again";
+    EXPECT_TRUE(Requests(c.succeeds).empty()) << "the saved one is not";
+  }
 }
 
 TEST_F(MembersPageTest, TheInformationRepliesTellTheirFailures) {

@@ -218,9 +218,9 @@ TYPED_TEST(WindowManagersTest, GetSinkGivesOnlyTheGroupEventSink) {
   ComPtr<IUnknown> sink;
   ASSERT_EQ(this->mgr->GetSink(IKwGroupEvent::iid, 0, 0, sink.put()), S_OK);
   EXPECT_TRUE(sink.template query<IKwGroupEvent>());
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(this->mgr->GetSink(IKwCallback::iid, 0, 0, &untouched), E_NOINTERFACE);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(this->mgr->GetSink(IKwCallback::iid, 0, 0, &refused), E_NOINTERFACE);
+  EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(this->mgr->Connect(), S_OK);
   EXPECT_EQ(this->mgr->Disconnect(), S_OK);
 }

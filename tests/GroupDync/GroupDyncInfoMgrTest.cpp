@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Frame/DllExports.h"
 #include "GroupDync/GroupDyncInfoMgr.h"
+#include "Include/IGroupChatFrameDyncExtMgr.h"
+#include "Include/IGroupDyncFrameInCFRichEdit.h"
 #include "GroupSpaceMsg/SpaceMsgTestSupport.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
@@ -27,6 +30,7 @@
 #include "kw/services/UserStores.h"
 #include "support/FakeGroupSpaceServices.h"
 #include "support/FeedsRecorders.h"
+#include "support/KillBurst.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -146,9 +150,9 @@ TEST_F(GroupDyncInfoMgrTest, MadeByItsClassIdWithItsReceiver) {
   ComPtr<IUnknown> sink;
   EXPECT_EQ(mgr->GetSink(IKwSYSReceiver::iid, 0, 0, sink.put()), S_OK);
   EXPECT_TRUE(sink);
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(mgr->GetSink(IGroupDyncInfoMgr::iid, 0, 0, &untouched), E_NOTIMPL);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IGroupDyncInfoMgr::iid, 0, 0, &refused), E_NOTIMPL);
+  EXPECT_EQ(refused, nullptr);
   // Without a store every store operation refuses.
   BOOL update = TRUE;
   EXPECT_EQ(made->IsGroupUpdateDyncInfo(kGroupA, &update), E_INVALIDARG);
@@ -293,6 +297,24 @@ TEST_F(GroupDyncInfoMgrTest, OneDownloadAtATimeAndItsFourEnds) {
   EXPECT_NE(LastUrl().find("gcode=880002"), std::string::npos);
 }
 
+// A download that cannot start is told to the caller, so the chat window's display check is not left
+// waiting for an answer that never comes: the next check asks again.
+TEST_F(GroupDyncInfoMgrTest, ADownloadThatCannotStartIsToldAndTheDisplayCheckAsksAgain) {
+  kw::MapService(IGroupChatFrameDyncExtMgr::iid, CLSID_GroupChatFrameDyncExtMgr);
+  ComPtr<IGroupChatFrameDyncExtMgr> chatFrame;
+  ASSERT_TRUE(GetPlatformService(IGroupChatFrameDyncExtMgr::iid, chatFrame.put()));
+  net->RefuseNextStarts(1);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), E_FAIL);
+  EXPECT_EQ(net->PendingCount(), 0u);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), S_OK);
+  EXPECT_EQ(net->PendingCount(), 1u);
+  EXPECT_EQ(chatFrame->CheckDyncDisplay(kGroupA, nullptr), S_FALSE) << "one check per group while it waits";
+  // Queued behind a running download, a request is still to be answered.
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, 1, nullptr), S_OK);
+  ASSERT_TRUE(Answer(Answer::Status(404)));
+  EXPECT_EQ(net->PendingCount(), 1u);
+}
+
 TEST_F(GroupDyncInfoMgrTest, QueriesByCategoryAndCount) {
   EXPECT_EQ(Feeds(kGroupA, 0), "E_FAIL") << "no record";
   mgr->UpdateGroupFeeds(kGroupA, 1, nullptr);
@@ -424,6 +446,80 @@ TEST_F(GroupDyncInfoMgrTest, QueuedSinksAreNotToldWhenTheManagerGoes) {
   }
   Answer(Answer::Ok(Reply({"up"})));
   EXPECT_TRUE(chat->Calls().empty());
+}
+
+// Reply n of a burst: last-modified time n, five feeds and a latest text feed, all of time n.
+std::string VersionedReply(int n) {
+  const std::string t = std::to_string(n);
+  std::string f;
+  for (int i = 0; i < 5; ++i) f += std::string(i ? "," : "") + R"({"t":"up","d":{"u":10001,"d":10001,"ct":)" + t + "}}";
+  return R"({"c":0,"t":)" + t + R"(,"f":[)" + f + R"(],"lt":{"t":"ba","d":{"u":10001,"t":"Picnic","ct":)" + t + "}}}";
+}
+
+// The reply the stored feeds of a record came from; -1 when the time, the list and the latest feed
+// are not all of one reply, 0 when nothing is stored.
+int StoredFeedsVersion(IKwData* record) {
+  if (!record) return 0;
+  DWORD stamp = 0;
+  const bool hasStamp = SUCCEEDED(record->GetDWord(u"dwLastModifyTS", &stamp));
+  ComPtr<IKwArray> feeds;
+  ComPtr<IKwData> latest;
+  record->GetArray(u"FeedsArray", feeds.put());
+  record->GetData(u"dataTextFeed", latest.put());
+  if (!hasStamp && !feeds && !latest) return 0;
+  if (!hasStamp || !feeds || !latest) return -1;
+  long count = 0;
+  feeds->GetCount(&count);
+  if (count != 5) return -1;
+  for (long i = 0; i < count; ++i) {
+    ComPtr<IKwData> feed;
+    DWORD time = 0;
+    if (FAILED(feeds->GetData(i, feed.put())) || !feed || FAILED(feed->GetDWord(u"timestamp", &time)) || time != stamp)
+      return -1;
+  }
+  DWORD latestTime = 0;
+  if (FAILED(latest->GetDWord(u"timestamp", &latestTime)) || latestTime != stamp) return -1;
+  return static_cast<int>(stamp);
+}
+
+// A feeds reply is stored whole: a process killed during a burst of replies leaves the last
+// acknowledged one (or the next), never the time of one over the list of another.
+TEST_F(GroupDyncInfoMgrTest, AKilledBurstOfFeedsRepliesLeavesOneWholeReply) {
+  killtest::MemoryFiles memory;
+  mgr = nullptr;
+  kw::ResetPlatform();
+  std::filesystem::remove_all(root);
+  root = killtest::MemoryFiles::Scratch("tessel-dync-kill");  // TearDown removes it
+  ASSERT_FALSE(root.empty());
+  std::mt19937 random(3120);
+  killtest::Tally tally;
+  for (int round = 0; round < 25; ++round) {
+    mgr = nullptr;
+    kw::ResetPlatform();
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    ASSERT_FALSE(kw::test::LimitStoreDatabasePages(kSelf, 0)) << "no store may be open across the fork";
+    const int acked = killtest::KillDuringBurst(
+        [&](const killtest::Ack& ack) {
+          StartClient();
+          for (int n = 1;; ++n) {
+            mgr->UpdateGroupFeeds(kGroupA, 1, nullptr);
+            Answer(Answer::Ok(VersionedReply(n)));
+            ack(n);
+          }
+        },
+        random, 40000);
+    ASSERT_GT(acked, 0);
+    StartClient();
+    const int stored = StoredFeedsVersion(StoredRecord(kGroupA).get());
+    ++tally.rounds;
+    tally.updates += acked;
+    if (stored < 0) ++tally.torn;
+    else if (stored < acked) ++tally.lost;
+  }
+  killtest::PrintTally("feeds", tally);
+  EXPECT_EQ(tally.torn, 0);
+  EXPECT_EQ(tally.lost, 0);
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ TEST_F(GroupFeedsJsonParserTest, ReadingRulesOnEdgeValues) {
       {"1e3", true, false, false, false, 1000, 1000, 1000, u""},
       {"9223372036854775807", true, false, false, false, 0, INT64_MAX, 0, u""},
       {"18446744073709551615", true, false, false, false, 0, INT64_MAX, 0, u""},
+      // Beyond a double's range, both ways and below its smallest value: 0 by every rule.
+      {"1e400", true, false, false, false, 0, 0, 0, u""},
+      {"-1E+400", true, false, false, false, 0, 0, 0, u""},
+      {"1e-400", true, false, false, false, 0, 0, 0, u""},
       {R"("5")", false, true, false, false, 0, 0, 0, u"5"},
       {"true", true, false, false, false, 1, 1, 1, u"true"},
       {"false", true, false, false, false, 0, 0, 0, u"false"},
@@ -116,6 +120,25 @@ TEST_F(GroupFeedsJsonParserTest, ReadingRulesOnEdgeValues) {
   }
   // A missing member reads as null.
   EXPECT_EQ(CGroupFeedsJsonParser::ReadUnsigned(Value("{}")["u"]), 0u);
+}
+
+// One number a double cannot hold reads as 0 where it stands; the rest of the reply is read as
+// usual, and the same text inside a string stays text.
+TEST_F(GroupFeedsJsonParserTest, ANumberBeyondADoubleReadsAsZeroAndTheReplyStillParses) {
+  ComPtr<IKwData> result = Parse(
+      R"({"c":1e400,"t":-1e400,"f":[{"t":"up","d":{"u":10001,"d":10001,"ct":1e400,"x":"1e400"}},)"
+      R"({"t":"up","d":{"u":10002,"d":10002,"ct":1700000000}}]})");
+  ASSERT_TRUE(result);
+  DWORD lastModify = 7;
+  result->GetDWord(u"dwLastModifyTS", &lastModify);
+  EXPECT_EQ(lastModify, 0u);
+  const std::vector<std::string> items = Items(result.get());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_NE(items[0].find("timestamp:0,"), std::string::npos) << items[0];
+  EXPECT_NE(items[1].find("timestamp:1700000000"), std::string::npos) << items[1];
+  Json::Value text = Value(R"({"a":"1e400","b":[1e400]})");
+  EXPECT_EQ(CGroupFeedsJsonParser::ReadPlainText(text["a"]).str(), u"1e400");
+  EXPECT_TRUE(CGroupFeedsJsonParser::IsNumber(text["b"][0]));
 }
 
 TEST_F(GroupFeedsJsonParserTest, EntitiesAreDecodedOneLevel) {
@@ -178,14 +201,14 @@ TEST_F(GroupFeedsJsonParserTest, TopLevelDocument) {
     SCOPED_TRACE(r.json);
     kw::Logs().Clear();
     ComPtr<IKwData> result;
-    IKwData* untouched = reinterpret_cast<IKwData*>(0x1);
-    const BOOL ok = parser.Parse(r.json, r.ok ? result.put() : &untouched);
+    IKwData* refused = reinterpret_cast<IKwData*>(0x1);
+    const BOOL ok = parser.Parse(r.json, r.ok ? result.put() : &refused);
     const bool expectOk = r.ok && r.failure == Failure::None;
     EXPECT_EQ(ok != FALSE, expectOk);
     EXPECT_EQ(parser.LastFailure(), r.failure);
     if (!expectOk) {
       if (!r.ok) {
-        EXPECT_EQ(untouched, reinterpret_cast<IKwData*>(0x1));
+        EXPECT_EQ(refused, nullptr) << "a failure leaves the out null";
       }
       const auto errors = kw::Logs().FindAll(2, u"GroupDync", u"");
       ASSERT_EQ(errors.size(), r.logged ? 1u : 0u);

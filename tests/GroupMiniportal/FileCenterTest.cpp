@@ -16,6 +16,7 @@
 #include "kw/plinth/KwBuffer.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/Perf.h"
+#include "kw/plinth/TextConvert.h"
 #include "kw/plinth/UnZip.h"
 
 namespace miniportal {
@@ -180,6 +181,77 @@ TEST_F(FileCenterTest, ZipSlipPackagesAreRefusedAndTheOldPageServes) {
   }
   EXPECT_EQ(seen, 2u);
   EXPECT_EQ(recorder->calls.size(), 1u) << "only the good package refreshed";
+}
+
+// An unzip that checks nothing: it only records the call and writes a page, as a platform whose
+// unzip trusts the archive would. What it is never handed cannot be written.
+std::vector<std::u16string>& UncheckedUnzips() {
+  static std::vector<std::u16string> calls;
+  return calls;
+}
+BOOL UncheckedUnzip(LPCWSTR zipFile, LPCWSTR folder) {
+  UncheckedUnzips().push_back(zipFile);
+  const std::filesystem::path target(Util::Convert::WSToUtf8(folder));
+  std::filesystem::create_directories(target);
+  std::ofstream(target / "index.html") << "unpacked unchecked";
+  return TRUE;
+}
+
+// The center checks a package's listing itself before the platform's unzip gets it: with an unzip
+// that checks nothing, every unsafe package is still refused and the page being served stays.
+TEST_F(FileCenterTest, TheCenterChecksThePackageListingItself) {
+  const std::string one = Page("package one");
+  CGroupMiniportalFileCenter center;
+  ASSERT_NE(center.UpdateMiniportalFile(), 0);
+  ASSERT_TRUE(net->Respond(Answer::Ok(one, {{"ETag", HashOf(one)}})));
+  Run();
+  ASSERT_EQ(ShownPage(center), "package one");
+
+  struct Restore {
+    CGroupMiniportalFileCenter::UnzipFn saved = CGroupMiniportalFileCenter::Unzipper();
+    ~Restore() { CGroupMiniportalFileCenter::Unzipper() = saved; }
+  } restore;
+  CGroupMiniportalFileCenter::Unzipper() = &UncheckedUnzip;
+  UncheckedUnzips().clear();
+
+  const std::string half(static_cast<size_t>(CGroupMiniportalFileCenter::kMaxPackageBytes / 2 + 1), ' ');
+  struct Row {
+    const char* name;
+    std::vector<testzip::ZipEntry> entries;
+  };
+  const std::vector<Row> rows = {
+      {"parent component", {{"index.html", "p"}, {"../evil.txt", "e"}}},
+      {"deep parent component", {{"index.html", "p"}, {"a/b/../../../evil.txt", "e"}}},
+      {"backslash parent component", {{"index.html", "p"}, {"a\\..\\..\\evil.txt", "e"}}},
+      {"absolute name", {{"index.html", "p"}, {"/tmp/evil.txt", "e"}}},
+      {"backslash absolute name", {{"index.html", "p"}, {"\\evil.txt", "e"}}},
+      {"drive letter", {{"index.html", "p"}, {"C:\\evil.txt", "e"}}},
+      {"drive-relative name", {{"index.html", "p"}, {"C:evil.txt", "e"}}},
+      {"a link", {{"index.html", "p"}, {"evil", "/etc/passwd", true}}},
+      {"over the total size", {{"index.html", half}, {"b.html", half}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string archive = testzip::MakeZip(row.entries);
+    ASSERT_FALSE(archive.empty());
+    ASSERT_NE(center.UpdateMiniportalFile(), 0);
+    ASSERT_TRUE(net->Respond(Answer::Ok(archive, {{"ETag", HashOf(archive)}})));
+    Run();
+    EXPECT_TRUE(UncheckedUnzips().empty()) << "the unzip was handed an unsafe package";
+    EXPECT_EQ(StoredHash(), "0");
+    EXPECT_EQ(ShownPage(center), "package one");
+    UncheckedUnzips().clear();
+  }
+  EXPECT_EQ(recorder->calls.size(), 1u) << "only the first package refreshed";
+
+  // A sound package goes to the unzip as it is.
+  const std::string two = testzip::MakeZip({{"index.html", "two"}, {"css/", ""}, {"css/a.css", "p{}"}, {"./b.txt", "b"}});
+  ASSERT_NE(center.UpdateMiniportalFile(), 0);
+  ASSERT_TRUE(net->Respond(Answer::Ok(two, {{"ETag", HashOf(two)}})));
+  Run();
+  EXPECT_EQ(UncheckedUnzips().size(), 1u);
+  EXPECT_EQ(StoredHash(), HashOf(two));
+  EXPECT_EQ(ShownPage(center), "unpacked unchecked");
 }
 
 TEST_F(FileCenterTest, RequestCarriesAccountLanguageVersionAndSignMaskedInTheLog) {

@@ -81,9 +81,9 @@ TEST_F(GroupSpaceMsgMgrTest, InterfacesAndSinks) {
     EXPECT_EQ(mgr->GetSink(iid, 0, 0, sink.put()), S_OK);
     EXPECT_TRUE(sink);
   }
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(mgr->GetSink(IGroupSpaceMsgMgr::iid, 0, 0, &untouched), E_NOTIMPL);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1));
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IGroupSpaceMsgMgr::iid, 0, 0, &refused), E_NOTIMPL);
+  EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(mgr->SetDumpXml(TRUE), S_OK);
 }
 
@@ -226,6 +226,7 @@ TEST_F(GroupSpaceMsgMgrTest, IconNamesAndSourcesNeverLeaveTheImageFolder) {
       {"../evil", "http://h.test/i3", "http://h.test/i3", true},
       {"OSRoot:/tmp/evil", "http://h.test/i4", "http://h.test/i4", true},
       {"a..b", "http://h.test/i5", "http://h.test/i5", true},
+      {".", "http://h.test/i10", "http://h.test/i10", true},
       {"hd_6.png", "HTTPS://h.test/i6", "HTTPS://h.test/i6", false},
       {"hd_7.png", "h.test/i7", "http://h.test/i7", false},
       {"hd_8.png", "file:///etc/passwd?http://", "", false},

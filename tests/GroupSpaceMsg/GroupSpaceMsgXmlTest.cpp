@@ -36,6 +36,13 @@ TEST_P(GroupSpaceMsgXmlTest, TranslatesOrRefuses) {
   }
   if (*c.log) {
     EXPECT_TRUE(kw::Logs().Contains(Util::Convert::Utf8ToWS(c.log).View())) << c.log;
+    // Every error text of the walk is written whole at level 2.
+    if (std::string_view(c.log).starts_with("[EXCEPTION] ")) {
+      const auto entry = kw::Logs().Find(-1, u"GroupSpace", Util::Convert::Utf8ToWS(c.log).View());
+      ASSERT_TRUE(entry) << c.log;
+      EXPECT_EQ(entry->level, 2) << c.log;
+      EXPECT_EQ(Util::Convert::WSToUtf8(entry->text.View()), c.log);
+    }
   }
 }
 
@@ -62,7 +69,7 @@ const XmlCase kCases[] = {
     {"FaceWithoutIndex", R"(<d><n t="h" u="10001"/><n t="f"/></d>)", false, "", ""},
     {"PictureWithoutSource", R"(<d><n t="h" u="10001"/><n t="i"/></d>)", false, "", ""},
     {"UnknownTypeSkipped", R"(<d><n t="h" u="10001"/><n t="x"/><n t="T" s="no"/></d>)", true,
-     R"({dwColor:5263440} text("Alice "))", "unrecognized node type: x"},
+     R"({dwColor:5263440} text("Alice "))", "[EXCEPTION] unrecognized node type: x"},
     {"IndentAfterBreak", R"(<d><n t="h" u="10001"/><n t="t" s="a"/><n t="r"/><n t="t" s="b"/></d>)", true,
      R"({dwColor:5263440} text("Alice ") text("a") text("\x0d\n") text("b" indent))", ""},
     {"HeaderResetsIndent", R"(<d><n t="h" u="10001"/><n t="r"/><n t="h" u="10001"/><n t="t" s="b"/></d>)", true,

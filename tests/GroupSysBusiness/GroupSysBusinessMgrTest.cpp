@@ -73,9 +73,9 @@ TEST_F(GroupSysBusinessMgrTest, SinksAndInterfaces) {
     EXPECT_EQ(mgr->GetSink(iid, 0, 0, sink.put()), S_OK);
     EXPECT_TRUE(sink);
   }
-  IUnknown* untouched = reinterpret_cast<IUnknown*>(0x1);
-  EXPECT_EQ(mgr->GetSink(IChatFrameExt::iid, 0, 0, &untouched), E_FAIL);
-  EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(0x1)) << "out not written";
+  IUnknown* refused = reinterpret_cast<IUnknown*>(0x1);
+  EXPECT_EQ(mgr->GetSink(IChatFrameExt::iid, 0, 0, &refused), E_FAIL);
+  EXPECT_EQ(refused, nullptr) << "out null";
   EXPECT_EQ(kw::GetRegistrations(IChatFrameExt::iid).size(), 1u);
   EXPECT_EQ(mgr->Connect(), S_OK);
   EXPECT_EQ(kw::GetRegistrations(IChatFrameExt::iid).size(), 1u) << "a second Connect does not register again";

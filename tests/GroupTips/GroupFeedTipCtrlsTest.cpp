@@ -379,6 +379,10 @@ TEST_F(FeedTipCtrlsTest, EveryFileOpensTheSharedPageOfTheLastGroupShown) {
   ASSERT_EQ(opened.size(), 2u);
   for (const auto& o : opened)
     EXPECT_EQ(Utf8(o.url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=share");
+  const auto clicks =
+      kw::Logs().FindAll(3, u"GroupTips", u"CGroupShareTipCtrl::OnClickFileUrl(https://group.test/jump?g=880001&k=***&t=share)");
+  EXPECT_EQ(clicks.size(), 2u);
+  for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
 }
 
 // An activity feed: its dates one day apart, its picture on the web.

@@ -93,6 +93,21 @@ TEST_F(TipsWndLogicTest, NoRefreshBeforeAGroupIsBound) {
   EXPECT_TRUE(dync->updates.empty());
 }
 
+// The card of a group the list does not know shows none of the earlier group, so its display
+// period asks for none of that group's feeds either.
+TEST_F(TipsWndLogicTest, ARefusedBindRefreshesNoEarlierGroup) {
+  ASSERT_EQ(logic->BindAccountToTips(kGroupA), S_OK);
+  ASSERT_EQ(logic->BindAccountToTips(kUnknownGroup), E_FAIL);
+  Flag(1);
+  kw::Scheduler::Advance(700);
+  EXPECT_TRUE(dync->updates.empty());
+  ASSERT_EQ(logic->BindAccountToTips(kGroupB), S_OK);
+  Flag(1);
+  kw::Scheduler::Advance(700);
+  ASSERT_EQ(dync->updates.size(), 1u);
+  EXPECT_EQ(dync->updates[0].group, kGroupB);
+}
+
 TEST_F(TipsWndLogicTest, TheWindowIsBuiltOnce) {
   BOOL created = FALSE;
   EXPECT_EQ(logic->IsCreated(&created), S_OK);

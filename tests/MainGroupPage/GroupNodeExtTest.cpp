@@ -238,6 +238,10 @@ TEST_F(GroupNodeExtTest, BadCallsAreRefused) {
   BSTR bs = kw::AllocBstr(u"default");
   EXPECT_EQ(ext->GetProperties(GroupNodeUpdateFlagItemId, bs, nullptr, props.put()), E_INVALIDARG);
   EXPECT_EQ(ext->GetProperties(GroupNodeUpdateFlagItemId, bs, Record(false).get(), props.put()), E_INVALIDARG);
+  // A refused item leaves the caller's pointer null.
+  IKwData* refused = reinterpret_cast<IKwData*>(0x1);
+  EXPECT_EQ(ext->GetProperties(GUID_NULL, bs, Record().get(), &refused), E_FAIL);
+  EXPECT_EQ(refused, nullptr);
   SysFreeString(bs);
   EXPECT_EQ(ext->OnEvent(GroupNodeUpdateFlagItemId, 0, nullptr, nullptr), E_INVALIDARG);
   EXPECT_EQ(ext->OnEvent(GUID_NULL, 0, nullptr, Record().get()), E_FAIL);

@@ -369,6 +369,82 @@ TEST_F(UserStoresTest, FieldsWrittenOneAtATimeComeBackInTheirOrder) {
   EXPECT_EQ(Keys(rec.get()), std::vector<std::u16string>{u"z"});
 }
 
+// Several fields set together are one write: all of them are stored, or (when the write fails)
+// none, in memory as on disk; in a store's record, a node's values and a record inside them.
+TEST_F(UserStoresTest, FieldsSetTogetherAreStoredTogetherOrNotAtAll) {
+  auto store = OpenStore(DataStoreService().get(), u"platform", u"GroupDync");
+  auto storage = StorageService();
+  ComPtr<IKwData> rec, values, inner;
+  ASSERT_EQ(store->GetOrCreateRecord(8, rec.put()), S_OK);
+  ComPtr<IKwStorageNode> node;
+  ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, node.put()), S_OK);
+  ASSERT_EQ(node->GetValues(values.put()), S_OK);
+  ASSERT_EQ(node->GetData(u"Inner", inner.put()), S_OK);
+  ComPtr<IKwArray> oldList;
+  ASSERT_EQ(rec->GetOrCreateArray(u"arList", oldList.put()), S_OK);
+  const std::vector<IKwData*> targets = {rec.get(), values.get(), inner.get()};
+  for (IKwData* target : targets) {
+    ASSERT_EQ(target->SetDWord(u"dwStamp", 1), S_OK);
+    ASSERT_EQ(target->SetStr(u"strText", u"old"), S_OK);
+  }
+  auto update = [](IKwData* target, IKwDataRead* fields) {
+    ComPtr<IKwStoredRecordUpdate> u;
+    EXPECT_EQ(target->QueryInterface(u.put()), S_OK);
+    return u ? u->SetFields(fields) : E_NOINTERFACE;
+  };
+  EXPECT_EQ(update(rec.get(), nullptr), E_INVALIDARG);
+
+  // Refused: the database cannot grow, and the big text needs new pages.
+  ASSERT_TRUE(kw::test::LimitStoreDatabasePages(kAccount, 1));
+  const std::u16string big(300 * 1024, u'x');
+  const std::vector<std::vector<std::u16string>> before = {
+      {u"arList", u"dwStamp", u"strText"}, {u"Inner", u"dwStamp", u"strText"}, {u"dwStamp", u"strText"}};
+  for (size_t i = 0; i < targets.size(); ++i) {
+    IKwData* target = targets[i];
+    auto fields = kw::MakeRecord({{u"dwStamp", DWORD(2)}, {u"strNew", big}, {u"strText", u"new"}});
+    EXPECT_EQ(update(target, fields.get()), E_FAIL);
+    EXPECT_EQ(Keys(target), before[i]);
+    EXPECT_EQ(DWordOr(target, u"dwStamp", 0), 1u);
+    EXPECT_EQ(Str(target, u"strText"), u"old");
+  }
+  ASSERT_TRUE(kw::test::LimitStoreDatabasePages(kAccount, 0));
+
+  // Taken: fields already there keep their place, new ones follow in the given order, and a stored
+  // list given as a value is stored as the list it is.
+  for (IKwData* target : targets) {
+    auto fields = kw::MakeRecord({{u"strNew", u"n"}, {u"dwStamp", DWORD(3)}, {u"arItems", kw::MakeList({DWORD(7)})}});
+    ASSERT_EQ(fields->SetArray(u"arCopy", oldList.get()), S_OK);
+    EXPECT_EQ(update(target, fields.get()), S_OK);
+  }
+  rec.reset();
+  values.reset();
+  inner.reset();
+  node.reset();
+  oldList.reset();
+  store.reset();
+  storage.reset();
+
+  ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetRecord(8, rec.put()), S_OK);
+  ASSERT_EQ(StorageService()->OpenNode(u"Tessel", 0, 0, node.put()), S_OK);
+  ASSERT_EQ(node->GetValues(values.put()), S_OK);
+  ASSERT_EQ(node->GetData(u"Inner", inner.put()), S_OK);
+  EXPECT_EQ(Keys(rec.get()),
+            (std::vector<std::u16string>{u"arList", u"dwStamp", u"strText", u"strNew", u"arItems", u"arCopy"}));
+  EXPECT_EQ(Keys(values.get()),
+            (std::vector<std::u16string>{u"Inner", u"dwStamp", u"strText", u"strNew", u"arItems", u"arCopy"}));
+  EXPECT_EQ(Keys(inner.get()), (std::vector<std::u16string>{u"dwStamp", u"strText", u"strNew", u"arItems", u"arCopy"}));
+  for (IKwData* target : {rec.get(), values.get(), inner.get()}) {
+    EXPECT_EQ(DWordOr(target, u"dwStamp", 0), 3u);
+    EXPECT_EQ(Str(target, u"strText"), u"old");
+    EXPECT_EQ(Str(target, u"strNew"), u"n");
+    ComPtr<IKwArray> items;
+    ASSERT_EQ(target->GetArray(u"arItems", items.put()), S_OK);
+    long count = 0;
+    items->GetCount(&count);
+    EXPECT_EQ(count, 1);
+  }
+}
+
 TEST_F(UserStoresTest, ARecordWrittenWholeByAnOlderStoreIsReadAndKept) {
   std::string native;
   {
@@ -522,6 +598,24 @@ TEST_F(UserStoresTest, ADamagedDatabaseIsSetAsideAndANewOneStarted) {
          std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
          f.seekp(100);
          f << std::string(3000, '\xff');
+       },
+       ""},
+      {"a database whose data pages hold garbage past their headers",
+       [&] {
+         {
+           ComPtr<IKwData> rec;
+           ASSERT_EQ(OpenStore(DataStoreService().get(), u"platform", u"GroupDync")->GetOrCreateRecord(1, rec.put()),
+                     S_OK);
+           ASSERT_EQ(rec->SetStr(u"strText", std::u16string(500, u'x').c_str()), S_OK);
+         }
+         // The first page (the schema) and every page's header and cell pointers stay: only the rows do not.
+         const auto size = std::filesystem::file_size(db);
+         ASSERT_GE(size, 3 * 4096u);
+         std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+         for (std::uintmax_t page = 4096; page + 4096 <= size; page += 4096) {
+           f.seekp(static_cast<std::streamoff>(page + 64));
+           f << std::string(4096 - 64, '\xff');
+         }
        },
        ""},
       {"a planted journal link",

@@ -54,6 +54,11 @@ namespace kw::chatframe {
 // stand-in). Done when the library loads and after each reset; calling it again is harmless.
 void RegisterDefaultObjects();
 
+// The kind in which the default panel control writes the side-bar state "bShow" when the window is
+// asked (event 168). Hosts differ: a DWORD (the default, again after every reset), a BOOL or an INT.
+enum class FlagKind { DWord, Bool, Int };
+void SetSidebarStateKind(FlagKind kind);
+
 // A new chat-frame type of the host: chat type 1 (group) or 3 (discussion), for uin (the group uin
 // or the discussion id). E_INVALIDARG for another chat type.
 HRESULT CreateChatFrameType(DWORD chatType, DWORD uin, REFIID riid, void** out);

@@ -1,7 +1,8 @@
 // The platform's log recorder. The module fills a tagLogObj and calls KwLog_DoKwLogVW, which
 // formats the text with the typed formatter and stores one entry in the log store, where tests read
-// it. Every stored text passes through kw::MaskSecrets. With TESSEL_LOG=stderr each entry is also
-// printed as one line on stderr.
+// it. The text is stored as it was written, as a real log file keeps it: a line that must not show
+// a secret is masked by whoever writes it. With TESSEL_LOG=stderr each entry is also printed as one
+// line on stderr.
 #pragma once
 
 #include <cstddef>

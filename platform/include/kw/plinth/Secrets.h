@@ -1,5 +1,6 @@
-// Known secrets (the sign key, the client key). Every stored log line and journal line passes
-// through MaskSecrets, so that a secret the module logs by mistake never reaches a reader.
+// Known secrets (the sign key, the client key). Every journal line passes through MaskSecrets, so
+// that what the stand-in records of the outside world never shows them. Log lines are not masked
+// here: the module masks its own.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The logged-in user's value-added sign and opening a page in the client's browser.
 //
-// The sign is a secret: the world registers it when it is installed, so every journal and log
-// line masks it. Opening a page is recorded, not shown: journal line
+// The sign is a secret: the world registers it when it is installed, so every journal line masks
+// it (log lines are masked by their writer). Opening a page is recorded, not shown: journal line
 //   "url.open <url> level <modify level> target \"<target>\""
 // (the sign and every "key=", "KEY=" and "clientkey=" query value masked), and the calls in
 // kw::OpenedUrls().

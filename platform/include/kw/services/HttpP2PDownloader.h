@@ -9,7 +9,8 @@
 //
 // Journal lines (secrets masked):
 //   "p2p.task <id> <url> -> <target file>"   a task made
-//   "p2p.item <id> <name> <value>"           a request item added (text or decimal number)
+//   "p2p.item <id> <name> <value>"           a request item added (text or decimal number); the
+//                                            value of a "Key" item (a signed key) shows as "***"
 //   "p2p.start <id>"                         a task started
 //   "p2p.complete <id> result <r> file <path or none>"
 #pragma once
@@ -44,9 +45,13 @@ struct P2PTask {
   DWORD id = 0;
   std::u16string url;   // as given, secrets included: for assertions only, never printed
   std::u16string file;  // the target file
-  std::vector<std::pair<std::u16string, std::u16string>> items;  // request items in order
+  std::vector<std::pair<std::u16string, std::u16string>> items;  // request items in order, as given
   bool started = false;
 };
+
+// A request item's value as it may be shown (journal, transcripts): "***" for a "Key" item (any
+// case), which carries a key; the value itself otherwise.
+std::u16string P2PItemShown(std::u16string_view name, std::u16string_view value);
 
 // Tasks made and not yet completed, oldest first.
 std::vector<P2PTask> P2PTasks();

@@ -9,13 +9,15 @@
 //
 // The records handed out are the stored records themselves: every change through them (and
 // through the records and lists read from them) is written at once; two openers of a store get the
-// same records. Everything written stays for the account across runs, except the fields of a
-// stored record whose key begins with "@": those live for the session only and are gone when a new
-// session starts. Interface values are not stored either (they last while the record is held).
+// same records; several fields written together go through IKwStoredRecordUpdate. Everything
+// written stays for the account across runs, except the fields of a stored record whose key begins
+// with "@": those live for the session only and are gone when a new session starts. Interface
+// values are not stored either (they last while the record is held).
 #pragma once
 
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
+#include "kw/services/KwStoredRecordUpdate.h"
 
 struct IKwDataStore;
 

@@ -10,13 +10,15 @@
 //
 // A node or record that is asked for and missing is made, whatever the open flag. The values and
 // records handed out are the stored ones: every change through them is written at once, in its own
-// transaction. Keys that begin with "@" (of a node's values and of the records directly under
-// them) live for the session only. Interface values are not stored.
+// transaction (several fields at once: IKwStoredRecordUpdate). Keys that begin with "@" (of a node's
+// values and of the records directly under them) live for the session only. Interface values are
+// not stored.
 #pragma once
 
 #include "kw/com/Bstr.h"
 #include "kw/com/Unknown.h"
 #include "kw/plinth/KwData.h"
+#include "kw/services/KwStoredRecordUpdate.h"
 
 struct IKwStorageNode;
 

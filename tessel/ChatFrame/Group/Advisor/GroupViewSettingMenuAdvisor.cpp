@@ -1,5 +1,6 @@
 #include "ChatFrame/Group/Advisor/GroupViewSettingMenuAdvisor.h"
 
+#include "Frame/KwDataFlags.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/ChatSessionCalls.h"
 #include "kw/vu/VuWindow.h"
@@ -31,7 +32,7 @@ HRESULT CGroupViewSettingMenuAdvisor::BuildMenu(IVuMenu* menu) {
     kw::ComPtr<IKwData> query;
     if (Util::Data::CreateKwData(query.put()) && query) {
       Util::ChatSession::ChatFrameEvent(m_dwGroupUin, kChatTypeGroup, kEventQuerySidebar, query.get());
-      query->GetDWord(u"bShow", &show);
+      ReadKwFlag(query.get(), u"bShow", &show);
     }
     item->SetCheck(show != 0);
     m_vuEvents.AddListener(item.get(), kMenuItemChosenEvent, &CGroupViewSettingMenuAdvisor::OnShowSidebar);

@@ -226,6 +226,7 @@ HRESULT CAppGroupProfileCtrlLogic::OpenInfoPage(BSTR) {
 
 HRESULT CAppGroupProfileCtrlLogic::GetGroupTitle(BSTR* title) {
   if (!title) return E_POINTER;
+  *title = nullptr;
   kw::ComPtr<IKwData> info;
   if (!Util::Group::GetGroupBasicInfo(GetGroupUin(), info.put()) || !info) return E_FAIL;
   DWORD levelFlag = 0;

@@ -1,5 +1,8 @@
 #include "ChatFrame/Group/ToolBar/AppGroupToolbarCtrlLogic.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
@@ -21,6 +24,7 @@
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/ChatSessionCalls.h"
+#include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupUrl.h"
 #include "kw/rbutil/SelectContact.h"
 
@@ -48,6 +52,32 @@ HRESULT CreateToolbarFromDuml(const CKwStringW& path, ComPtr<IVuToolBar>* toolba
   if (FAILED(hr) || !element) return FAILED(hr) ? hr : E_FAIL;
   *toolbar = element.query<IVuToolBar>();
   return *toolbar ? S_OK : E_NOINTERFACE;
+}
+
+// The members the selector chose for a new discussion: the others only, each once, and only uins
+// the client knows as a member of the group or a friend.
+ComPtr<IKwArray> DiscussInvitees(DWORD groupUin, IKwArray* chosen) {
+  ComPtr<IKwArray> invited;
+  if (!chosen || !Util::Data::CreateKwArray(invited.put()) || !invited) return nullptr;
+  ComPtr<IKwGroupListService> service;
+  ComPtr<IKwGroup> group;
+  if (GetPlatformService(IKwGroupListService::iid, service.put()) && service) service->GetGroup(groupUin, group.put());
+  const DWORD self = Util::Contact::GetSelfUin();
+  std::vector<DWORD> taken;
+  long count = 0;
+  chosen->GetCount(&count);
+  for (long i = 0; i < count; ++i) {
+    DWORD uin = 0;
+    if (FAILED(chosen->GetDWord(i, &uin)) || uin == 0 || uin == self) continue;
+    if (std::find(taken.begin(), taken.end(), uin) != taken.end()) continue;
+    ComPtr<IKwData> member;
+    const bool known = (group && SUCCEEDED(group->GetMemberInfo(uin, member.put())) && member) ||
+                       Util::Contact::GetRTypeByUin(uin) == 1;
+    if (!known) continue;
+    taken.push_back(uin);
+    invited->AppendDWord(uin);
+  }
+  return invited;
 }
 
 DWORD ReadGroupClassEx(DWORD groupUin, bool* read) {
@@ -264,9 +294,22 @@ void CAppGroupToolbarCtrlLogic::SelectDiscussMembers() {
 
 HRESULT CAppGroupToolbarCtrlLogic::OnSelectContactData(IKwData* data) {
   if (!data) return E_INVALIDARG;
+  const DWORD groupUin = GetGroupUin();
+  CKwStringW key;
+  key.Format(u"%lu", groupUin);
+  ComPtr<IKwArray> chosen;
+  if (FAILED(data->GetArray(key.GetString(), chosen.put()))) chosen = nullptr;
+  ComPtr<IKwArray> invited = DiscussInvitees(groupUin, chosen.get());
+  long count = 0;
+  if (invited) invited->GetCount(&count);
+  // Nobody else chosen: there is no discussion to start.
+  if (count == 0) return S_OK;
+  ComPtr<IKwData> request;
+  if (!Util::Data::CreateKwData(request.put()) || !request || FAILED(data->CopyTo(request.get()))) return E_FAIL;
+  request->SetArray(key.GetString(), invited.get());
   ComPtr<IUnknown> type;
   GetChatFrameType(type.put());
-  return SUCCEEDED(Util::RbChatSession::ChatFrameEvent(type.get(), kChatFrameEventSelectDiscussMembers, data))
+  return SUCCEEDED(Util::RbChatSession::ChatFrameEvent(type.get(), kChatFrameEventSelectDiscussMembers, request.get()))
              ? S_OK
              : E_FAIL;
 }

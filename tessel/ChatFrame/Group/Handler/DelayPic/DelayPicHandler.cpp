@@ -5,6 +5,7 @@
 
 #include "ChatFrame/Group/MsgCtrl/AppGroupChatMsgLogic.h"
 #include "Frame/BundleString.h"
+#include "Frame/KwDataFlags.h"
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
@@ -126,6 +127,14 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
       if (FAILED(picInfo->GetData(j, item.put())) || !item || FAILED(item->GetGuid(u"guidPic", &itemId)) ||
           itemId != id)
         continue;
+      // The path is the message's own; a click later names a path of its choosing. A picture that
+      // could never be fetched gets no placeholder and is not pending, so no click says it is coming.
+      const CKwStringW savePath(kw::BstrView(path));
+      if (!IsPictureSavePath(savePath)) {
+        KW_LOG_TEXT(u"CDelayPicHandler::OnRecvMessage", LogLevel::Error, LogTag::Tessel,
+                    u"picture path outside the picture folder, not fetched");
+        break;
+      }
       kw::ComPtr<IKwData> link;
       if (Util::Data::CreateKwData(link.put()) && link) link->SetStr(u"strFinalPicPath", path);
       pic->SetLink(kPicLinkKind, GetResourceNamespace().GetString(), link.get());
@@ -133,13 +142,7 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
       pic->SetTip(LoadBundleString(u"CF_GETGROUPPIC_TIP"));
       if (!m_pendingPics && (!Util::Data::CreateKwArray(m_pendingPics.put()) || !m_pendingPics)) break;
       m_pendingPics->AppendData(item.get());
-      // The path is the message's own; a click later names a path of its choosing.
-      const CKwStringW savePath(kw::BstrView(path));
-      if (IsPictureSavePath(savePath))
-        m_savePaths[id] = savePath;
-      else
-        KW_LOG_TEXT(u"CDelayPicHandler::OnRecvMessage", LogLevel::Error, LogTag::Tessel,
-                    u"picture path outside the picture folder, not fetched");
+      m_savePaths[id] = savePath;
       break;
     }
   }
@@ -154,7 +157,7 @@ HRESULT CDelayPicHandler::OnRouteData(BSTR route, IKwData* linkData, IKwData* ro
   std::optional<CPerfRecordScope> perf;
   perf.emplace(u"" __FILE__, __LINE__, 1, u"CDelayPicHandler::OnRouteData", u"*.CKwGroupChatSession-ClickLinkRoute");
   DWORD taken = 0;
-  if (routeState) routeState->GetDWord(LinkClickData::bClickLinkProc, &taken);
+  ReadKwFlag(routeState, LinkClickData::bClickLinkProc, &taken);
   DWORD msg = 0;
   GUID linkId = GUID_NULL;
   if (linkData) {

@@ -282,7 +282,7 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   State& s = *m_state;
   Headers items = std::move(s.pendingItems);
   s.pendingItems.clear();
-  if (s.running || !url || !kw::http::IsDownloadableUrl(url)) return FALSE;
+  if (s.running || !url || !*url) return FALSE;
 
   std::shared_ptr<Transport> transport = kw::http::GetTransport();
   if (!transport) return FALSE;
@@ -484,28 +484,6 @@ std::shared_ptr<Transport> GetTransport() {
 std::string DefaultFixtureFolder() {
   if (const char* env = std::getenv("TESSEL_HTTP_FIXTURES"); env && *env) return env;
   return kw::ResourceRoot() + "/http";
-}
-
-bool IsDownloadableUrl(std::u16string_view url) {
-  size_t schemeLen = 0;
-  auto startsNoCase = [&](std::u16string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char16_t c = url[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (startsNoCase(u"http://")) schemeLen = 7;
-  else if (startsNoCase(u"https://")) schemeLen = 8;
-  else return false;
-  if (url.size() <= schemeLen) return false;
-  const char16_t first = url[schemeLen];
-  if (first == u'/' || first == u'?' || first == u'#' || first == u'@' || first == u':') return false;
-  for (char16_t c : url)
-    if (c <= 0x20 || c == 0x7F || c == u'\\') return false;
-  return true;
 }
 
 }  // namespace kw::http

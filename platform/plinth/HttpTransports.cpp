@@ -262,6 +262,14 @@ FixtureTransport::FixtureTransport(std::string folder) : m_folder(std::move(fold
 
 Response FixtureTransport::Lookup(const std::string& url) const {
   Response r;
+  // Like an http client given another scheme: the transfer fails, nothing is read.
+  std::string scheme = url.substr(0, url.find("://"));
+  for (char& c : scheme)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
+    r.error = KWHTTP_ERR_TRANSPORT;
+    return r;
+  }
   std::vector<std::string> parts = FixtureParts(url);
   if (parts.empty()) {
     r.status = 404;

@@ -5,6 +5,7 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
+#include "Frame/ServerAddress.h"
 #include "GToolbar/GToolbarText.h"
 #include "Include/IGToolbarIconEvt.h"
 #include "kw/plinth/FS.h"
@@ -113,7 +114,7 @@ BOOL CGToolbarIconCenter::CheckIcon(WORD wBtnId, WORD wMenuId, IKwData* pData) {
 BOOL CGToolbarIconCenter::Add2DownloadQueue(WORD wBtnId, WORD wMenuId, DWORD dwVerId, const CKwStringW& url,
                                             IKwData* pData) {
   if (url.IsEmpty() || !pData) return FALSE;
-  if (!IsWebAddress(url.View())) {
+  if (!IsServerAddressAllowed(url.View())) {
     KW_LOG_FORMAT(u"CGToolbarIconCenter::Add2DownloadQueue", LogLevel::Error, LogTag::GToolbar,
                   u"[EXCEPTION] icon url is not http or https, not downloaded.(BtnId[%u] MenuId[%u])",
                   static_cast<UINT>(wBtnId), static_cast<UINT>(wMenuId));
@@ -149,7 +150,7 @@ void CGToolbarIconCenter::CheckDownloadQueue() {
       return;
     }
     const GToolbarIconDownloadInfo& head = *m_queue.front();
-    if (m_download.Download(head.strUrl.GetString(), nullptr, nullptr, 0)) {
+    if (StartServerDownload(m_download, head.strUrl)) {
       KW_LOG_FORMAT(u"CGToolbarIconCenter::CheckDownloadQueue", LogLevel::Info, LogTag::GToolbar,
                     u"\tStart download icon.URL[%s]", head.strUrl);
       return;

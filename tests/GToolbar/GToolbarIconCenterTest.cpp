@@ -2,6 +2,7 @@
 #include "GToolbar/GToolbarInfoMgr.h"
 #include "GToolbarTestSupport.h"
 #include "Include/IGToolbarIconEvt.h"
+#include "support/HostileAddresses.h"
 
 namespace gtb {
 namespace {
@@ -116,6 +117,21 @@ TEST_F(IconCenterTest, DownloadsByOutcome) {
     EXPECT_EQ(row.saved ? std::vector<WORD>{3} : std::vector<WORD>{}, listener->ids);
     EXPECT_EQ("<missing>", FileAt(target + u".part"));
     EXPECT_TRUE(Logged(row.logged));
+  }
+}
+
+// The download object takes any address, so the center's own check is what keeps a local file out.
+TEST_F(IconCenterTest, OnlyWebIconAddressesAreFetched) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::ResetPlatform();
+    SetUp();
+    ComPtr<IKwData> record = Record("{iconver:\"2\"}");
+    record->SetStr(u"icon", c.address.c_str());
+    center->CheckIcon(3, 0, record.get());
+    ASSERT_EQ(net->Requests().size(), c.web ? 1u : 0u);
+    if (c.web) EXPECT_EQ(net->Requests()[0].request.url, Utf8(c.address));
+    EXPECT_EQ(center->GetQueueLength(), c.web ? 1u : 0u);
   }
 }
 

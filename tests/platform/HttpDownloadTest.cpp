@@ -236,39 +236,23 @@ TEST_F(HttpDownloadTest, RequestItemsAndReplyItemsAreKeptApart) {
   EXPECT_TRUE(net->Requests().at(1).request.items.empty());
 }
 
-TEST_F(HttpDownloadTest, OnlyHttpAndHttpsStart) {
-  struct Row {
-    const char16_t* url;
-    BOOL started;
-  };
-  const Row rows[] = {
-      {u"http://h.example/a.png", TRUE},
-      {u"HTTPS://h.example/a?x=1", TRUE},
-      {u"http://127.0.0.1:8080/", TRUE},
-      {u"ftp://h.example/a", FALSE},
-      {u"file:///etc/passwd", FALSE},
-      {u"javascript:alert(1)", FALSE},
-      {u"httpx://h/a", FALSE},
-      {u"http://", FALSE},
-      {u"http:///a", FALSE},
-      {u"http://h/a b", FALSE},
-      {u"http://h/a\nb", FALSE},
-      {u"//h/a", FALSE},
-      {u"", FALSE},
-  };
+// The object takes any address, as a real transport does: what may be fetched is the caller's rule.
+TEST_F(HttpDownloadTest, EveryAddressStartsAndTheTransportSeesIt) {
+  const char16_t* const urls[] = {u"http://h.example/a.png", u"HTTPS://h.example/a?x=1", u"ftp://h.example/a",
+                                  u"file:///etc/passwd", u"javascript:alert(1)", u"http://", u"//h/a"};
   std::vector<std::string> events;
   Fetcher user(&events);
-  size_t started = 0;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(Util::Convert::WSToUtf8(r.url));
-    EXPECT_EQ(user.download.Download(r.url), r.started);
-    EXPECT_EQ(user.download.IsRunning(), r.started);
+  for (const char16_t* url : urls) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(url));
+    EXPECT_TRUE(user.download.Download(url));
+    EXPECT_TRUE(user.download.IsRunning());
+    EXPECT_EQ(net->Requests().back().request.url, Util::Convert::WSToUtf8(url));
     user.download.CancelDownload();
-    if (r.started) ++started;
   }
   EXPECT_FALSE(user.download.Download(nullptr));
-  EXPECT_FALSE(user.download.DownloadToBuffer(u"data:text/plain,x"));
-  EXPECT_EQ(net->Requests().size(), started);
+  EXPECT_FALSE(user.download.Download(u""));
+  EXPECT_TRUE(user.download.DownloadToBuffer(u"data:text/plain,x"));
+  EXPECT_EQ(net->Requests().size(), std::size(urls) + 1);
 }
 
 TEST_F(HttpDownloadTest, FileDownloadsMoveIntoMissingFoldersAndTemporaryFilesGo) {
@@ -442,6 +426,10 @@ TEST_F(HttpDownloadTest, FixtureFolderMapsUrlsToFiles) {
       {"http://pics.example/a/../a/b.png", 404, 0, ""},
       {"http://pics.example/a//b.png", 404, 0, ""},
       {"http://../fixtures/pics.example/index", 404, 0, ""},
+      // Other schemes fail as a transfer and read nothing, however the folder looks.
+      {"file://pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
+      {"ftp://pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
+      {"pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
   };
   kw::http::FixtureTransport fixtures(root);
   for (const Row& r : rows) {

@@ -9,6 +9,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "CampusGroup/CampusRequest.h"
 #include "Include/ICampusGroupUserInfoEvt.h"
@@ -160,8 +161,7 @@ HRESULT CGroupConfigFrame::UpdateCampusCardIEView() {
   CKwBSTR path;
   mgr->GetCardInfoIE(m_groupUin, Util::Contact::GetSelfUin(), path.put(), FALSE);
   if (path.View().empty()) return S_OK;
-  web->Navigate(path, 0);
-  return S_OK;
+  return NavigateOwnPage(web.get(), CKwStringW(path.View()), 0);
 }
 
 HRESULT CGroupConfigFrame::OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
@@ -174,7 +174,7 @@ HRESULT CGroupConfigFrame::OnBeforeNavigate2(IDispatch* browser, VARIANT* url, V
   *cancel = VARIANT_TRUE;
   // A web link leaves for the client's browser, with the sign only for our own hosts.
   const CKwStringW target = CampusLinkToOpen(address.substr(address.find(u"http:")));
-  if (!target.IsEmpty()) Util::URL::OpenUrlInIM(target.GetString(), 0, u"");
+  if (!target.IsEmpty()) OpenServerAddress(target, 0, u"");
   return S_OK;
 }
 

@@ -223,6 +223,8 @@ void DeliverEnd(const std::shared_ptr<CKwHttpDownload::State>& s, Response r) {
     error = r.error ? r.error : KWHTTP_ERR_TRANSPORT;
   } else if (s->toBuffer) {
     s->buffer = std::move(r.body);
+  } else if (s->writer && r.body.empty() && !s->writer->Started() && (r.status < 200 || r.status >= 300)) {
+    // An error reply that brought no body leaves no file: there is nothing to keep.
   } else if (s->writer && (r.body.empty() || s->writer->Write(r.body)) && s->writer->Commit()) {
     // A streaming transport has written the body already; the others hand it over here.
     s->haveFile = true;
@@ -310,7 +312,7 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   if (!toBuffer) {
     // The body goes to its file as it comes, never whole in memory.
     auto writer = std::make_shared<kw::FileWriter>();
-    if (writer->Open(s.target)) {
+    if (writer->Open(s.target, s.targetIsTemp)) {
       s.writer = writer;
       // The object owns the writer: a cancelled or ended download drops it and its temporary file.
       req.onBody = [weak = std::weak_ptr<kw::FileWriter>(writer)](std::string_view bytes) {

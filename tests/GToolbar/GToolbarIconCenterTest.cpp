@@ -166,6 +166,36 @@ TEST_F(IconCenterTest, DownloadsRunOneAfterAnotherAndOncePerIcon) {
   EXPECT_EQ("GlobalSysMisc:\\GTB_Icons\\2052\\b3m7_4.png", Text(item.get(), u"iconFile"));
 }
 
+// An icon whose download ended, whichever way, has left the queue: asked for again, it is queued
+// and fetched again.
+TEST_F(IconCenterTest, AnIconThatLeftTheQueueIsQueuedAgain) {
+  struct Row {
+    const char* name;
+    std::optional<Answer> answer;  // nullopt: the start is refused
+  };
+  const Row rows[] = {{"not a png", Answer::Ok("<html>")},
+                      {"404", Answer::Status(404)},
+                      {"no connection", Answer::Error()},
+                      {"refused start", std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::ResetPlatform();
+    SetUp();
+    if (row.answer) net->Route("http://h/b3.png", *row.answer);
+    else net->RefuseNextStarts();
+    ComPtr<IKwData> record = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
+    ASSERT_TRUE(center->Add2DownloadQueue(3, 0, 2, CKwStringW(u"http://h/b3.png"), record.get()));
+    Run();
+    EXPECT_EQ(0u, center->GetQueueLength());
+    net->Route("http://h/b3.png", Answer::Ok(OnePixelPng()));
+    ASSERT_TRUE(center->Add2DownloadQueue(3, 0, 2, CKwStringW(u"http://h/b3.png"), record.get()));
+    Run();
+    EXPECT_EQ(0u, center->GetQueueLength());
+    EXPECT_EQ(OnePixelPng(), FileAt(u"GlobalSysMisc:\\GTB_Icons\\2052\\b3m0_2.png"));
+    EXPECT_EQ(std::vector<WORD>{3}, listener->ids);
+  }
+}
+
 TEST_F(IconCenterTest, TheConfigurationChecksIconsWhenAsked) {
   SetDocument(kDocument);
   WriteResource(BuiltinIcon("b3m0_0.png"), OnePixelPng());

@@ -79,7 +79,8 @@ void ShowPending() {
   s.pending = nullptr;
   if (!provider) return;
   HideShown();
-  if (!s.window) s.window = vu::CreateElement(IVuPanel::iid, u"FloatingCard");
+  // The card is a window of its own, with its handle.
+  if (!s.window) s.window = vu::CreateElement(IVuFrame::iid, u"FloatingCard");
   ComPtr<IVuElement> content;
   const HRESULT hr = provider->GetTipContentControl(s.window.get(), content.put());
   DWORD pos = 0;

@@ -342,7 +342,14 @@ void ElementCore::FitHeightToChildren() {
 }
 
 HRESULT ElementCore::SetPos(LONG x, LONG y) {
+  pos_ = POINT{x, y};
   SetProp("pos", std::to_string(x) + "," + std::to_string(y));
+  return S_OK;
+}
+
+HRESULT ElementCore::GetPos(POINT* out) {
+  if (!out) return E_POINTER;
+  *out = pos_;
   return S_OK;
 }
 
@@ -351,6 +358,24 @@ HRESULT ElementCore::SetMargins(RECT m) {
   if (parent_ && parent_->Prop("autoHeight") == "1") parent_->FitHeightToChildren();
   SetProp("margins", "(" + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) +
                          "," + std::to_string(m.bottom) + ")");
+  return S_OK;
+}
+
+HRESULT ElementCore::GetMargins(RECT* out) {
+  if (!out) return E_POINTER;
+  *out = margins_;
+  return S_OK;
+}
+
+HRESULT ElementCore::SetWidthLimit(LONG limit) {
+  widthLimit_ = limit;
+  SetNumber("widthLimit", limit);
+  return S_OK;
+}
+
+HRESULT ElementCore::GetWidthLimit(LONG* out) {
+  if (!out) return E_POINTER;
+  *out = widthLimit_;
   return S_OK;
 }
 
@@ -425,7 +450,7 @@ HRESULT ElementCore::Update() {
 }
 
 HRESULT ElementCore::Invalidate(DWORD) {
-  ++redraws_;
+  ++invalidates_;
   return S_OK;
 }
 
@@ -530,6 +555,7 @@ void ElementCore::Dump(std::string* out, int depth) const {
   for (const auto& [k, v] : props_) line += " " + k + "=" + v;
   if (addingDepth_) line += " adding=" + std::to_string(addingDepth_);
   if (redraws_) line += " redraws=" + std::to_string(redraws_);
+  if (invalidates_) line += " invalidates=" + std::to_string(invalidates_);
   if (layouts_) line += " layouts=" + std::to_string(layouts_);
   // An attached record may hold an address with the sign in it: the tree shows it masked.
   if (data_) line += " data=" + kw::MaskSecrets(kw::DumpKwData(data_.get()));

@@ -11,6 +11,7 @@
 #include "kw/plinth/Platform.h"
 #include "kw/vu/VuFormKinds.h"
 #include "kw/vu/VuHost.h"
+#include "kw/vu/VuTabKinds.h"
 #include "kw/vu/VuLookupKinds.h"
 #include "kw/vu/VuWindow.h"
 #include "kw/vu/VuWindows.h"
@@ -160,7 +161,8 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
 };
 
 // Rows print in the tree as "rows" and the selection as "selected".
-class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
+// A list control is a control: it takes the focus (counted as "focus").
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl> {
  public:
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
@@ -168,6 +170,10 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
       selectedCount_ = 0;
       comparator_.reset();
     };
+  }
+  HRESULT SetFocus() override {
+    core_.SetNumber("focus", ++focus_);
+    return S_OK;
   }
   HRESULT SetRowCount(long count) override {
     if (count < 0) return E_INVALIDARG;
@@ -305,6 +311,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   }
 
  private:
+  long long focus_ = 0;
   std::vector<std::string> columns_;
   struct Row {
     ComPtr<IKwData> data;

@@ -187,6 +187,11 @@ HRESULT ApplyAttribute(IVuElement* e, const pugi::xml_attribute& a) {
     if (!ParseLongs(value, v, 2)) return VU_E_MARKUP_INVALID;
     return e->SetSize(SIZE{v[0], v[1]});
   }
+  if (key == "pos") {
+    LONG v[2];
+    if (!ParseLongs(value, v, 2)) return VU_E_MARKUP_INVALID;
+    return e->SetPos(v[0], v[1]);
+  }
   if (key == "margins") {
     LONG v[4];
     if (!ParseLongs(value, v, 4)) return VU_E_MARKUP_INVALID;

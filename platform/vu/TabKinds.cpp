@@ -9,6 +9,10 @@
 namespace kw::vu {
 namespace {
 
+class CVuTabButton;
+
+// Once it has a page container and its first tab button is set up (given a state), the control
+// shows that button's page, as a tab control does when its window is built: event 0x360, once.
 class CVuTabCtrl : public CVuElementImpl<IVuTabCtrl> {
  public:
   CVuTabCtrl() : CVuElementImpl("TabCtrl") {}
@@ -16,8 +20,16 @@ class CVuTabCtrl : public CVuElementImpl<IVuTabCtrl> {
     ElementCore* core = container ? CoreOf(container) : nullptr;
     if (core) core_.SetProp("pageContainer", QuoteText(core->Name()));
     else core_.RemoveProp("pageContainer");
+    hasContainer_ = core != nullptr;
+    ShowFirstPage();
     return S_OK;
   }
+  void ShowFirstPage();
+  void PageShown() { pageShown_ = true; }
+
+ private:
+  bool hasContainer_ = false;
+  bool pageShown_ = false;
 };
 
 class CVuTabButton : public CVuElementImpl<IVuTabButton> {
@@ -25,6 +37,12 @@ class CVuTabButton : public CVuElementImpl<IVuTabButton> {
   CVuTabButton() : CVuElementImpl("TabButton") {}
   HRESULT SetState(DWORD state) override {
     core_.SetNumber("state", state);
+    hasState_ = true;
+    for (ElementCore* p = core_.ParentCore(); p; p = p->ParentCore())
+      if (auto* tabs = dynamic_cast<CVuTabCtrl*>(p->Own())) {
+        tabs->ShowFirstPage();
+        break;
+      }
     return S_OK;
   }
   HRESULT SetPage(BSTR pageName) override {
@@ -33,10 +51,37 @@ class CVuTabButton : public CVuElementImpl<IVuTabButton> {
     return S_OK;
   }
   const std::u16string& Page() const { return page_; }
+  bool HasState() const { return hasState_; }
 
  private:
   std::u16string page_;
+  bool hasState_ = false;
 };
+
+// The first tab button among the descendants, depth first.
+CVuTabButton* FirstTabButton(ElementCore* core) {
+  for (const auto& child : core->Children()) {
+    ElementCore* c = CoreOf(child.get());
+    if (!c) continue;
+    if (auto* button = dynamic_cast<CVuTabButton*>(c->Own())) return button;
+    if (auto* button = FirstTabButton(c)) return button;
+  }
+  return nullptr;
+}
+
+void CVuTabCtrl::ShowFirstPage() {
+  if (pageShown_ || !hasContainer_ || core_.IsClosed()) return;
+  CVuTabButton* first = FirstTabButton(&core_);
+  if (!first || !first->HasState() || first->Page().empty()) return;
+  ComPtr<IVuElement> page;
+  core_.FindChild(CKwBSTR(first->Page().c_str()), page.put());
+  ComPtr<IKwData> shown;
+  if (!page || !Util::Data::CreateKwData(shown.put())) return;
+  pageShown_ = true;
+  shown->SetInterface(u"pTabPage", page.get());
+  ComPtr<IVuElement> hold(core_.Public());
+  core_.RaiseEvent(0x360, shown.get());
+}
 
 class CVuControl : public CVuElementImpl<IVuControl> {
  public:
@@ -73,6 +118,7 @@ bool PushTabButton(IVuElement* tabCtrl, std::u16string_view buttonName, BOOL pus
   ComPtr<IVuElement> hold(tabsCore->Public());
   tabsCore->RaiseEvent(0x361, param.get());
   if (!pushed) return true;
+  if (auto* impl = dynamic_cast<CVuTabCtrl*>(tabsCore->Own())) impl->PageShown();
   ComPtr<IKwData> shown;
   if (!Util::Data::CreateKwData(shown.put())) return false;
   if (page) shown->SetInterface(u"pTabPage", page.get());

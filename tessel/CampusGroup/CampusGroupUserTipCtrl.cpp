@@ -116,7 +116,13 @@ HRESULT CKwCampusGroupUserTipCtrl::Create(IVuElement* parent, DWORD) {
     InitVuElementByDuml(path.GetString(), inner, parent, nullptr, 0);
   } else {
     ComPtr<IVuElement> made;
-    CreateVuElementByDumlEx(path.GetString(), made.put(), parent, nullptr);
+    // The element made from the markup becomes the inner element, so the lines live in it; it is
+    // placed under the parent once it has its outer, so the tree holds the section itself.
+    if (SUCCEEDED(CreateVuElementByDumlEx(path.GetString(), made.put(), nullptr, nullptr)) && made) {
+      inner_ = made.Detach();
+      inner_->SetOuter(this->Identity());
+      if (parent) inner_->Create(parent, 0);
+    }
   }
   UpdateRows();
   if (IVuElement* self = GetElementObject()) self->UpdateLayout();

@@ -240,7 +240,12 @@ HRESULT CKwCampusGroupUserTipWin::FillCard(IKwData* info) {
     if (!GetElementByName(self, CKwBSTR(row.name), label.put())) continue;
     const CKwStringW text = Text(info, row.key);
     label->SetText(CKwBSTR(text.GetString()));
-    if (text.IsEmpty()) continue;
+    if (text.IsEmpty()) {
+      // A card reused for a member without this text keeps nothing of the previous member's.
+      label->SetTip(CKwBSTR(u""));
+      if (row.click) m_vuEvents.RemoveListener(label.get(), kLinkClick);
+      continue;
+    }
     CKwStringW tip = text;
     if (row.detailTip) tip += LoadBundleString(u"ContactTips_ViewDetailInfo");
     label->SetTip(CKwBSTR(tip.GetString()));

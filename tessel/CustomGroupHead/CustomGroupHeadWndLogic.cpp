@@ -512,6 +512,8 @@ void CCustomGroupHeadWndLogic::OnWindowClosed() {
   m_classicHeads.reset();
   m_dynPage.reset();
   m_classicPage.reset();
+  m_dynPending.clear();
+  m_classicPending.clear();
   m_bubble.reset();
 }
 
@@ -543,14 +545,15 @@ HRESULT CCustomGroupHeadWndLogic::OnTabPageChanged(IKwData* param) {
   const CKwStringW name = NameOf(page.get());
   auto pageElement = As<IVuElement>(page.get());
   if (name == kDynamicPage && !m_dynHeads)
-    BuildHeadStackPage(pageElement.get(), m_dynPage, m_dynHeads);
+    BuildHeadStackPage(pageElement.get(), m_dynPage, m_dynHeads, m_dynPending);
   else if (name == kClassicPage && !m_classicHeads)
-    BuildHeadStackPage(pageElement.get(), m_classicPage, m_classicHeads);
+    BuildHeadStackPage(pageElement.get(), m_classicPage, m_classicHeads, m_classicPending);
   return S_OK;
 }
 
 void CCustomGroupHeadWndLogic::BuildHeadStackPage(IVuElement* page, ComPtr<IVuElement>& pageElement,
-                                                  ComPtr<ICustomGroupHeadContainer>& container) {
+                                                  ComPtr<ICustomGroupHeadContainer>& container,
+                                                  std::vector<ComPtr<IKwData>>& pending) {
   ComPtr<IVuElement> built;
   if (FAILED(CreateVuElementByDumlEx(MarkupPath(u"HeadStack_Control").GetString(), built.put(), page, nullptr)) ||
       !built)
@@ -569,6 +572,22 @@ void CCustomGroupHeadWndLogic::BuildHeadStackPage(IVuElement* page, ComPtr<IVuEl
   grid->UpdateHeight();
   grid->SetMargins(RECT{0, 0, 0, 0});
   container = grid;
+  // The heads the index logic delivered before the page was first shown (a cached index gives
+  // them all at once) belong on it too.
+  if (pending.empty()) return;
+  for (const auto& head : pending) grid->AddHead(head.get());
+  pending.clear();
+  grid->UpdateHeight();
+  FitPageToHeads(built.get());
+}
+
+void CCustomGroupHeadWndLogic::FitPageToHeads(IVuElement* page) {
+  if (!page) return;
+  if (auto stack = Find<IVuPanel>(page, u"HeadStack")) {
+    SIZE size{};
+    stack->GetSize(&size);
+    page->SetSize(size);
+  }
 }
 
 HRESULT CCustomGroupHeadWndLogic::OnTabButtonPushed(IUnknown* element, IKwData* param) {
@@ -592,6 +611,8 @@ HRESULT CCustomGroupHeadWndLogic::OnCallback(LONG result, IKwData* data) {
   if (action == 1) {
     if (m_dynHeads) m_dynHeads->Clear();
     if (m_classicHeads) m_classicHeads->Clear();
+    m_dynPending.clear();
+    m_classicPending.clear();
     return S_OK;
   }
   BYTE headType = 1;
@@ -599,16 +620,15 @@ HRESULT CCustomGroupHeadWndLogic::OnCallback(LONG result, IKwData* data) {
   const bool dynamic = headType == 1;
   ICustomGroupHeadContainer* grid = dynamic ? m_dynHeads.get() : m_classicHeads.get();
   IVuElement* page = dynamic ? m_dynPage.get() : m_classicPage.get();
-  if (!grid) return S_OK;  // a page not shown yet keeps nothing
+  if (!grid) {
+    // Kept for the page, which shows no more than its grid takes.
+    auto& pending = dynamic ? m_dynPending : m_classicPending;
+    if (pending.size() < kServerPageMax) pending.emplace_back(data);
+    return S_OK;
+  }
   grid->AddHead(data);
   grid->UpdateHeight();
-  if (page) {
-    if (auto stack = Find<IVuPanel>(page, u"HeadStack")) {
-      SIZE size{};
-      stack->GetSize(&size);
-      page->SetSize(size);
-    }
-  }
+  FitPageToHeads(page);
   return S_OK;
 }
 

@@ -4,6 +4,8 @@
 // head to the manager (ICustomGroupHeadWndMgr), which sends it and later closes the window.
 #pragma once
 
+#include <vector>
+
 #include "CustomGroupHead/GroupHeadIndex.h"
 #include "CustomGroupHead/HeadImageFrames.h"
 #include "Frame/Module.h"
@@ -58,7 +60,9 @@ class CCustomGroupHeadWndLogic
   HRESULT OnTabPageChanged(IKwData* param);
   HRESULT OnTabButtonPushed(IUnknown* element, IKwData* param);
   void BuildHeadStackPage(IVuElement* page, kw::ComPtr<IVuElement>& pageElement,
-                          kw::ComPtr<ICustomGroupHeadContainer>& container);
+                          kw::ComPtr<ICustomGroupHeadContainer>& container,
+                          std::vector<kw::ComPtr<IKwData>>& pending);
+  void FitPageToHeads(IVuElement* page);
 
   // Local upload.
   void OnClickUpload();
@@ -104,6 +108,9 @@ class CCustomGroupHeadWndLogic
   kw::ComPtr<ICustomGroupHeadContainer> m_classicHeads;
   kw::ComPtr<IVuElement> m_dynPage;
   kw::ComPtr<IVuElement> m_classicPage;
+  // Heads delivered for a page not built yet; the page takes them when it is built.
+  std::vector<kw::ComPtr<IKwData>> m_dynPending;
+  std::vector<kw::ComPtr<IKwData>> m_classicPending;
   kw::ComPtr<IVuButton> m_btnOK;
   kw::ComPtr<IVuButton> m_btnCancel;
   kw::ComPtr<IVuLabel> m_vipHeadMore;

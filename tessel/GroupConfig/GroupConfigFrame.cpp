@@ -8,8 +8,12 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "CampusGroup/CampusRequest.h"
 #include "Include/ICampusGroupUserInfoEvt.h"
+#include "Include/ICampusGroupUserInfoMgr.h"
 #include "Include/ICustomGroupHeadWndMgr.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -19,6 +23,8 @@
 #include "kw/plinth/FmtString.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/Misc.h"
+#include "kw/rbutil/SignAndUrl.h"
+#include "kw/vu/VuIE.h"
 #include "kw/rbutil/TextMatcher.h"
 #include "Frame/PerfScope.h"
 #include "kw/plinth/KwTimer.h"
@@ -120,6 +126,8 @@ CGroupConfigFrame::CGroupConfigFrame() {
   m_managerSink->SetOnCallback(&CGroupConfigFrame::OnManagerReply);
   m_basicSetSink->SetOnCallback(&CGroupConfigFrame::OnBaseSetReply);
   m_remarkSink->SetOnCallback(&CGroupConfigFrame::OnRemarkReply);
+  m_campusUserInfo->SetOnCampusGroupUserCardInfoIEUpdate(&CGroupConfigFrame::OnCardInfoIEUpdate);
+  m_webEvents->SetBeforeNavigate2(&CGroupConfigFrame::OnBeforeNavigate2);
 }
 
 HRESULT CGroupConfigFrame::FinalConstruct() {
@@ -131,8 +139,43 @@ HRESULT CGroupConfigFrame::FinalConstruct() {
 }
 
 CGroupConfigFrame::~CGroupConfigFrame() {
+  m_campusUserInfo.ClearHandlers();
+  m_webEvents.ClearHandlers();
   if (m_campusRegistered) UnregisterPlatformSink(ICampusGroupUserInfoEvt::iid, m_campusUserInfo.GetInterface());
   ReleaseElements();
+}
+
+// ---- the campus card area ----------------------------------------------------------------------
+
+HRESULT CGroupConfigFrame::OnCardInfoIEUpdate(DWORD groupUin, DWORD uin, IKwData*) {
+  if (groupUin != m_groupUin || uin != Util::Contact::GetSelfUin()) return E_FAIL;
+  return UpdateCampusCardIEView();
+}
+
+// The own campus card page goes into the card area's web element; without that element (the window
+// makes none) or the campus member service there is nothing to show.
+HRESULT CGroupConfigFrame::UpdateCampusCardIEView() {
+  auto web = m_frame ? Find<IVuWebBrowser>(m_frame.get(), u"CampusInfoCardIE") : ComPtr<IVuWebBrowser>();
+  ComPtr<ICampusGroupUserInfoMgr> mgr;
+  if (!web || !GetPlatformService(ICampusGroupUserInfoMgr::iid, mgr.put()) || !mgr) return E_FAIL;
+  CKwBSTR path;
+  mgr->GetCardInfoIE(m_groupUin, Util::Contact::GetSelfUin(), path.put(), FALSE);
+  if (path.View().empty()) return S_OK;
+  return NavigateOwnPage(web.get(), CKwStringW(path.View()), 0);
+}
+
+HRESULT CGroupConfigFrame::OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
+                                             VARIANT_BOOL* cancel) {
+  // Only the card area's own browser is watched; another browser's navigation goes on.
+  if (!browser || !m_campusCardBrowser || !kw::SameObject(browser, m_campusCardBrowser.get())) return E_FAIL;
+  const std::u16string_view address = url && url->vt == VT_BSTR ? kw::BstrView(url->bstrVal) : std::u16string_view();
+  if (address.find(u"http:") == std::u16string_view::npos) return E_FAIL;
+  if (!cancel) return E_POINTER;
+  *cancel = VARIANT_TRUE;
+  // A web link leaves for the client's browser, with the sign only for our own hosts.
+  const CKwStringW target = CampusLinkToOpen(address.substr(address.find(u"http:")));
+  if (!target.IsEmpty()) OpenServerAddress(target, 0, u"");
+  return S_OK;
 }
 
 ComPtr<IKwGroup> CGroupConfigFrame::GetGroup() const {
@@ -157,6 +200,10 @@ HRESULT CGroupConfigFrame::Create(IKwData* request, IGroupConfigFrameMgr* manage
   // A window without a known mode, or for a group the list does not hold, could save nothing.
   if (!KnownMode(m_mode)) return E_FAIL;
   if (m_mode == GroupConfigFrameRequest::kModeNormal && !GetGroup()) return E_FAIL;
+  {
+    ComPtr<IKwGroupListService> groups;
+    if (GetGroupListService(groups.put()) && groups) groups->Refresh(0);
+  }
   if (m_mode == GroupConfigFrameRequest::kModeNormal) RequestGroupData();
   CreateVuFrameByDumlEx(MarkupPath(u"Wnd_GroupConfig").GetString(), m_frame.put(), nullptr, nullptr);
   if (!m_frame) return E_FAIL;
@@ -442,7 +489,7 @@ void CGroupConfigFrame::CreateHeadImage() {
   m_headImage->SetGroupUin(m_groupUin);
   m_headImage->Create(m_groupHeadPlace.get(), 0);
   m_headImage->SetDecoration(kHeadDecoration);
-  m_headImage->Redraw(0);
+  m_headImage->Invalidate(0);
 }
 
 // Step 8 of the binding for the information page (icon, text and prompt), and the icon alone for
@@ -675,7 +722,7 @@ void CGroupConfigFrame::SwitchPage() {
     if (m_page == GroupConfigFrameRequest::kPageOwnCard && m_edtCardName) FocusCardName();
   }
   for (IVuButton* tab : tabs)
-    if (tab) tab->Redraw(0);
+    if (tab) tab->Invalidate(0);
 }
 
 void CGroupConfigFrame::EnableApply(BOOL enable) {

@@ -114,7 +114,14 @@ class CGroupConfigFrame
   static DWORD ReceiveTypeOfRadio(int value);
   static int RadioOfReceiveType(DWORD type);
 
+  // The campus card area's events: its page, and the links of its web element.
+  HRESULT OnCardInfoIEUpdate(DWORD groupUin, DWORD uin, IKwData* data);
+  HRESULT UpdateCampusCardIEView();
+  HRESULT OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
+                            VARIANT* postData, VARIANT_BOOL* cancel);
+
   // What tests read.
+  IKwWebBrowserEvents* WebBrowserEvents() { return m_webEvents.GetInterface(); }
   DWORD GroupUin() const { return m_groupUin; }
   int Mode() const { return m_mode; }
   static bool KnownMode(int mode) {
@@ -219,6 +226,10 @@ class CGroupConfigFrame
   CSinkHolder<CKwTimerCallback<CGroupConfigFrame>> m_timer{this};
   CSinkHolder<CKwCampusGroupUserInfoEvt<CGroupConfigFrame>> m_campusUserInfo{this};
   bool m_campusRegistered = false;
+  CSinkHolder<CKwWebBrowserEvents<CGroupConfigFrame>> m_webEvents{this};
+  // The browser of the campus card area's web element; the window makes no such area, so it stays
+  // null and its links are never taken over.
+  kw::ComPtr<IUnknown> m_campusCardBrowser;
 
   DWORD m_groupInfoState = kStatePending;
   DWORD m_memberListState = kStatePending;

@@ -8,6 +8,8 @@
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "GroupConfig/GroupConfigFrame.h"
+
+#include "kw/vu/VuTabKinds.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
 #include "kw/basalt/GroupSettings.h"
@@ -238,6 +240,8 @@ void CGroupConfigFrame::UpdateGroupMemInfo() {
       loading->SetHidden(TRUE);
   }
   if (m_memMgrPanel) m_memMgrPanel->SetHidden(FALSE);
+  ComPtr<IVuControl> control;
+  if (SUCCEEDED(m_memList->QueryInterface(IVuControl::iid, control.put_void())) && control) control->SetFocus();
   m_memberChangeCount = 0;
 }
 

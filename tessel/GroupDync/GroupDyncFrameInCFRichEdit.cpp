@@ -163,6 +163,7 @@ BOOL CGroupDyncFrameInCFRichEdit::ShowLatestTextFeed(DWORD dwGroupUin, DWORD* pd
   titleLine->SetHidden(FALSE);
   titleLine->Layout();
   titleLine->Redraw(0);
+  LayoutTextLine();
   return TRUE;
 }
 
@@ -216,6 +217,33 @@ HRESULT CGroupDyncFrameInCFRichEdit::GetDesiredSize(DWORD cx, DWORD cy, SIZE* si
   auto content = Child<IVuVisualElement>(GetElementObject(), u"spContent");
   ComPtr<IVuDesiredSize> query;
   if (!content || FAILED(content->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
+  RECT margins{};
+  content->GetMargins(&margins);
   if (FAILED(query->GetDesiredSize(cx, cy, size))) return E_FAIL;
+  size->cx += margins.left;
+  LayoutTextLine();
   return S_OK;
+}
+
+// The title and the summary end where their line and the content panel end.
+void CGroupDyncFrameInCFRichEdit::LayoutTextLine() {
+  IVuElement* self = GetElementObject();
+  auto content = Child<IVuVisualElement>(self, u"spContent");
+  if (!content) return;
+  SIZE contentSize{};
+  content->GetSize(&contentSize);
+  auto title = Child<IVuVisualElement>(self, u"stTitle");
+  auto titleLine = Child<IVuVisualElement>(self, u"spTitle");
+  SIZE lineSize{};
+  if (titleLine) titleLine->GetSize(&lineSize);
+  if (title) {
+    POINT pos{};
+    title->GetPos(&pos);
+    title->SetWidthLimit(lineSize.cx - pos.x);
+  }
+  if (auto summary = Child<IVuVisualElement>(self, u"stSummary")) {
+    RECT margins{};
+    summary->GetMargins(&margins);
+    summary->SetWidthLimit(contentSize.cx - margins.left);
+  }
 }

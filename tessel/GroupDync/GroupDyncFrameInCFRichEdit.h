@@ -32,6 +32,7 @@ class CGroupDyncFrameInCFRichEdit
   BOOL ShowLatestTextFeed(DWORD dwGroupUin, DWORD* pdwTime);
   BOOL ShowAlbumFeeds(DWORD dwGroupUin, DWORD* pdwLatest);
   void ShowOrHide();
+  void LayoutTextLine();
 
   kw::ComPtr<IGroupTipInternalCtrl> m_album;
   CSinkHolder<CPicDownloadSink<CGroupDyncFrameInCFRichEdit>> m_picSink{this};

@@ -203,6 +203,9 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
     row.line->Redraw(0);
     row.frame->Layout();
     row.frame->Redraw(0);
+    SIZE frameSize{};
+    row.frame->GetSize(&frameSize);
+    row.title->SetWidthLimit(frameSize.cx);
     // An activity in the first row is pinned there whatever its age: it does not date the page.
     if (latest == 0 && !(r == 0 && type == u"ca")) {
       latest = DWord(item.get(), u"timestamp");

@@ -20,6 +20,7 @@
 #include "kw/core/DataReportExt.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Clock.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
@@ -282,6 +283,9 @@ TEST_F(CampusExtMgrTest, TheFlagPropertiesFollowTheFlagAndTheContainer) {
     ComPtr<IKwData> props;
     ASSERT_EQ(flagExt->GetProperties(CampusVasFlagKey, nullptr, Record(c.context).get(), props.put()), S_OK);
     EXPECT_EQ(Dump(props.get()), "{" + c.props + "}");
+    // The picture handed out is one the client finds.
+    const std::u16string texture = Util::Data::GetKwDataStr(props.get(), u"texture");
+    EXPECT_TRUE(FS::IsFileExist(texture.c_str())) << Util::Convert::WSToUtf8(texture);
   }
   for (const auto& [key, context] : {std::pair{CampusContactTipKey, Record("{dwUin:10002}")},
                                      std::pair{CampusVasFlagKey, ComPtr<IKwData>()}}) {

@@ -441,4 +441,25 @@ TEST_F(CampusGroupUserTipCtrlTest, TheDesiredSizeIsTheLineStacks) {
   EXPECT_EQ(desired->GetDesiredSize(300, 400, &size), E_INVALIDARG);
 }
 
+// Made while the standard element could not be, the section takes the element its markup makes as
+// its own: the lines are its children and nothing stray is left under the parent.
+TEST_F(CampusGroupUserTipCtrlTest, WithoutTheStandardElementTheMarkupsElementIsTheSection) {
+  mgr->Give(kGroup, kMember, {{3, u"Edited"}}, {});
+  kw::vu::SetCreateFailure(IVuElement::iid, E_OUTOFMEMORY);
+  ComPtr<ICampusGroupUserTipCtrl> made;
+  CreatePlatformObject(ICampusGroupUserTipCtrl::iid, ICampusGroupUserTipCtrl::iid, made.put_void());
+  kw::vu::SetCreateFailure(IVuElement::iid, S_OK);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->SetMember(kGroup, kMember), S_OK);
+  ASSERT_EQ(made->Create(host.get(), 0), S_OK);
+  ctrl = made;
+  EXPECT_EQ(Rows(), "1:\"Edited\"(school_edit.png)");
+  long children = 0;
+  host->GetChildCount(&children);
+  EXPECT_EQ(children, 1);
+  ComPtr<IVuElement> child;
+  host->GetChildAt(0, child.put());
+  EXPECT_TRUE(kw::SameObject(child.get(), ctrl.get()));
+}
+
 }  // namespace

@@ -239,6 +239,28 @@ TEST_F(CampusUserTip, ShowMemberFillsTheCardFromTheCampusRecord) {
   EXPECT_EQ(kw::vu::GetProperty(panel.get(), "autoSize").value_or(""), "1");
 }
 
+// Reused for a member whose group has no campus record, the card keeps nothing of the previous
+// member's campus: no tip, and a click on an empty label opens no page.
+TEST_F(CampusUserTip, AReusedCardKeepsNoTipOrLinkOfThePreviousMember) {
+  MakeCard();
+  card->ShowMember(kGroup, kMember);
+  EXPECT_EQ(P(u"CampusInfo", "tip"), "\"Test University\"");
+  campus->record = nullptr;
+  card->ShowMember(kGroup, kOther);
+  for (const char16_t* name : {u"JoinCampusInfo", u"CampusInfo", u"CollegeInfo"}) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(name));
+    EXPECT_EQ(P(name, "text"), "\"\"");
+    EXPECT_EQ(P(name, "tip"), "\"\"");
+  }
+  kw::JournalClear();
+  EXPECT_EQ(kw::vu::RaiseEvent(card.get(), u"CampusInfo", 1), 0);
+  EXPECT_EQ(kw::vu::RaiseEvent(card.get(), u"CollegeInfo", 1), 0);
+  EXPECT_TRUE(kw::JournalLines("url.jump-campus-member").empty());
+  // The name is there and still opens the member's page: the new member's.
+  EXPECT_EQ(kw::vu::RaiseEvent(card.get(), u"LongUserName", 1), 1);
+  EXPECT_EQ(kw::JournalLines("url.jump-campus-member"), std::vector<std::string>{"700001 10003 11 \"\""});
+}
+
 TEST_F(CampusUserTip, ACachedHeadIsShownAtOnce) {
   users->head = u"UserDataMisc:CampusInfo\\UserHeadPic\\700001_10002";
   MakeCard();
@@ -286,7 +308,7 @@ TEST_F(CampusUserTip, NoCampusRecordShowsTheFallbackRecord) {
     card->ShowMember(kGroup, kMember);
     EXPECT_EQ(P(u"LongUserName", "text"), "\"Ann(Ann)\"");
     EXPECT_EQ(P(u"JoinCampusInfo", "text"), "\"\"");
-    EXPECT_EQ(P(u"JoinCampusInfo", "tip"), "<unset>");
+    EXPECT_EQ(P(u"JoinCampusInfo", "tip"), "\"\"");
     EXPECT_EQ(P(u"CampusInfo", "text"), "\"\"");
     EXPECT_EQ(P(u"CollegeInfo", "text"), "\"\"");
     EXPECT_EQ(P(u"UserHeadImage", "image"), kDefaultHead);
@@ -320,7 +342,7 @@ TEST_F(CampusUserTip, TheJoinTextNeedsATimeAndATemplateThatFitsIt) {
     join->SetTip(CKwBSTR(u"before"));
     card->ShowMember(kGroup, kMember);
     EXPECT_EQ(P(u"JoinCampusInfo", "text"), c.text);
-    EXPECT_EQ(P(u"JoinCampusInfo", "tip"), std::string(c.text) == "\"\"" ? "\"before\"" : c.text);
+    EXPECT_EQ(P(u"JoinCampusInfo", "tip"), c.text);  // an empty text clears the tip
   }
 }
 

@@ -414,11 +414,14 @@ TEST_F(HeadWndLogicTest, UnknownGroupBuildsNothing) {
 
 // ---- server head pages ----
 
-TEST_F(HeadWndLogicTest, TabControlIsSetUp) {
+TEST_F(HeadWndLogicTest, TabControlIsSetUpAndShowsItsFirstPage) {
   ASSERT_EQ(Show(), S_OK);
   EXPECT_EQ(Prop(u"VIPHeadTabCtrl", "pageContainer"), "\"TabContainer\"");
   EXPECT_EQ(Prop(u"DynHeadButton", "state"), "3");
   EXPECT_EQ(Prop(u"ClassicHeadButton", "state"), "3");
+  // The tab control shows its first page (the dynamic heads) once it is set up.
+  EXPECT_NE(wnd->DynamicHeads(), nullptr);
+  EXPECT_EQ(wnd->ClassicHeads(), nullptr);
 }
 
 TEST_F(HeadWndLogicTest, PagesAreBuiltOnceWhenFirstShownAndTakeHeadsByType) {
@@ -428,14 +431,13 @@ TEST_F(HeadWndLogicTest, PagesAreBuiltOnceWhenFirstShownAndTakeHeadsByType) {
     return Record(std::string("{cUseCustomFace:1, strImageFilePath:\"GlobalSysMisc:GroupHead\\\\h.bmp\", dwHeadType:1") +
                   type + "}");
   };
-  // Before any page was shown, heads are dropped.
-  EXPECT_EQ(wnd->OnCallback(-2, head("").get()), S_OK);
-  EXPECT_EQ(wnd->DynamicHeads(), nullptr);
-
-  ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"DynHeadButton", TRUE));
-  ASSERT_NE(wnd->DynamicHeads(), nullptr);
-  EXPECT_EQ(wnd->ClassicHeads(), nullptr);
+  auto count = [](ICustomGroupHeadContainer* grid) {
+    DWORD n = 0;
+    if (grid) grid->GetCount(&n);
+    return n;
+  };
   ICustomGroupHeadContainer* dyn = wnd->DynamicHeads();
+  ASSERT_NE(dyn, nullptr);
   EXPECT_EQ(Prop(u"HeadTileFrame", "hidden"), "1");
   EXPECT_EQ(Prop(u"HeadStack", "margins"), "(4,0,0,0)");
   ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"DynHeadButton", TRUE));
@@ -444,18 +446,16 @@ TEST_F(HeadWndLogicTest, PagesAreBuiltOnceWhenFirstShownAndTakeHeadsByType) {
   Named(u"VipHeadsControl_Dyn")->GetChildCount(&built);
   EXPECT_EQ(built, 1);
 
-  auto count = [](ICustomGroupHeadContainer* grid) {
-    DWORD n = 0;
-    if (grid) grid->GetCount(&n);
-    return n;
-  };
   EXPECT_EQ(wnd->OnCallback(-2, head("").get()), S_OK);               // no cHeadType: dynamic
   EXPECT_EQ(wnd->OnCallback(-2, head(", cHeadType:0").get()), S_OK);  // classic, not built yet
   EXPECT_EQ(count(dyn), 1u);
+  EXPECT_EQ(wnd->ClassicHeads(), nullptr);
+  // The classic page, built later, shows the head delivered before it.
   ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"ClassicHeadButton", TRUE));
+  EXPECT_EQ(count(wnd->ClassicHeads()), 1u);
   EXPECT_EQ(wnd->OnCallback(-2, head(", cHeadType:0").get()), S_OK);
   EXPECT_EQ(wnd->OnCallback(-2, head(", cHeadType:5").get()), S_OK);
-  EXPECT_EQ(count(wnd->ClassicHeads()), 2u);
+  EXPECT_EQ(count(wnd->ClassicHeads()), 3u);
   // Only -2 notices count.
   EXPECT_EQ(wnd->OnCallback(0, head("").get()), E_FAIL);
   EXPECT_EQ(wnd->OnCallback(-2, nullptr), E_FAIL);
@@ -477,13 +477,41 @@ TEST_F(HeadWndLogicTest, PagesAreBuiltOnceWhenFirstShownAndTakeHeadsByType) {
   EXPECT_EQ(count(wnd->ClassicHeads()), 0u);
 }
 
+// Heads delivered before a page is built wait for it: at most a page's 28, and a new index drops them.
+TEST_F(HeadWndLogicTest, APageBuiltLaterTakesTheHeadsDeliveredBefore) {
+  ASSERT_EQ(Show(), S_OK);
+  auto tabs = Named(u"VIPHeadTabCtrl");
+  auto classic = [](int n) {
+    return Record("{cUseCustomFace:1, strImageFilePath:\"GlobalSysMisc:GroupHead\\\\c" + std::to_string(n) +
+                  ".bmp\", dwHeadType:1, cHeadType:2}");
+  };
+  auto count = [](ICustomGroupHeadContainer* grid) {
+    DWORD n = 0;
+    if (grid) grid->GetCount(&n);
+    return n;
+  };
+  wnd->OnCallback(-2, classic(0).get());
+  wnd->OnCallback(-2, Record("{cActionType:1}").get());
+  for (int i = 1; i <= 30; ++i) wnd->OnCallback(-2, classic(i).get());
+  EXPECT_EQ(wnd->ClassicHeads(), nullptr);
+  ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"ClassicHeadButton", TRUE));
+  ASSERT_NE(wnd->ClassicHeads(), nullptr);
+  EXPECT_EQ(count(wnd->ClassicHeads()), 28u);
+  auto stack = Named(u"VipHeadsControl_Classic");
+  ASSERT_TRUE(stack);
+  // The first head after the new index comes first, in the order delivered.
+  const std::string tree = kw::vu::DumpTree(stack.get());
+  EXPECT_EQ(tree.find("c0.bmp"), std::string::npos);
+  EXPECT_LT(tree.find("c1.bmp"), tree.find("c2.bmp"));
+  EXPECT_NE(tree.find("c28.bmp"), std::string::npos);
+  EXPECT_EQ(tree.find("c29.bmp"), std::string::npos);
+}
+
 TEST_F(HeadWndLogicTest, TabButtonEvents) {
   ASSERT_EQ(Show(), S_OK);
   auto tabs = Named(u"VIPHeadTabCtrl");
-  ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"DynHeadButton", TRUE));
   auto page = Named(u"HeadStack_Control");
-  ASSERT_TRUE(page);
-  // The push comes before the page is shown, so the first one finds no page to focus.
+  ASSERT_TRUE(page);  // the first page, shown when the tab control was set up
   EXPECT_EQ(kw::vu::GetProperty(page.get(), "focus"), std::nullopt);
   ASSERT_TRUE(kw::vu::PushTabButton(tabs.get(), u"DynHeadButton", TRUE));
   EXPECT_EQ(kw::vu::GetProperty(page.get(), "focus"), "1");

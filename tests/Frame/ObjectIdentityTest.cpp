@@ -4,6 +4,7 @@
 // the table by being in the object map.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,57 @@ TEST_F(ObjectIdentityTest, EveryCreatableClassAggregatesAsItAllows) {
     EXPECT_EQ(CTesselModule::Get().GetLockCount(), 0);
   }
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+// The interfaces each class's own description lists, as written there (not as the class declares
+// them): a class that answers fewer than its callers may ask for is caught here.
+TEST_F(ObjectIdentityTest, ClassesAnswerTheInterfacesTheirDescriptionsList) {
+  constexpr const char* kDispatch = "{00020400-0000-0000-C000-000000000046}";
+  constexpr const char* kClassInfo = "{B196B283-BAB4-101A-B69C-00AA00341D07}";
+  constexpr const char* kElement = "{0BFBD0C8-507B-46DC-BC8C-D68AF3BAF298}";
+  constexpr const char* kVisual = "{A5DFF81A-B003-4967-A286-87EB38041C7C}";
+  constexpr const char* kElementBase = "{A1767715-E4D9-464D-B62A-57142C58B9EE}";
+  constexpr const char* kMessageSource = "{85675A56-F6F5-4D26-8334-888FF31DDE43}";
+  constexpr const char* kThird = "{24A92AD1-D975-4DA9-91B8-9E9DA9EA9C3B}";
+  constexpr const char* kEventSource = "{6CCBBC7B-5C0A-49AA-B199-6733FDCD7DD4}";
+  constexpr const char* kDesiredSize = "{6AD9DE48-EFF6-4432-B542-339A62B03E5E}";
+  constexpr const char* kComponent = "{5D206F0D-9BFE-4691-B1CE-1C7659BCAC0D}";
+  constexpr const char* kComponentEx = "{E094494E-D336-492A-8037-F9581A01EC78}";
+  const std::map<std::u16string, std::vector<const char*>> listed = {
+      {u"CGroupToolbarExtLogic",
+       {"{2C2A74E3-9268-4B5D-AB0F-04F198245D53}", "{E37ED0B2-F298-4CA8-AD1C-FEB8931CFADA}",
+        "{9B6C475B-96A1-4C9C-9294-F8B1F3E5609F}", "{CAED0474-A9CA-4DB9-9448-868A015448B8}", kElementBase, kDispatch,
+        kEventSource, kClassInfo}},
+      {u"CGroupDyncFrameInCFRichEdit",
+       {"{0CA01594-63B4-474D-A211-31156A1E2BEB}", kElement, kVisual, kElementBase, kDispatch, kMessageSource, kThird,
+        kEventSource, kDesiredSize, kClassInfo}},
+      {u"CGroupDyncTipCtrl",
+       {"{FD917800-C7F3-4E75-B7E7-26843A7EFBC8}", "{D9B627CD-8A55-48EB-928B-F0032E1B0E4C}", kElement, kVisual,
+        kElementBase, kDispatch, kMessageSource, kThird, kEventSource, kDesiredSize, kClassInfo}},
+      {u"CKwCampusGroupUserTipWin",
+       {"{B97008AE-10C9-4498-ADC0-C8AAD63A3946}", kElement, kVisual, kElementBase, kDispatch, kMessageSource, kThird,
+        kEventSource, kClassInfo}},
+      {u"CKwCampusGroupUserTipCtrl",
+       {"{4F671E07-59DA-469C-9824-75E9D41C72E3}", kElement, kVisual, kElementBase, kDispatch, kMessageSource, kThird,
+        kEventSource, kDesiredSize, kClassInfo}},
+      {u"CAppGroupChatFrameMgr", {"{AA9B8BA8-A0FF-4E31-A5DE-E1448039CBA7}", kComponentEx, kComponent, kClassInfo}},
+  };
+  for (const auto& [name, iids] : listed) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(name));
+    const ObjectMapEntry* row = CObjectMap::FindByName(name);
+    ASSERT_NE(row, nullptr);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(row->clsid, IClassFactory::iid, factory.put_void()), S_OK);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, object.put_void()), S_OK);
+    for (const char* text : iids) {
+      const auto iid = kw::GuidFromString(text);
+      ASSERT_TRUE(iid) << text;
+      ComPtr<IUnknown> itf;
+      EXPECT_EQ(object->QueryInterface(*iid, itf.put_void()), S_OK) << text;
+      if (itf) { EXPECT_EQ(IdentityOf(itf.get()), object.get()) << text; }
+    }
+  }
 }
 
 }  // namespace

@@ -324,6 +324,27 @@ TEST_F(GroupConfigTest, SwitchPageShowsTheRequestedPageAndChecksItsTab) {
   }
 }
 
+// Creating the window asks the group list again; the head image and the four tabs are marked for
+// the next paint (invalidated), not drawn at once.
+TEST_F(GroupConfigTest, CreateRefreshesTheGroupListAndInvalidatesTheHeadAndTheTabs) {
+  kw::JournalClear();
+  ASSERT_EQ(Show(kGroup, 2), S_OK);
+  EXPECT_EQ(kw::JournalLines("grouplist.refresh").size(), 1u);
+  auto head = Named(u"groupHead");
+  ASSERT_TRUE(head);
+  ComPtr<IVuElement> image;
+  ASSERT_EQ(head->GetChildAt(0, image.put()), S_OK);
+  const std::string headLine = kw::vu::DumpTree(image.get());
+  EXPECT_NE(headLine.find(" invalidates=1"), std::string::npos) << headLine;
+  EXPECT_EQ(headLine.find(" redraws="), std::string::npos) << headLine;
+  for (const char16_t* tab : {u"btnInfo", u"btnMem", u"btnCard", u"btnConfig"}) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(tab));
+    const std::string line = kw::vu::DumpTree(Named(tab).get());
+    EXPECT_NE(line.find(" invalidates="), std::string::npos) << line;
+    EXPECT_EQ(line.find(" redraws="), std::string::npos) << line;
+  }
+}
+
 TEST_F(GroupConfigTest, TabClicksSwitchPagesAndTheShownTabStaysChecked) {
   ASSERT_EQ(Show(kGroup, 1), S_OK);
   EXPECT_EQ(Raise(u"btnMem", kClick), 1);

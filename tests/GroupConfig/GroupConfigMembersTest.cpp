@@ -10,6 +10,9 @@
 #include "Frame/PlatformCore.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "GroupConfig/GroupConfigFrameMgr.h"
+#include "Frame/CollectExtensions.h"
+#include "Include/ICampusGroupUserInfoEvt.h"
+#include "kw/vu/VuIE.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
@@ -271,6 +274,38 @@ TEST_F(MembersPageTest, TheFillSortsByRoleThenNameAndShowsTheRolesAndDates) {
   EXPECT_EQ(Prop(u"memList", "updating"), "0");
   EXPECT_EQ(Prop(u"loadingMem", "hidden"), "1");
   EXPECT_EQ(Prop(u"memMgrPanel", "hidden"), "0");
+}
+
+// A filled list takes the focus, once each fill.
+TEST_F(MembersPageTest, TheFilledListTakesTheFocus) {
+  const std::string before = Prop(u"memList", "focus");
+  wnd->UpdateGroupMemInfo();
+  const std::string after = Prop(u"memList", "focus");
+  ASSERT_NE(after, "-");
+  EXPECT_EQ(std::stoi(after), before == "-" ? 1 : std::stoi(before) + 1);
+}
+
+// The window has no campus card area: a new own card page and a link in a browser not the area's are
+// both left alone, and say so.
+TEST_F(MembersPageTest, TheCampusCardEventsAnswerFailureWithoutACardArea) {
+  auto sinks = CollectExtensions<ICampusGroupUserInfoEvt>(ICampusGroupUserInfoEvt::iid, nullptr);
+  ASSERT_EQ(sinks.size(), 1u);
+  for (DWORD uin : {kSelf, kPlain})
+    EXPECT_EQ(sinks[0]->OnCampusGroupUserCardInfoIEUpdate(kGroup, uin, nullptr), E_FAIL) << uin;
+  EXPECT_EQ(sinks[0]->OnCampusGroupUserCardInfoIEUpdate(kGroup + 1, kSelf, nullptr), E_FAIL);
+  ComPtr<IWebBrowser2> other;
+  auto web = kw::vu::CreateElement(IVuWebBrowser::iid, u"other").query<IVuWebBrowser>();
+  ASSERT_TRUE(web);
+  web->QueryInterface(IWebBrowser2::iid, other.put_void());
+  VARIANT url{};
+  url.vt = VT_BSTR;
+  url.bstrVal = SysAllocString(u"http://elsewhere.invalid/x");
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  EXPECT_EQ(wnd->WebBrowserEvents()->BeforeNavigate2(other.get(), &url, nullptr, nullptr, nullptr, &cancel), E_FAIL);
+  EXPECT_EQ(cancel, VARIANT_FALSE);
+  EXPECT_TRUE(kw::OpenedUrls().empty());
+  SysFreeString(url.bstrVal);
+  web->Close();
 }
 
 TEST_F(MembersPageTest, AFillWithoutTheGroupStillEndsTheBatchUpdate) {

@@ -256,19 +256,41 @@ TEST_F(GroupDyncFrameInCFRichEditTest, NewAlbumPicturesShowOnceTheirSnapshotsHav
   EXPECT_EQ(AlbumReadTime(), 700u);
 }
 
-TEST_F(GroupDyncFrameInCFRichEditTest, TheSizeQueryIsTheContentPanels) {
+TEST_F(GroupDyncFrameInCFRichEditTest, TheSizeQueryIsTheContentPanelsWithItsLeftMargin) {
   Show();
   ComPtr<IVuDesiredSize> query;
   ASSERT_EQ(element->QueryInterface(IVuDesiredSize::iid, query.put_void()), S_OK);
   EXPECT_EQ(query->GetDesiredSize(0, 0, nullptr), E_INVALIDARG);
   SIZE size{};
   EXPECT_EQ(query->GetDesiredSize(0, 0, &size), S_OK);
-  EXPECT_EQ(size.cx, 400);
+  EXPECT_EQ(size.cx, 406);  // 400 and the left margin 6
+  EXPECT_EQ(size.cy, 96);
   ComPtr<IGroupDyncFrameInCFRichEdit> bare;
   ASSERT_TRUE(CreatePlatformObject(IGroupDyncFrameInCFRichEdit::iid, IGroupDyncFrameInCFRichEdit::iid, bare.put_void()));
   ComPtr<IVuDesiredSize> bareQuery;
   ASSERT_EQ(bare->QueryInterface(IVuDesiredSize::iid, bareQuery.put_void()), S_OK);
   EXPECT_EQ(bareQuery->GetDesiredSize(0, 0, &size), E_FAIL);
+}
+
+// The title ends where its line ends, the summary where the content panel ends: once a text feed is
+// shown and again after each size query.
+TEST_F(GroupDyncFrameInCFRichEditTest, TheTitleAndTheSummaryEndWithTheirPanels) {
+  dync->latest = Record({{u"type", u"cb"}, {u"title", u"Trip"}, {u"content", u"See you"}}, kAlice, 500);
+  Show();
+  EXPECT_EQ(Prop(u"spContent/spTitle/stTitle", "widthLimit"), "240");  // line 390, title at 150
+  EXPECT_EQ(Prop(u"spContent/stSummary", "widthLimit"), "398");        // content 400, left margin 2
+  auto content = kw::vu::FindByPath(element.get(), u"spContent");
+  auto line = kw::vu::FindByPath(element.get(), u"spContent/spTitle");
+  ASSERT_TRUE(content && line);
+  content->SetSize(SIZE{300, 96});
+  line->SetSize(SIZE{290, 20});
+  ComPtr<IVuDesiredSize> query;
+  ASSERT_EQ(element->QueryInterface(IVuDesiredSize::iid, query.put_void()), S_OK);
+  SIZE size{};
+  ASSERT_EQ(query->GetDesiredSize(0, 0, &size), S_OK);
+  EXPECT_EQ(size.cx, 306);
+  EXPECT_EQ(Prop(u"spContent/spTitle/stTitle", "widthLimit"), "140");
+  EXPECT_EQ(Prop(u"spContent/stSummary", "widthLimit"), "298");
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ TEST_F(FeedTipCtrlsTest, EachFeedKindReadsThroughItsFormatter) {
     EXPECT_EQ(Prop(Row(u"name", 1), "text"), "\"Alice\"");
     EXPECT_EQ(Prop(u"sp_GroupDync/sp_line1/frmTitle1/title1", "text"), "\"" + c.title + "\"");
     EXPECT_EQ(Prop(u"sp_GroupDync/sp_line1/frmTitle1/title1", "tip"), "\"" + c.tip + "\"");
+    EXPECT_EQ(Prop(u"sp_GroupDync/sp_line1/frmTitle1/title1", "widthLimit"), "150");  // the frame's width
     EXPECT_EQ(dync->categories, std::vector<DWORD>{GroupFeedCategory::All});
   }
 }

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "kw/com/ComPtr.h"
@@ -111,6 +114,25 @@ TEST_F(ResourcesTest, ShippedBundleAndConfigurationLoad) {
   }
   EXPECT_TRUE(ModuleConfig::GetConfigFieldData(u"platform", u"DiscussAIOCfg", cfg.put()));
   EXPECT_TRUE(ModuleConfig::GetConfigFieldData(u"platform", u"CampusGroupAIOCfg", cfg.put()));
+}
+
+// A text the module loads and the bundle lacks shows as an empty tool tip or message.
+TEST_F(ResourcesTest, EveryTextTheModuleLoadsIsShipped) {
+  static const std::regex call(R"re(LoadBundleString\(u"([^"\\]+)"\))re");
+  std::set<std::string> ids;
+  for (const auto& entry : fs::recursive_directory_iterator(TESSEL_SOURCE_DIR "/tessel")) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it) ids.insert((*it)[1]);
+  }
+  EXPECT_GT(ids.size(), 50u);  // the scan finds the module's calls
+  for (const auto& id : ids)
+    EXPECT_NE(std::u16string(KwStringBundle::LoadStringW(Util::Convert::Utf8ToWS("platform:" + id))), u"")
+        << id;
 }
 
 TEST_F(ResourcesTest, ModuleConfigReadsRecordsAndHandsOutCopies) {

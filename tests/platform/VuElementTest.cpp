@@ -365,6 +365,32 @@ TEST_F(VuElementTest, StateGoesIntoThePropertyBag) {
   EXPECT_EQ(root->Close(), S_OK);
 }
 
+// What a layout reads back is what was set: the place in the parent, the margins and the width limit.
+TEST_F(VuElementTest, GeometryReadsBackWhatWasSet) {
+  auto label = kw::vu::CreateElement(IVuLabel::iid, u"l");
+  POINT pos{7, 7};
+  RECT margins{7, 7, 7, 7};
+  LONG limit = 7;
+  EXPECT_EQ(label->GetPos(&pos), S_OK);
+  EXPECT_EQ(label->GetMargins(&margins), S_OK);
+  EXPECT_EQ(label->GetWidthLimit(&limit), S_OK);
+  EXPECT_EQ(pos.x + pos.y + margins.left + margins.top + margins.right + margins.bottom + limit, 0);
+  label->SetPos(12, 3);
+  label->SetMargins(RECT{1, 2, 3, 4});
+  label->SetWidthLimit(120);
+  EXPECT_EQ(label->GetPos(&pos), S_OK);
+  EXPECT_EQ(pos.x, 12);
+  EXPECT_EQ(pos.y, 3);
+  EXPECT_EQ(label->GetMargins(&margins), S_OK);
+  EXPECT_EQ(margins.left, 1);
+  EXPECT_EQ(margins.bottom, 4);
+  EXPECT_EQ(label->GetWidthLimit(&limit), S_OK);
+  EXPECT_EQ(limit, 120);
+  EXPECT_EQ(label->GetPos(nullptr), E_POINTER);
+  EXPECT_EQ(kw::vu::DumpTree(label.get()), "Label \"l\" margins=(1,2,3,4) pos=12,3 widthLimit=120\n");
+  label->Close();
+}
+
 TEST_F(VuElementTest, EveryKindIsMadeByItsIdThroughBothRoutes) {
   const std::pair<IID, const char*> kinds[] = {
       {IVuElement::iid, "Element"},       {IVuPanel::iid, "Panel"},          {IVuLabel::iid, "Label"},

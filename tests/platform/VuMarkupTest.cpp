@@ -185,7 +185,7 @@ TEST_F(VuMarkup, BuildsKindsAndPropertiesTheMarkupGives) {
   <!-- a comment is allowed anywhere -->
   <Panel name="root" size="200,100" margins="1,2,3,4" anchor="TOPLEFT,RIGHT" style="dark" layoutMode="2">
     <Button name="btnOK" text="OK &amp; go" tip="Tip" icon="platformres:ok.png" state="1" enabled="false"/>
-    <Label name="lbl" text="Grüße" hidden="1" reportId="r1"/>
+    <Label name="lbl" text="Grüße" hidden="1" reportId="r1" pos="12,3"/>
     <Image name="img" image="platformres:a.png" focusable="true" autoWidth="1" autoHeight="0" floating="1"/>
     <Element kind="{A280366E-B916-4930-9027-24D7F60134F3}" name="byGuid"/>
     <Element kind="DropDownButton" name="byName" icon="x.png"/>
@@ -197,7 +197,7 @@ TEST_F(VuMarkup, BuildsKindsAndPropertiesTheMarkupGives) {
   EXPECT_EQ(kw::vu::DumpTree(root.get()),
             "Panel \"root\" anchor=\"TOPLEFT,RIGHT\" layoutMode=2 margins=(1,2,3,4) size=200x100 style=\"dark\"\n"
             "  Button \"btnOK\" enabled=0 icon=\"platformres:ok.png\" state=1 text=\"OK & go\" tip=\"Tip\"\n"
-            "  Label \"lbl\" hidden=1 reportId=\"r1\" text=\"Grüße\"\n"
+            "  Label \"lbl\" hidden=1 pos=12,3 reportId=\"r1\" text=\"Grüße\"\n"
             "  Image \"img\" autoHeight=0 autoWidth=1 floating=1 focusable=1 image=\"platformres:a.png\"\n"
             "  Image \"byGuid\"\n"
             "  DropDownButton \"byName\" icon=\"x.png\"\n");

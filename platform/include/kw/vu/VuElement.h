@@ -117,8 +117,9 @@ struct IVuElementBase : IDispatch {
 // 84 the mouse cursor over the element ("arrow", "hand"), 85 the inactive mark (TRUE: clicks do
 // not look like links), 98 the left offset of its content in pixels, 110 whether the style set by
 // name applies (stand-in slots).
-// 95, 96 size; 97 the position in the parent; 102 margins; 106 anchor, a text such as "TOPLEFT,RIGHT"; 122 the rectangle on the
-// screen (the one a test gave it, else 0,0 and the size).
+// 95, 96 size; 97 the position in the parent (99 reads it back, 0,0 until set); 102 margins (103 reads
+// them back, all 0 until set); 104, 105 the width limit (0: none); 106 anchor, a text such as
+// "TOPLEFT,RIGHT"; 122 the rectangle on the screen (the one a test gave it, else 0,0 and the size).
 #define KW_METHODS_IVuVisualElement(M, D)                  \
   M(D, 60, SetHidden, (BOOL hidden), (hidden))             \
   M(D, 61, IsHidden, (BOOL * hidden), (hidden))            \
@@ -135,7 +136,11 @@ struct IVuElementBase : IDispatch {
   M(D, 96, SetSize, (SIZE size), (size))                   \
   M(D, 97, SetPos, (LONG x, LONG y), (x, y))               \
   M(D, 98, SetLeftOffset, (LONG offset), (offset))         \
+  M(D, 99, GetPos, (POINT * out), (out))                   \
   M(D, 102, SetMargins, (RECT margins), (margins))         \
+  M(D, 103, GetMargins, (RECT * out), (out))               \
+  M(D, 104, SetWidthLimit, (LONG limit), (limit))          \
+  M(D, 105, GetWidthLimit, (LONG * out), (out))            \
   M(D, 106, SetAnchor, (BSTR anchor), (anchor))            \
   M(D, 108, SetFocusable, (BOOL on), (on))                 \
   M(D, 110, SetStyleFlag, (BOOL on), (on))                 \
@@ -151,7 +156,8 @@ struct IVuVisualElement : IVuElementBase {
 // Stand-in slots: 64 (on the visual chain) whether the element shows: not hidden, nor any
 // ancestor; 174 the window handle of the nearest enclosing window (null when there is none);
 // 175 closes the element (a window first raises its event 0x1002); 176 automatic size (both
-// directions); 177, 178 and 179 lay out, update and invalidate (each counted).
+// directions); 177, 178 and 179 lay out, update and invalidate (each counted; the tree tells an
+// invalidate, "invalidates", from a redraw, "redraws").
 #define KW_METHODS_IVuElement(M, D)                                  \
   M(D, 158, Layout, (), ())                                          \
   M(D, 160, SetLayoutMode, (DWORD mode), (mode))                     \

@@ -133,11 +133,14 @@ class ElementCore {
   std::map<std::string, std::string> props_;
   ComPtr<IKwData> data_;
   SIZE size_{};
+  POINT pos_{};
   RECT margins_{};
+  LONG widthLimit_ = 0;
   RECT rect_{};
   bool hasRect_ = false;
   int addingDepth_ = 0;
-  int redraws_ = 0;
+  int redraws_ = 0;      // Redraw: drawn at once
+  int invalidates_ = 0;  // Invalidate: marked to be drawn with the next paint
   int layouts_ = 0;
   // Children detached while the element closes them leave from the front: they are counted in
   // closedChildren_ and erased in one go afterwards, so a wide element closes in linear time.

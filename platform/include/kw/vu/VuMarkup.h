@@ -29,7 +29,8 @@
 //     image                         image elements (the picture path)
 //     state                         buttons, drop-down buttons and tab buttons (decimal)
 //     page                          tab buttons: the name of their page
-//     size="W,H", margins="L,T,R,B" decimal numbers
+//     size="W,H", pos="X,Y"        decimal numbers (pos: the place in the parent)
+//     margins="L,T,R,B"             decimal numbers
 //     hidden, enabled, focusable, autoWidth, autoHeight, floating   1/0 or true/false
 //     layoutMode                    decimal
 //   Anything else, text between elements, a bad value, more than 32 levels or 4096 elements is an

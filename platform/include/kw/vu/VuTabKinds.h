@@ -4,7 +4,9 @@
 // "pageContainer"). A tab button names its page with SetPage (markup attribute "page"); its state
 // prints as "state". kw::vu::PushTabButton stands for the user pushing a tab button: the tab
 // control raises 0x361 {pTabButton, bPushed, pTabPage} and, when pushed, 0x360 {pTabPage}; the
-// page is the tab control's descendant of the button's page name.
+// page is the tab control's descendant of the button's page name. Once the control has a page
+// container and its first tab button (depth first) has been given a state, it shows that button's
+// page: 0x360 {pTabPage}, once, unless a push showed a page before.
 // A control element takes the focus with SetFocus, counted in the tree as "focus".
 //
 // Kind names (markup and vu-create): TabCtrl, TabButton, Control.

@@ -24,6 +24,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/ContactSelector.h"
 #include "kw/rbutil/GroupObjects.h"
+#include "kw/rbutil/GroupRemark.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
@@ -632,6 +633,35 @@ TEST_F(MembersPageTest, EveryRequestThatCannotBeSentTellsItAndIsSentAgain) {
       const size_t expected = std::count(c.sentFirst.begin(), c.sentFirst.end(), std::string_view(name)) + 1;
       EXPECT_EQ(Requests(name).size(), expected) << name;
     }
+  }
+}
+
+// The remark fails alike wherever it fails: without the service, or in any answer but success.
+TEST_F(MembersPageTest, EveryRemarkFailureShowsTheSameBox) {
+  struct Case {
+    const char* what;
+    bool service;
+    DWORD result;  // the answer, when sent
+  } cases[] = {
+      {"no remark service", false, 0}, {"timed out", true, kTimeout}, {"refused", true, kRefused}, {"failed", true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(Me::Owner);
+    if (!c.service) kw::MapService(IKwGroupRemarkService::iid, [](REFIID, void**) { return E_NOINTERFACE; });
+    Type(u"edtRemark", u"Mine");
+    const size_t before = kw::MessageBoxes().size();
+    ASSERT_EQ(Raise(u"btnOK", kClick), 1);
+    if (c.service) {
+      ASSERT_EQ(Requests("SetRemark").size(), 1u);
+      EXPECT_EQ(kw::MessageBoxes().size(), before);
+      ASSERT_TRUE(kw::AnswerGroupRequest(Requests("SetRemark")[0].id, c.result, nullptr));
+      kw::Scheduler::RunUntilQuiet();
+    }
+    ASSERT_EQ(kw::MessageBoxes().size(), before + 1);
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().text), "The remark could not be changed.");
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().caption), "Tessel");
+    EXPECT_EQ(kw::MessageBoxes().back().flags, 0x30u);
+    EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
   }
 }
 

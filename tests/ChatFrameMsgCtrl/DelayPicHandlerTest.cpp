@@ -287,6 +287,11 @@ TEST_F(DelayPicTest, ThePictureObjectIsAnAddressDuringTheEvent) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[1], "view 163 {guidPic:{11111111-2222-3333-4444-555555555555}, "
                        "guid:{11111111-2222-3333-4444-555555555555}, dwPicObj:\"address\"}");
+  // The fetch done: the picture's status is 7.
+  kw::Scheduler::RunUntilQuiet();
+  const auto done = kw::JournalLines("chatframe.event");
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[2], "view 110 {guidPic:{11111111-2222-3333-4444-555555555555}, cImageStatus:7}");
 }
 
 }  // namespace

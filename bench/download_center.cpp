@@ -1,15 +1,21 @@
 // The download queue of the file center with many distinct URLs: queue them all, ask for each one
-// whether it is queued (and for as many that are not), then let every download end. Every download
-// ends with a transport error, so no reply body is saved: this is the center's own work (cache
-// check, queue, log lines, sink calls), not the file system's. Each step must cost the same per URL
-// however long the queue is, so the time per URL at 100,000 URLs over the time per URL at 10 is
-// printed after the usual table (about 1 when nothing grows with the queue), beside the center's
-// cost over the bare container work (a deque and a hash set) for the same URLs.
+// whether it is queued (and for as many that are not), then let every download end.
+// - Answered 404 without a body: no reply body is saved and no file is touched, so this is the
+//   center's own work (cache check, queue, log lines, sink calls) against the bare container work
+//   (a deque and a hash set) for the same URLs; the time per URL must also stay the same from 10 to
+//   100,000 URLs.
+// - Answered 200 with a 4 KB body: each body lands in the cache folder, against a floor that does
+//   the same containers and writes the same bytes to a temporary file renamed into a folder.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -17,6 +23,7 @@
 
 #include "Misc/DownloadFileCenter.h"
 #include "kw/com/ComObject.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/HttpTransports.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
@@ -29,6 +36,7 @@ class CountingSink : public kw::HostObject<IFileDownloadSink> {
  public:
   HRESULT OnFileDownloadSucc(BSTR, BSTR, BOOL, DWORD, IUnknown*) override {
     ++ended;
+    ++saved;
     return S_OK;
   }
   HRESULT OnFileDownloadFailed(BSTR, DWORD, DWORD, IUnknown*) override {
@@ -36,6 +44,7 @@ class CountingSink : public kw::HostObject<IFileDownloadSink> {
     return S_OK;
   }
   size_t ended = 0;
+  size_t saved = 0;
 };
 
 std::vector<std::u16string> Urls(size_t n, const char16_t* path) {
@@ -50,7 +59,7 @@ std::vector<std::u16string> Urls(size_t n, const char16_t* path) {
   return urls;
 }
 
-void BM_CenterQueueCheckComplete(benchmark::State& state) {
+void CenterQueueCheckComplete(benchmark::State& state, const Answer& answer, bool saves) {
   const size_t n = static_cast<size_t>(state.range(0));
   const auto queued = Urls(n, u"q/");
   const auto absent = Urls(n, u"absent/");
@@ -58,8 +67,7 @@ void BM_CenterQueueCheckComplete(benchmark::State& state) {
     state.PauseTiming();
     kw::ResetPlatform();
     auto net = std::make_shared<kw::http::ScriptedTransport>();
-    // Every download ends at once without a reply, so nothing is written to disk.
-    net->SetDefaultAnswer(Answer::Error());
+    net->SetDefaultAnswer(answer);
     kw::http::SetTransport(net);
     auto sink = kw::MakeObject<CountingSink>();
     state.ResumeTiming();
@@ -71,12 +79,22 @@ void BM_CenterQueueCheckComplete(benchmark::State& state) {
     for (const auto& url : absent) members += center.IsInDownloadQueue(url.c_str()) ? 1 : 0;
     kw::Scheduler::RunUntilQuiet(4 * n + 16);
 
-    if (members != n || sink->ended != n || center.GetWaitingCount() != 0) {
+    if (members != n || sink->ended != n || sink->saved != (saves ? n : 0) || center.GetWaitingCount() != 0) {
       state.SkipWithError("the center lost or invented items");
       break;
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+const std::string& Body() {
+  static const std::string body(4096, 'x');
+  return body;
+}
+
+// Every download ends with a 404 that brings no body.
+void BM_CenterQueueCheckComplete(benchmark::State& state) {
+  CenterQueueCheckComplete(state, Answer::Status(404), false);
 }
 BENCHMARK(BM_CenterQueueCheckComplete)
     ->Arg(10)
@@ -84,6 +102,10 @@ BENCHMARK(BM_CenterQueueCheckComplete)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+
+// Every download brings the same 4 KB body, saved into the cache folder.
+void BM_CenterDownloadSave(benchmark::State& state) { CenterQueueCheckComplete(state, Answer::Ok(Body()), true); }
+BENCHMARK(BM_CenterDownloadSave)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The bare container work for the same URLs: append, look up, pop.
 void BM_RawQueueCheckPop(benchmark::State& state) {
@@ -111,14 +133,55 @@ void BM_RawQueueCheckPop(benchmark::State& state) {
 }
 BENCHMARK(BM_RawQueueCheckPop)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// The same containers, and each body written to a temporary file that is renamed into a folder.
+void BM_RawQueueWriteRename(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const auto queued = Urls(n, u"q/");
+  const std::filesystem::path folder = std::filesystem::path(kw::FileRoot()) / "bench-floor";
+  const std::string& body = Body();
+  for (auto _ : state) {
+    // Fresh folders, as the center gets a fresh root each time.
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "temp");
+    std::filesystem::create_directories(folder / "cache");
+    state.ResumeTiming();
+    std::deque<std::u16string> fifo;
+    std::unordered_set<std::u16string> members;
+    for (const auto& url : queued) {
+      if (members.count(url)) continue;
+      fifo.push_back(url);
+      members.insert(url);
+    }
+    size_t i = 0;
+    while (!fifo.empty()) {
+      const std::string temp = (folder / "temp" / (std::to_string(i) + ".tmp")).string();
+      const std::string target = (folder / "cache" / std::to_string(i++)).string();
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
+        state.SkipWithError("cannot write");
+        break;
+      }
+      ::close(fd);
+      std::rename(temp.c_str(), target.c_str());
+      members.erase(fifo.front());
+      fifo.pop_front();
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_RawQueueWriteRename)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
     for (const char* n : {"10", "1000", "100000"}) {
-      const std::string what = std::string("queue and drain / raw containers, ") + n + " URLs";
+      const std::string what = std::string("404 queue and drain / raw containers, ") + n + " URLs";
       r.Ratio(what.c_str(), std::string("BM_CenterQueueCheckComplete/") + n, std::string("BM_RawQueueCheckPop/") + n, 5);
     }
+    r.Ratio("4 KB downloads saved / containers, write and rename, 1000 URLs", "BM_CenterDownloadSave/1000",
+            "BM_RawQueueWriteRename/1000", 1.5);
     r.PerItem("center: per URL at 100000 / per URL at 10", "BM_CenterQueueCheckComplete", 10, 100000, 1.5);
     r.PerItem("raw containers: per URL at 100000 / per URL at 10", "BM_RawQueueCheckPop", 10, 100000);
   });

@@ -1,16 +1,21 @@
-// The typed formatter (Windows wide printf semantics) against snprintf of the same pattern widened
-// to UTF-16, for a log-line pattern with a text, two numbers and a float, and for integers alone.
-// ({fmt} is not on this machine, so snprintf is the only floor.) Prints the ratios after the usual
-// table.
+// The typed formatter (Windows wide printf semantics) against snprintf and {fmt} of the same
+// pattern widened to UTF-16, for a log-line pattern with a text, two numbers and a float, and for
+// integers alone; and a whole log line (KW_LOG_FORMAT: formatting, secret masking, the log store)
+// against its own formatting. Prints the ratios after the usual table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <string>
 
+#include "Frame/KwLog.h"
+
 #include "kw/plinth/FmtArg.h"
 #include "kw/plinth/KwString.h"
+#include "kw/plinth/Log.h"
 
 namespace {
 
@@ -29,6 +34,36 @@ void BM_SnprintfLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnprintfLine);
+
+void BM_FmtLine(benchmark::State& state) {
+  const std::string text = "CGroupPanelLogic";
+  DWORD n = 0;
+  for (auto _ : state) {
+    fmt::memory_buffer buf;
+    fmt::format_to(std::back_inserter(buf), "[{}] group {} took {:.3f} s, {}%", text, 5001u + (n & 7), 0.25 * (n & 3),
+                   -12);
+    std::u16string out(buf.data(), buf.data() + buf.size());
+    benchmark::DoNotOptimize(out.data());
+    ++n;
+  }
+}
+BENCHMARK(BM_FmtLine);
+
+// The same line written to the log: formatted, masked and stored.
+void BM_LogLine(benchmark::State& state) {
+  DWORD n = 0;
+  for (auto _ : state) {
+    KW_LOG_FORMAT(u"CGroupPanelLogic::Bench", LogLevel::Info, LogTag::Tessel, u"[%s] group %lu took %.3f s, %d%%",
+                  kText, DWORD{5001u + (n & 7)}, 0.25 * (n & 3), -12);
+    if ((++n & 0xFFF) == 0) {
+      state.PauseTiming();
+      kw::Logs().Clear();
+      state.ResumeTiming();
+    }
+  }
+  kw::Logs().Clear();
+}
+BENCHMARK(BM_LogLine);
 
 void BM_TypedFormatterLine(benchmark::State& state) {
   DWORD n = 0;
@@ -54,6 +89,18 @@ void BM_SnprintfNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_SnprintfNumbers);
 
+void BM_FmtNumbers(benchmark::State& state) {
+  DWORD n = 0;
+  for (auto _ : state) {
+    fmt::memory_buffer buf;
+    fmt::format_to(std::back_inserter(buf), "{}:{}:{:08X}", 5001u + n, -int(n & 0xFF), n * 2654435761u);
+    std::u16string out(buf.data(), buf.data() + buf.size());
+    benchmark::DoNotOptimize(out.data());
+    ++n;
+  }
+}
+BENCHMARK(BM_FmtNumbers);
+
 void BM_TypedFormatterNumbers(benchmark::State& state) {
   DWORD n = 0;
   for (auto _ : state) {
@@ -72,5 +119,8 @@ int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
     r.Ratio("typed formatter / snprintf, log line with a float", "BM_TypedFormatterLine", "BM_SnprintfLine", 1.5);
     r.Ratio("typed formatter / snprintf, integers", "BM_TypedFormatterNumbers", "BM_SnprintfNumbers", 1.5);
+    r.Ratio("typed formatter / {fmt}, log line with a float", "BM_TypedFormatterLine", "BM_FmtLine");
+    r.Ratio("typed formatter / {fmt}, integers", "BM_TypedFormatterNumbers", "BM_FmtNumbers");
+    r.Ratio("log line (KW_LOG_FORMAT) / its own formatting", "BM_LogLine", "BM_TypedFormatterLine", 1.5);
   });
 }

@@ -106,6 +106,22 @@ std::string StablePerfName(const CKwStringW& name) {
   return text;
 }
 
+// A group event goes to every extension of the group-event point and to every group-event sink the
+// manager components handed out when they started, each object once, as the platform core delivers it.
+template <class Call>
+size_t FireGroupEvent(Call call) {
+  std::vector<kw::ComPtr<IKwGroupEvent>> targets = kw::CollectExtensionsOf<IKwGroupEvent>(Core().get(), IKwGroupEvent::iid);
+  for (const auto& sink : kw::GetComponentSinks(IKwGroupEvent::iid)) {
+    auto event = sink.query<IKwGroupEvent>();
+    if (!event) continue;
+    bool known = false;
+    for (const auto& t : targets) known = known || kw::SameObject(t.get(), event.get());
+    if (!known) targets.push_back(event);
+  }
+  for (const auto& target : targets) call(target.get());
+  return targets.size();
+}
+
 std::string Count(size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 const bool registered = [] {
@@ -175,9 +191,7 @@ const bool registered = [] {
          const DWORD groupUin = args.Dword(1);
          kw::ComPtr<IKwData> data = RecordArg(args, 2);
          WithCalls(ctx, [&] {
-           const size_t n = Fire<IKwGroupEvent>(IKwGroupEvent::iid, [&](IKwGroupEvent* sink) {
-             sink->OnGroupEvent(eventId, groupUin, data.get());
-           });
+           const size_t n = FireGroupEvent([&](IKwGroupEvent* sink) { sink->OnGroupEvent(eventId, groupUin, data.get()); });
            ctx.Print("OnGroupEvent(" + std::to_string(eventId) + ", " + std::to_string(groupUin) + ") reached " +
                      Count(n, "sink", "sinks"));
          });

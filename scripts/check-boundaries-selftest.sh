@@ -44,4 +44,22 @@ expect FAIL "tessel/Frame/Flag.cpp:6: a flag read with a typed getter"
 printf 'BOOL ReadBool(IKwData* r, LPCWSTR k);\nvoid F(IKwData* d) {\n  ReadBool(d, u"bShow");\n}\n' > "$tree/tessel/Frame/Flag.cpp"
 expect FAIL "tessel/Frame/Flag.cpp:3: a flag read with a typed getter"
 rm "$tree/tessel/Frame/Flag.cpp" "$tree/tessel/Frame/KwDataFlags.cpp"
+
+# ---- Server addresses: a raw platform call outside the rule's file fails; the rule's own passes ----
+rm -f "$tree/host/Bad.cpp"
+mkdir -p "$tree/tessel/Tips"
+printf '  return web->Navigate(CKwBSTR(url), 0);\n  Util::URL::OpenUrlInIM(url, 0, u"");\n' > "$tree/tessel/Frame/ServerAddress.cpp"
+expect PASS
+printf '// web->Navigate(url) in a comment is no call\n  NavigateServerAddress(web, url, 0);\n' > "$tree/tessel/Tips/Tip.cpp"
+expect PASS
+printf '  if (ok) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");\n' > "$tree/tessel/Tips/Tip.cpp"
+expect FAIL "tessel/Tips/Tip.cpp:1: a navigate, open, download start or cookie that bypasses the address rule"
+printf '\n  m_download.Download(url, nullptr, nullptr, 0);\n' > "$tree/tessel/Tips/Tip.cpp"
+expect FAIL "tessel/Tips/Tip.cpp:2: a navigate"
+printf '  browser->SetCookie(u, n, v);\n' > "$tree/tessel/Tips/Tip.cpp"
+expect FAIL "tessel/Tips/Tip.cpp:1: a navigate"
+printf '  m_web->Navigate(CKwBSTR(u), 0);\n' > "$tree/tessel/Tips/Tip.cpp"
+expect FAIL "tessel/Tips/Tip.cpp:1: a navigate"
+rm -r "$tree/tessel/Tips" "$tree/tessel/Frame/ServerAddress.cpp"
+expect PASS
 exit "$fail"

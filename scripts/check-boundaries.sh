@@ -79,4 +79,16 @@ while IFS=: read -r file line _; do
 done < <(grep -rnE --include='*.h' --include='*.cpp' "$flag_read" tessel 2>/dev/null |
   grep -vE '^tessel/Frame/KwDataFlags\.(h|cpp):' | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
 
+# ---- Server addresses: every open, navigate, download start and cookie goes through the rule ----
+# Only tessel/Frame/ServerAddress.cpp calls the platform's open, navigate, download and cookie
+# functions; everywhere else the module calls its roads (OpenServerAddress, NavigateServerAddress,
+# StartServerDownload, SetAddressCookie, ...), which check the address first.
+address_roads=(tessel/Frame/ServerAddress.cpp)
+address_calls='((->|\.)[[:space:]]*(Navigate|SetCookie|Download|DownloadToBuffer|CreateTask)|(^|[^A-Za-z0-9_])(OpenUrlInIM|OpenUrlWithWnd|InternetSetCookieW))[[:space:]]*\('
+while IFS=: read -r file line _; do
+  allowed=0
+  for road in "${address_roads[@]}"; do [[ "$file" == "$road" ]] && allowed=1; done
+  [[ $allowed -eq 1 ]] || report "$file:$line" "a navigate, open, download start or cookie that bypasses the address rule (Frame/ServerAddress.h)"
+done < <(grep -rnE --include='*.h' --include='*.cpp' "$address_calls" tessel | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
+
 exit "$failed"

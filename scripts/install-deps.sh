@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libjsoncpp-dev libssl-dev libzip-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libutfcpp-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libutfcpp-dev libfmt-dev
 )
 
 missing=()

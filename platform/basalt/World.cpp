@@ -88,9 +88,18 @@ BYTE WorldMember::Identity() const {
 }
 
 const WorldMember* WorldGroup::FindMember(DWORD memberUin) const {
-  for (const auto& m : members)
-    if (m.uin == memberUin) return &m;
-  return nullptr;
+  auto lookUp = [&]() -> const WorldMember* {
+    const auto it = memberIndex_.find(memberUin);
+    if (it == memberIndex_.end() || it->second >= members.size() || members[it->second].uin != memberUin)
+      return nullptr;
+    return &members[it->second];
+  };
+  if (const WorldMember* m = lookUp()) return m;
+  // Members are added, never renumbered: an index of every member that misses has no such member.
+  if (memberIndex_.size() == members.size()) return nullptr;
+  memberIndex_.clear();
+  for (size_t i = 0; i < members.size(); ++i) memberIndex_.emplace(members[i].uin, i);
+  return lookUp();
 }
 
 DWORD WorldGroup::OwnerUin() const {

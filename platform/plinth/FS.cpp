@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,7 +332,10 @@ BaseDirCache& BaseDirs() {
   return *cache;
 }
 
+void ForgetCheckedFolders();
+
 void ForgetBaseDirs() {
+  ForgetCheckedFolders();
   std::vector<std::pair<std::string, std::shared_ptr<const Fd>>> old;
   {
     std::lock_guard lock(BaseDirs().mutex);
@@ -357,6 +362,22 @@ Fd OpenDir(const Target& t, size_t count, bool create) {
   const std::shared_ptr<const Fd> base = BaseDir(t.base);
   if (!base) return Fd();
   if (count == 0) return Fd(::fcntl(base->get(), F_DUPFD_CLOEXEC, 0));
+#ifdef SYS_openat2
+  {
+    // One call for the whole walk, with the same rule: no link anywhere below the base. The walk
+    // below remains for a kernel without it, a retry it asks for and folders still to be made.
+    std::string relative = t.comps[0];
+    for (size_t i = 1; i < count; ++i) relative += "/" + t.comps[i];
+    struct open_how how {};
+    how.flags = static_cast<__u64>(kDirFlags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, base->get(), relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return Fd(static_cast<int>(fd));
+    const int error = errno;
+    if (error != ENOSYS && error != EPERM && error != EAGAIN && error != EINVAL && !(error == ENOENT && create))
+      return Fd();
+  }
+#endif
   Fd dir;
   for (size_t i = 0; i < count; ++i) {
     const int from = i == 0 ? base->get() : dir.get();
@@ -387,13 +408,90 @@ Fd OpenFileAt(int dir, const std::string& name, int flags, mode_t mode = 0600) {
   return fd;
 }
 
+// Folders that file checks were made in, held open (a few, the latest first), so that checking
+// many files of one folder does not walk to it again each time. An entry serves only while the
+// folder's path still names the same folder.
+struct CheckedFolder {
+  std::string base;
+  std::string relative;
+  std::shared_ptr<const Fd> fd;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+struct CheckedFolderCache {
+  std::mutex mutex;
+  std::vector<CheckedFolder> folders;
+};
+constexpr size_t kCheckedFolders = 8;
+
+CheckedFolderCache& CheckedFolders() {
+  static auto* cache = new CheckedFolderCache;  // never destroyed, like the base folders
+  return *cache;
+}
+
+void ForgetCheckedFolders() {
+  std::vector<CheckedFolder> old;
+  std::lock_guard lock(CheckedFolders().mutex);
+  old.swap(CheckedFolders().folders);
+}
+
+// The open parent folder of t, from the cache when its path still leads to it.
+std::shared_ptr<const Fd> CheckedParent(const Target& t) {
+  std::string relative = t.comps[0];
+  for (size_t i = 1; i + 1 < t.comps.size(); ++i) relative += "/" + t.comps[i];
+  const std::shared_ptr<const Fd> base = BaseDir(t.base);
+  if (!base) return nullptr;
+  CheckedFolderCache& cache = CheckedFolders();
+  {
+    std::unique_lock lock(cache.mutex);
+    for (size_t i = 0; i < cache.folders.size(); ++i) {
+      CheckedFolder& f = cache.folders[i];
+      if (f.base != t.base || f.relative != relative) continue;
+      CheckedFolder found = std::move(f);
+      cache.folders.erase(cache.folders.begin() + static_cast<std::ptrdiff_t>(i));
+      lock.unlock();
+      struct stat now {};
+      if (::fstatat(base->get(), relative.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode) ||
+          now.st_dev != found.dev || now.st_ino != found.ino)
+        break;  // moved or replaced: walked again below
+      std::shared_ptr<const Fd> fd = found.fd;
+      lock.lock();
+      cache.folders.insert(cache.folders.begin(), std::move(found));
+      return fd;
+    }
+  }
+  auto fd = std::make_shared<const Fd>(OpenParent(t, false));
+  struct stat own {};
+  if (!fd->ok() || ::fstat(fd->get(), &own) != 0) return nullptr;
+  std::lock_guard lock(cache.mutex);
+  cache.folders.insert(cache.folders.begin(), CheckedFolder{t.base, std::move(relative), fd, own.st_dev, own.st_ino});
+  if (cache.folders.size() > kCheckedFolders) cache.folders.pop_back();
+  return fd;
+}
+
+// The open parent folder of t (which has a leaf): the base itself, a checked folder, or, when
+// asked to, one made now.
+std::shared_ptr<const Fd> ParentOf(const Target& t, bool create) {
+  if (t.comps.size() == 1) return BaseDir(t.base);
+  std::shared_ptr<const Fd> parent = CheckedParent(t);
+  if (!parent && create) {
+    parent = std::make_shared<const Fd>(OpenParent(t, true));
+    if (!parent->ok()) return nullptr;
+  }
+  return parent;
+}
+
 bool StatTarget(const Target& t, struct stat* st) {
   if (!t.HasLeaf()) {
     Fd dir = OpenDir(t, t.comps.size(), false);
     return dir.ok() && ::fstat(dir.get(), st) == 0;
   }
-  Fd parent = OpenParent(t, false);
-  return parent.ok() && ::fstatat(parent.get(), t.Leaf().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (t.comps.size() == 1) {
+    const std::shared_ptr<const Fd> base = BaseDir(t.base);
+    return base && ::fstatat(base->get(), t.Leaf().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  const std::shared_ptr<const Fd> parent = CheckedParent(t);
+  return parent && ::fstatat(parent->get(), t.Leaf().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void StampNow(int fd) {
@@ -678,19 +776,19 @@ bool MoveImpl(LPCWSTR source, LPCWSTR target, bool replace) {
   Target from, to;
   if (!ResolveFor(source, PathUse::Write, &from) || !ResolveFor(target, PathUse::Write, &to)) return false;
   if (!from.HasLeaf() || !to.HasLeaf()) return false;
-  Fd fromDir = OpenParent(from, false);
-  if (!fromDir.ok()) return false;
+  const std::shared_ptr<const Fd> fromDir = ParentOf(from, false);
+  if (!fromDir) return false;
   struct stat st {};
-  if (::fstatat(fromDir.get(), from.Leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+  if (::fstatat(fromDir->get(), from.Leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
     return false;
   if (SameTarget(from, to)) return replace;
-  Fd toDir = OpenParent(to, true);
-  if (!toDir.ok()) return false;
-  if (RenameAt(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf(), replace)) return true;
+  const std::shared_ptr<const Fd> toDir = ParentOf(to, true);
+  if (!toDir) return false;
+  if (RenameAt(fromDir->get(), from.Leaf(), toDir->get(), to.Leaf(), replace)) return true;
   if (errno != EXDEV) return false;
   // Another file system: copy, then remove the source.
-  if (!CopyInto(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf(), replace)) return false;
-  ::unlinkat(fromDir.get(), from.Leaf().c_str(), 0);
+  if (!CopyInto(fromDir->get(), from.Leaf(), toDir->get(), to.Leaf(), replace)) return false;
+  ::unlinkat(fromDir->get(), from.Leaf().c_str(), 0);
   return true;
 }
 
@@ -756,33 +854,55 @@ void FileWriter::Drop() {
   m_fd = m_dir = -1;
 }
 
-bool FileWriter::Open(std::u16string_view path) {
+bool FileWriter::Open(std::u16string_view path, bool freshTarget) {
   Drop();
   m_failed = false;
+  m_started = false;
+  m_fresh = freshTarget;
   Target t;
   if (!Resolve(path, &t) || t.readOnly || !t.HasLeaf()) return false;
+  m_path = path;
+  return true;
+}
+
+bool FileWriter::Start() {
+  if (m_started) return m_fd >= 0;
+  m_started = true;
+  Target t;
+  if (m_path.empty() || !Resolve(m_path, &t) || t.readOnly || !t.HasLeaf()) return false;
   Fd dir = OpenParent(t, true);
   if (!dir.ok()) return false;
-  Fd fd = CreateTempAt(dir.get(), &m_temp);
-  if (!fd.ok()) return false;
   m_name = t.Leaf();
+  Fd fd;
+  if (m_fresh) {
+    // Nobody reads a fresh target before it is complete: no temporary file is needed. An old file
+    // of that name is replaced through one as usual.
+    fd = Fd(::openat(dir.get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.ok()) m_temp = m_name;
+  }
+  if (!fd.ok()) fd = CreateTempAt(dir.get(), &m_temp);
+  if (!fd.ok()) return false;
   m_fd = fd.release();
   m_dir = dir.release();
   return true;
 }
 
 bool FileWriter::Write(std::string_view bytes) {
+  if (m_failed) return false;
+  if (!m_started && !Start()) m_failed = true;
   if (m_fd < 0 || m_failed) return false;
   m_failed = !WriteAll(m_fd, bytes.data(), bytes.size());
   return !m_failed;
 }
 
 bool FileWriter::Commit() {
+  if (!m_started && !Start()) m_failed = true;
   if (m_fd < 0 || m_failed) return false;
   StampNow(m_fd);
   const bool closed = ::close(m_fd) == 0;
   m_fd = -1;
-  if (!closed || !RenameAt(m_dir, m_temp, m_dir, m_name, true)) return false;  // Drop removes the temp
+  if (!closed || (m_temp != m_name && !RenameAt(m_dir, m_temp, m_dir, m_name, true)))
+    return false;  // Drop removes the temp
   ::close(m_dir);
   m_dir = -1;
   return true;

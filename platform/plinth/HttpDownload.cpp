@@ -223,6 +223,8 @@ void DeliverEnd(const std::shared_ptr<CKwHttpDownload::State>& s, Response r) {
     error = r.error ? r.error : KWHTTP_ERR_TRANSPORT;
   } else if (s->toBuffer) {
     s->buffer = std::move(r.body);
+  } else if (s->writer && r.body.empty() && !s->writer->Started() && (r.status < 200 || r.status >= 300)) {
+    // An error reply that brought no body leaves no file: there is nothing to keep.
   } else if (s->writer && (r.body.empty() || s->writer->Write(r.body)) && s->writer->Commit()) {
     // A streaming transport has written the body already; the others hand it over here.
     s->haveFile = true;
@@ -282,7 +284,7 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   State& s = *m_state;
   Headers items = std::move(s.pendingItems);
   s.pendingItems.clear();
-  if (s.running || !url || !kw::http::IsDownloadableUrl(url)) return FALSE;
+  if (s.running || !url || !*url) return FALSE;
 
   std::shared_ptr<Transport> transport = kw::http::GetTransport();
   if (!transport) return FALSE;
@@ -310,7 +312,7 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   if (!toBuffer) {
     // The body goes to its file as it comes, never whole in memory.
     auto writer = std::make_shared<kw::FileWriter>();
-    if (writer->Open(s.target)) {
+    if (writer->Open(s.target, s.targetIsTemp)) {
       s.writer = writer;
       // The object owns the writer: a cancelled or ended download drops it and its temporary file.
       req.onBody = [weak = std::weak_ptr<kw::FileWriter>(writer)](std::string_view bytes) {
@@ -484,28 +486,6 @@ std::shared_ptr<Transport> GetTransport() {
 std::string DefaultFixtureFolder() {
   if (const char* env = std::getenv("TESSEL_HTTP_FIXTURES"); env && *env) return env;
   return kw::ResourceRoot() + "/http";
-}
-
-bool IsDownloadableUrl(std::u16string_view url) {
-  size_t schemeLen = 0;
-  auto startsNoCase = [&](std::u16string_view prefix) {
-    if (url.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char16_t c = url[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  if (startsNoCase(u"http://")) schemeLen = 7;
-  else if (startsNoCase(u"https://")) schemeLen = 8;
-  else return false;
-  if (url.size() <= schemeLen) return false;
-  const char16_t first = url[schemeLen];
-  if (first == u'/' || first == u'?' || first == u'#' || first == u'@' || first == u':') return false;
-  for (char16_t c : url)
-    if (c <= 0x20 || c == 0x7F || c == u'\\') return false;
-  return true;
 }
 
 }  // namespace kw::http

@@ -1,11 +1,13 @@
 // The scripted transport of tests and the fixture-folder transport of the demo.
 #include "kw/plinth/HttpTransports.h"
 
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string_view>
 
@@ -256,12 +258,26 @@ std::vector<std::string> FixtureParts(const std::string& url) {
   return parts;
 }
 
+bool SameHeaderName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 FixtureTransport::FixtureTransport(std::string folder) : m_folder(std::move(folder)) {}
 
 Response FixtureTransport::Lookup(const std::string& url) const {
   Response r;
+  // Like an http client given another scheme: the transfer fails, nothing is read.
+  std::string scheme = url.substr(0, url.find("://"));
+  for (char& c : scheme)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
+    r.error = KWHTTP_ERR_TRANSPORT;
+    return r;
+  }
   std::vector<std::string> parts = FixtureParts(url);
   if (parts.empty()) {
     r.status = 404;
@@ -315,7 +331,20 @@ Response FixtureTransport::Lookup(const std::string& url) const {
 }
 
 bool FixtureTransport::Start(const Request& req, Completion done) {
-  if (done) done(Lookup(req.url));
+  Response r = Lookup(req.url);
+  // As a server does: a conditional request for a file not changed since is answered 304, no body.
+  if (req.ifModifiedSince > 0 && r.status == 200) {
+    for (const auto& [name, value] : r.headers) {
+      if (!SameHeaderName(name, "Last-Modified")) continue;
+      const time_t modified = curl_getdate(value.c_str(), nullptr);
+      if (modified != static_cast<time_t>(-1) && static_cast<INT64>(modified) <= req.ifModifiedSince) {
+        r.status = 304;
+        r.body.clear();
+      }
+      break;
+    }
+  }
+  if (done) done(std::move(r));
   return true;
 }
 

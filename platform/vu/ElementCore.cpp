@@ -46,7 +46,7 @@ std::string QuoteText(std::u16string_view text) {
 ElementCore::ElementCore(IVuElement* own, std::string kindName) : own_(own), kind_(std::move(kindName)) {}
 
 ElementCore::~ElementCore() {
-  for (auto& c : children_) c.core->parent_ = nullptr;
+  for (const auto& c : LiveChildren()) c.core->parent_ = nullptr;
 }
 
 IVuElement* ElementCore::Public() const {
@@ -60,8 +60,8 @@ IVuElement* ElementCore::Public() const {
 
 std::vector<ComPtr<IVuElement>> ElementCore::Children() const {
   std::vector<ComPtr<IVuElement>> out;
-  out.reserve(children_.size());
-  for (const auto& c : children_) out.push_back(c.element);
+  out.reserve(children_.size() - closedChildren_);
+  for (const auto& c : LiveChildren()) out.push_back(c.element);
   return out;
 }
 
@@ -85,11 +85,13 @@ HRESULT ElementCore::AttachChild(ElementCore* child) {
 }
 
 void ElementCore::DetachChild(ElementCore* child, bool release) {
-  auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.core == child; });
+  const auto live = children_.begin() + static_cast<std::ptrdiff_t>(closedChildren_);
+  auto it = std::find_if(live, children_.end(), [&](const Child& c) { return c.core == child; });
   if (it == children_.end()) return;
   child->parent_ = nullptr;
   ComPtr<IVuElement> element = std::move(it->element);
-  children_.erase(it);
+  if (closingChildren_ && it == live) ++closedChildren_;
+  else children_.erase(it);
   // A dying child's last reference is already being dropped.
   if (!release) (void)element.Detach();
 }
@@ -112,7 +114,7 @@ HRESULT ElementCore::Close() {
   closed_ = true;
   // Listeners and the parent may drop the last references while we run.
   ComPtr<IVuElement> self(Public());
-  for (const auto& child : std::vector<Child>(children_)) child.core->Close();
+  CloseChildren();
   NotifyDestroy(self.get());
   ReleaseResources();
   if (parent_) parent_->DetachChild(this, true);
@@ -124,11 +126,22 @@ void ElementCore::OnFinalRelease() {
   dying_ = true;
   if (!closed_) {
     closed_ = true;
-    for (const auto& child : std::vector<Child>(children_)) child.core->Close();
+    CloseChildren();
     NotifyDestroy(own_);
     ReleaseResources();
   }
   if (parent_) parent_->DetachChild(this, false);
+}
+
+void ElementCore::CloseChildren() {
+  const std::vector<Child> children(LiveChildren().begin(), LiveChildren().end());
+  const bool outer = !closingChildren_;
+  closingChildren_ = true;
+  for (const auto& child : children) child.core->Close();
+  if (!outer) return;
+  closingChildren_ = false;
+  children_.erase(children_.begin(), children_.begin() + static_cast<std::ptrdiff_t>(closedChildren_));
+  closedChildren_ = 0;
 }
 
 void ElementCore::NotifyDestroy(IUnknown* self) {
@@ -176,7 +189,7 @@ HRESULT ElementCore::FindChild(BSTR name, IVuElement** out) {
   *out = nullptr;
   if (!name) return E_INVALIDARG;
   const std::u16string_view wanted = kw::BstrView(name);
-  for (const auto& c : children_) {
+  for (const auto& c : LiveChildren()) {
     if (c.core->name_ == wanted) return c.element.CopyTo(out);
     if (SUCCEEDED(c.core->FindChild(name, out)) && *out) return S_OK;
   }
@@ -254,15 +267,15 @@ HRESULT ElementCore::GetParent(IVuElement** out) {
 
 HRESULT ElementCore::GetChildCount(long* count) {
   if (!count) return E_POINTER;
-  *count = static_cast<long>(children_.size());
+  *count = static_cast<long>(LiveChildren().size());
   return S_OK;
 }
 
 HRESULT ElementCore::GetChildAt(long index, IVuElement** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (index < 0 || static_cast<size_t>(index) >= children_.size()) return E_INVALIDARG;
-  return children_[static_cast<size_t>(index)].element.CopyTo(out);
+  if (index < 0 || static_cast<size_t>(index) >= LiveChildren().size()) return E_INVALIDARG;
+  return LiveChildren()[static_cast<size_t>(index)].element.CopyTo(out);
 }
 
 // ---- visual element -----------------------------------------------------------------------------
@@ -521,7 +534,7 @@ void ElementCore::Dump(std::string* out, int depth) const {
   if (!destroyListeners_.empty()) line += " destroyListeners=" + std::to_string(destroyListeners_.size());
   if (!messageListeners_.empty()) line += " messageListeners=" + std::to_string(messageListeners_.size());
   *out += line + "\n";
-  for (const auto& c : children_) c.core->Dump(out, depth + 1);
+  for (const auto& c : LiveChildren()) c.core->Dump(out, depth + 1);
 }
 
 }  // namespace kw::vu

@@ -165,12 +165,15 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
       rows_.clear();
+      selectedCount_ = 0;
       comparator_.reset();
     };
   }
   HRESULT SetRowCount(long count) override {
     if (count < 0) return E_INVALIDARG;
     rows_.resize(static_cast<size_t>(count));
+    selectedCount_ = 0;
+    for (const auto& r : rows_) selectedCount_ += r.selected ? 1 : 0;
     Describe();
     return S_OK;
   }
@@ -209,11 +212,13 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   }
   HRESULT ClearSelection() override {
     for (auto& r : rows_) r.selected = false;
+    selectedCount_ = 0;
     Describe();
     return S_OK;
   }
   HRESULT SelectRow(long row) override {
     if (!Valid(row)) return E_INVALIDARG;
+    if (!rows_[static_cast<size_t>(row)].selected) ++selectedCount_;
     rows_[static_cast<size_t>(row)].selected = true;
     Describe();
     return S_OK;
@@ -244,6 +249,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   }
   HRESULT DeleteRow(long index) override {
     if (!Valid(index)) return E_INVALIDARG;
+    if (rows_[static_cast<size_t>(index)].selected) --selectedCount_;
     rows_.erase(rows_.begin() + index);
     Describe();
     return S_OK;
@@ -309,12 +315,14 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl> {
   bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
   void Describe() {
     core_.SetNumber("rows", static_cast<long long>(rows_.size()));
+    // Only a list with a selection is walked, so filling a list costs the same per row.
     std::string selected;
-    for (size_t i = 0; i < rows_.size(); ++i)
+    for (size_t i = 0; selectedCount_ > 0 && i < rows_.size(); ++i)
       if (rows_[i].selected) selected += (selected.empty() ? "" : ",") + std::to_string(i);
     core_.SetProp("selected", "[" + selected + "]");
   }
   std::vector<Row> rows_;
+  size_t selectedCount_ = 0;
   ComPtr<IUnknown> comparator_;
   long long updating_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/ICampusGroupInfoMgr.h"
 #include "kw/plinth/CoGuid.h"
@@ -142,7 +143,7 @@ HRESULT CKwCampusGroupDynInfoCtrl::UpdateCtrlView() {
       TakeOwnership(OsRoot(longPath));
       m_strURL = longPath;
     }
-    if (!m_strURL.IsEmpty()) m_web->Navigate(CKwBSTR(m_strURL.GetString()), 0);
+    if (!m_strURL.IsEmpty()) NavigateOwnPage(m_web.get(), m_strURL, 0);
   }
   KW_LOG_FORMAT(kUpdateView, kLevelUrl, LogTag::CampusGroup, u"m_strURL=%s", m_strURL);
   return S_OK;
@@ -172,6 +173,6 @@ HRESULT CKwCampusGroupDynInfoCtrl::BeforeNavigate2(IDispatch* pDisp, VARIANT* ur
     return S_OK;
   }
   *cancel = VARIANT_TRUE;
-  Util::URL::OpenUrlInIM(target.GetString(), 2, u"");
+  OpenServerAddress(target, 2, u"");
   return S_OK;
 }

@@ -8,6 +8,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/StoredFields.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
@@ -244,8 +245,7 @@ HRESULT CKwCampusGroupInfoMgr::DownloadDynInfoIE(DWORD groupUin, DWORD groupCode
   SetCampusCookies(request.url);
   const CKwStringW temp = CampusTempFile(u".html");
   DWORD taskId = 0xFFFFFFFF;
-  CKwBSTR url(request.url), file(temp);
-  m_downloader->CreateTask(url.m_str, 0, file.m_str, &taskId);
+  CreateServerDownloadTask(m_downloader.get(), request.url, 0, temp, &taskId, AddressCarries::Sign);
   CKwBSTR key(request.key), mxver(request.mxver);
   m_downloader->AddTaskInfoStr(taskId, u"Key", key.m_str);
   m_downloader->AddTaskInfoStr(taskId, u"Mxver", mxver.m_str);

@@ -12,6 +12,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/ServerAddress.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
@@ -54,15 +55,6 @@ CKwStringW ReadStr(IKwData* record, LPCWSTR key) {
 
 void WritePath(BSTR* out, const CKwStringW& path) {
   if (out) *out = path.AllocSysString();
-}
-
-// An album address from the document is fetched only over http or https.
-bool IsWebAddress(const CKwStringW& url) {
-  std::u16string lower(url.View().substr(0, 8));
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  const std::u16string_view v(lower);
-  return (v.starts_with(u"http://") && url.GetLength() > 7) || (v.starts_with(u"https://") && url.GetLength() > 8);
 }
 
 // Copies the downloaded file onto the cache file. The copy goes through a sibling temporary file, so
@@ -202,7 +194,7 @@ BOOL CKwCampusGroupUserInfoMgr::StartNextUserInfoDownload() {
       m_download.AddInfo(u"Key", made.key.GetString());
       m_download.AddInfo(u"Mxver", made.mxver.GetString());
       m_download.AddInfo(u"Servertime", head.dwLastUpdateTime);
-      if (const BOOL started = m_download.Download(made.url.GetString(), nullptr, nullptr, 0)) {
+      if (const BOOL started = StartServerDownload(m_download, made.url, nullptr, AddressCarries::Sign)) {
         m_running = true;
         m_runningGeneration = m_generation;
         return started;
@@ -287,8 +279,8 @@ bool CKwCampusGroupUserInfoMgr::StartTask(CampusTaskDownloads& kind, const Campu
                                           const CKwStringW& url, const CampusRequest* fields, DWORD serverTime,
                                           HRESULT* startResult) {
   DWORD taskId = kNoTaskId;
-  CKwBSTR address(url.GetString()), target(task.strTemp.GetString());
-  HRESULT hr = kind.downloader->CreateTask(address.m_str, 0, target.m_str, &taskId);
+  HRESULT hr = CreateServerDownloadTask(kind.downloader.get(), url, 0, task.strTemp, &taskId,
+                                        fields ? AddressCarries::Sign : AddressCarries::Nothing);
   if (SUCCEEDED(hr)) {
     if (fields) {
       CKwBSTR key(fields->key.GetString()), mxver(fields->mxver.GetString());
@@ -409,7 +401,7 @@ void CKwCampusGroupUserInfoMgr::DownloadAlbumPhoto(DWORD groupUin, DWORD uin, co
   // Photos of the same address share one cache file and one download.
   for (const auto& [id, task] : m_album.tasks)
     if (task.strPath == photoPath) return;
-  if (!IsWebAddress(url)) {
+  if (!IsServerAddressAllowed(url.View())) {
     KW_LOG_TEXT(u"CKwCampusGroupUserInfoMgr::DownloadAlbumPhoto", LogLevel::Info, LogTag::CampusGroup,
                 u"album photo not fetched: its address is no http or https address");
     return;

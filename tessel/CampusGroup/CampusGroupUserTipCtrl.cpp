@@ -5,6 +5,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
 #include "kw/plinth/FS.h"
@@ -269,7 +270,7 @@ bool CKwCampusGroupUserTipCtrl::OpenStoredUrl(const LinkTable& table, IUnknown* 
   // only to our own campus hosts over https.
   const CKwStringW url = CampusLinkToOpen(it->second.url.View());
   if (url.IsEmpty()) return false;
-  Util::URL::OpenUrlInIM(url.GetString(), 2, u"");
+  OpenServerAddress(url, 2, u"");
   return true;
 }
 

@@ -6,11 +6,11 @@
 #include "Frame/BundleString.h"
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
+#include "Frame/ServerAddress.h"
 #include "kw/basalt/Contact.h"
 #include "kw/plinth/ComUtil.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
-#include "kw/plinth/InternetCookie.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/CampusUrl.h"
 #include "kw/rbutil/SignAndUrl.h"
@@ -18,57 +18,12 @@
 
 namespace {
 
-constexpr const char16_t* kTemplateIds[] = {
-    u"CampusGroup_UserInfo_Server",        u"CampusGroup_UserHead_Server",
-    u"CampusGroup_GroupCardIEDownloadUrl", u"CampusGroup_GroupCardIEDownloadUrl2",
-    u"CampusGroup_AIODynIEDownloadFriendUrl",
-};
-
 bool IsIntegerConversion(char16_t c) {
   return c == u'd' || c == u'i' || c == u'u' || c == u'x' || c == u'X' || c == u'o';
 }
 
-// The host of an http or https address (scheme in any case), lower-cased, without its port and
-// without user information before it (userInfo tells whether there was some); empty for anything
-// else, or for an address with blanks or control characters in it.
-std::u16string HostOf(std::u16string_view url, bool* https, bool* userInfo = nullptr) {
-  for (char16_t c : url)
-    if (c <= u' ' || c == 0x7F) return {};
-  const size_t colon = url.find(u':');
-  if (colon == std::u16string_view::npos) return {};
-  std::u16string scheme(url.substr(0, colon));
-  for (auto& c : scheme)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  if (scheme != u"http" && scheme != u"https") return {};
-  if (https) *https = scheme == u"https";
-  std::u16string_view rest = url.substr(colon + 1);
-  if (rest.substr(0, 2) != u"//") return {};
-  rest = rest.substr(2);
-  // A browser ends the host at "\" too.
-  const size_t end = rest.find_first_of(u"/\\?#");
-  std::u16string_view authority = rest.substr(0, end);
-  const size_t at = authority.rfind(u'@');
-  if (userInfo) *userInfo = at != std::u16string_view::npos;
-  if (at != std::u16string_view::npos) authority = authority.substr(at + 1);
-  std::u16string host(authority.substr(0, authority.find(u':')));
-  for (auto& c : host)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return host;
-}
-
-// An https address on the host of one of the campus templates of the bundle (itself https).
-bool IsOwnCampusHttps(std::u16string_view url) {
-  bool https = false, userInfo = false;
-  const std::u16string host = HostOf(url, &https, &userInfo);
-  // "https://ours@elsewhere/" names another host; "https://x@ours/" is no address of ours either.
-  if (!https || userInfo || host.empty()) return false;
-  for (LPCWSTR id : kTemplateIds) {
-    bool templHttps = false;
-    const LPCWSTR templ = LoadBundleString(id);
-    if (templ && HostOf(templ, &templHttps) == host && templHttps) return true;
-  }
-  return false;
-}
+// An https address of our own hosts: the only address the sign may go with.
+bool IsOwnCampusHttps(std::u16string_view url) { return ParseWebAddress(url).https && IsOwnServerAddress(url); }
 
 bool DeleteStrayIEFile() {
   const CKwStringW stray = PathKeyUserDataRoot() + u"IE";
@@ -199,13 +154,13 @@ bool SetCampusCookies(const CKwStringW& url) {
   CKwStringW uin, key;
   uin.Format(u"clientuin = %lu", Util::Contact::GetSelfUin());
   key.Format(u"clientkey = %s", Util::Misc::Get32ByteValueAddedSign());
-  InternetSetCookieW(url, nullptr, uin);
-  InternetSetCookieW(url, nullptr, key);
+  SetAddressCookie(nullptr, url, nullptr, uin, AddressCarries::Sign);
+  SetAddressCookie(nullptr, url, nullptr, key, AddressCarries::Sign);
   return true;
 }
 
 CampusLinkKind ClassifyCampusLink(std::u16string_view url) {
-  if (HostOf(url, nullptr).empty()) return CampusLinkKind::NotWeb;
+  if (!IsServerAddressAllowed(url)) return CampusLinkKind::NotWeb;
   return IsOwnCampusHttps(url) ? CampusLinkKind::OwnHttps : CampusLinkKind::Web;
 }
 

@@ -49,15 +49,14 @@ LPCWSTR CampusTemplateId(CampusRequestKind kind, DWORD memberUin);
 bool BuildCampusRequest(CampusRequestKind kind, DWORD groupCode, DWORD memberUin, DWORD regulatedTime,
                         LPCWSTR albumUrl, CampusRequest* out);
 
-// Sets "clientuin" and "clientkey" for url, only for an https address on the host of one of the
-// campus templates of the bundle: the sign never goes in the clear or to another host. false when
+// Sets "clientuin" and "clientkey" for url, only for an https address on one of our own hosts
+// (IsOwnServerAddress): the sign never goes in the clear or to another host. false when
 // the cookies were not set for that reason.
 bool SetCampusCookies(const CKwStringW& url);
 
 // A link taken from campus content (a page, a stored member record), by its parsed scheme and host:
-// NotWeb for anything but an http or https address with a host (and no blanks); OwnHttps for an
-// https address on the host of one of the campus templates of the bundle, with no user information
-// before it; Web for any other http or https address.
+// NotWeb for what the address rule refuses (IsServerAddressAllowed); OwnHttps for an https address
+// of our own hosts (IsOwnServerAddress); Web for any other http or https address.
 enum class CampusLinkKind { NotWeb, Web, OwnHttps };
 CampusLinkKind ClassifyCampusLink(std::u16string_view url);
 

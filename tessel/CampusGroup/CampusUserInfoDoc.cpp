@@ -1,5 +1,6 @@
 #include "CampusGroup/CampusUserInfoDoc.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,14 +67,16 @@ std::vector<CKwStringW> ChildTexts(const pugi::xml_node& item, const std::vector
   return out;
 }
 
+// Items gathered in document order, handed out newest first; items of the same time stamp keep
+// their document order. Sorted once at the end, so a long document costs no more per item.
 struct ItemList {
-  ComPtr<IKwArray> items;
-  std::vector<DWORD> seqs;
-  bool Insert(IKwData* item, DWORD seq) {
-    size_t at = 0;
-    while (at < seqs.size() && seqs[at] >= seq) ++at;
-    if (FAILED(items->InsertData(static_cast<long>(at), item))) return false;
-    seqs.insert(seqs.begin() + static_cast<std::ptrdiff_t>(at), seq);
+  std::vector<std::pair<DWORD, ComPtr<IKwData>>> items;
+  void Insert(IKwData* item, DWORD seq) { items.emplace_back(seq, ComPtr<IKwData>(item)); }
+  bool Build(ComPtr<IKwArray>& list) {
+    if (!Util::Data::CreateKwArray(list.put())) return false;
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [seq, item] : items)
+      if (FAILED(list->AppendData(item.get()))) return false;
     return true;
   }
 };
@@ -98,7 +101,6 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
   pugi::xml_node root;
   if (!Util::FS::LoadXmlByName(path, &doc, &root)) return false;
   ItemList titles, photos;
-  if (!Util::Data::CreateKwArray(titles.items.put()) || !Util::Data::CreateKwArray(photos.items.put())) return false;
   CKwStringW lastTime, maxAge;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
@@ -134,7 +136,7 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
         for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
         const CKwStringW saveName = CampusPhotoSaveName(texts[6]);
         item->SetStr(u"strPhotoSaveName", saveName.GetString());
-        if (!photos.Insert(item.get(), seq)) return false;
+        photos.Insert(item.get(), seq);
         if (prefetch) prefetch(texts[6], saveName);
       } else {
         const bool picture = type == kPictureTitleType;
@@ -144,7 +146,7 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
                                                 u"strPhotoInfo", u"strPhotoInfoTips", u"strPhotoInfoUrl"};
         const std::vector<CKwStringW> texts = ChildTexts(child, names);
         for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
-        if (!titles.Insert(item.get(), seq)) return false;
+        titles.Insert(item.get(), seq);
       }
     }
   }
@@ -154,7 +156,9 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
   if (stamp == 0) stamp = GetRegulatedTime32();
   record->SetDWord(u"@dwMaxValidTime", span);
   record->SetDWord(u"dwUserInfoLastUpdateTime", stamp);
-  record->SetArray(u"KwArrayPhotoInfo", photos.items.get());
-  record->SetArray(u"KwArrayTitleInfo", titles.items.get());
+  ComPtr<IKwArray> photoList, titleList;
+  if (!photos.Build(photoList) || !titles.Build(titleList)) return false;
+  record->SetArray(u"KwArrayPhotoInfo", photoList.get());
+  record->SetArray(u"KwArrayTitleInfo", titleList.get());
   return true;
 }

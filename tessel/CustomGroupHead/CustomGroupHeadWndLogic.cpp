@@ -11,6 +11,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "Include/IGroupBtnReportCenter.h"
@@ -461,14 +462,14 @@ void CCustomGroupHeadWndLogic::ShowRejectBubble(DWORD type) {
 void CCustomGroupHeadWndLogic::OnClickNeedToKnow() {
   OnReportLiteral(kPerfSource, kPerfLineNeedToKnow, u"CCustomGroupHeadWndLogic::OnVuEvent_ClickNeedToKnow",
                   u"7EFF24D8-B249-4892-ACD7-885D5467CB42");
-  Util::URL::OpenUrlInIM(LoadBundleString(u"GoupHead_NeedToKnow_Url"), 5, u"");
+  OpenServerAddress(LoadBundleString(u"GoupHead_NeedToKnow_Url"), 5, u"");
 }
 
 void CCustomGroupHeadWndLogic::OnClickBeAdvGroupLink() {
   OnReportLiteral(kPerfSource, kPerfLineBeAdvGroup, u"CCustomGroupHeadWndLogic::OnVuEvent_ClickBeAdvGroupLink",
                   u"0EE31843-3F0C-4C37-929B-410BFB717E5C");
   if (m_bubble) m_bubble->Show(0);
-  Util::URL::OpenUrlInIM(LoadBundleString(u"GoupHead_BeAdvGroup_Url"), 5, u"");
+  OpenServerAddress(LoadBundleString(u"GoupHead_BeAdvGroup_Url"), 5, u"");
 }
 
 void CCustomGroupHeadWndLogic::OnClickVipHeadMore() {
@@ -477,8 +478,8 @@ void CCustomGroupHeadWndLogic::OnClickVipHeadMore() {
   fmt.PropertyDWord(u"WHERE", 675, u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"MxVip_VipURL"));
   const CKwStringW icon = PathKeySysres() + u"vip\\vip_head.png";
-  Util::URL::OpenUrlWithWnd(url.GetString(), 7, u"", 640, 525, LoadBundleString(u"VipIeWnd_Title"), nullptr, 0,
-                            icon.GetString(), 5, nullptr);
+  OpenServerAddressWithWnd(url, 7, u"", 640, 525, LoadBundleString(u"VipIeWnd_Title"), nullptr, 0, icon.GetString(), 5,
+                           nullptr, AddressCarries::Sign);
 }
 
 void CCustomGroupHeadWndLogic::OnClickCancel() {

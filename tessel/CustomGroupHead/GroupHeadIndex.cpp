@@ -6,6 +6,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/StoredFields.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
@@ -50,10 +51,6 @@ CKwStringW HeadImagePathOfId(const CKwStringW& id) {
   CKwStringW path;
   path.Format(u"%sGroupHead\\%s.bmp", PathKeyGlobalSysMisc().GetString(), name.GetString());
   return path;
-}
-
-bool IsWebUrl(const CKwStringW& url) {
-  return url.Left(7).CompareNoCase(u"http://") == 0 || url.Left(8).CompareNoCase(u"https://") == 0;
 }
 
 // ---- The per-account record ---------------------------------------------------------------
@@ -201,7 +198,7 @@ BOOL CCustomGroupHeadCsLogic::DownloadXml() {
   CGroupHeadRegistry().GetXmlModifyTime(time);
   SYSTEMTIME since{};
   kw::UtcToLocalTime(static_cast<INT64>(time), &since);
-  return m_download.Download(LoadBundleString(u"GoupHead_XmlDownloadUrl"), &since, nullptr, 0);
+  return StartServerDownload(m_download, LoadBundleString(u"GoupHead_XmlDownloadUrl"), &since);
 }
 
 void CCustomGroupHeadCsLogic::OnDownloadComplete(CKwHttpDownload* download, DWORD code) {
@@ -316,7 +313,7 @@ BOOL CCustomGroupHeadCsLogic::DownloadImageStart() {
     kw::ComPtr<IKwData> record;
     m_spQueue->GetData(0, record.put());
     const CKwStringW url = CGroupHeadItem(record.get()).GetUrl();
-    if (IsWebUrl(url) && m_download.Download(url, nullptr, nullptr, 0)) return TRUE;
+    if (StartServerDownload(m_download, url)) return TRUE;
     KW_LOG_FORMAT(u"CCustomGroupHeadCsLogic::DownloadImageStart", kLevel, LogTag::Tessel, u"群图标下载无法开始: %s", url);
     m_spQueue->RemoveAt(0);
   }

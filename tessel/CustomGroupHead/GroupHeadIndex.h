@@ -16,9 +16,6 @@ inline constexpr const char16_t* kHeadIndexFileName = u"index.xml";
 // "GlobalSysMisc:GroupHead\" + the file name of a head id: the id itself when it is 1 to 64 of
 // [A-Za-z0-9_-], otherwise the hex MD5 of the id; ".bmp" after it. Empty for an empty id.
 CKwStringW HeadImagePathOfId(const CKwStringW& id);
-// Whether url is an http or https address.
-bool IsWebUrl(const CKwStringW& url);
-
 class CGroupHeadRegistry {
  public:
   CGroupHeadRegistry();

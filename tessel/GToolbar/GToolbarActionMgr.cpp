@@ -6,6 +6,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "GToolbar/GToolbarText.h"
 #include "kw/basalt/Group.h"
 #include "kw/chatframe/ChatFrameExtTab.h"
@@ -83,12 +84,12 @@ HRESULT CGToolbarActionMgr::DoAction(DWORD dwGroupUin, IKwData* pButton) {
     }
     case 2: {
       const CKwStringW url = Util::Group::URL::GetFormatedURL(dwGroupUin, param);
-      if (!IsWebAddress(url.View())) {
+      if (!IsServerAddressAllowed(url.View())) {
         KW_LOG_FORMAT(u"CGToolbarActionMgr::DoAction", LogLevel::Error, LogTag::GToolbar,
                       u"[EXCEPTION] DoAction id[%s]: the address is not http or https, not opened", id);
         return E_FAIL;
       }
-      Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+      OpenServerAddress(url, 0, u"");
       break;
     }
     case 3: {

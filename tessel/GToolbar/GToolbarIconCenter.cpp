@@ -5,6 +5,7 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
+#include "Frame/ServerAddress.h"
 #include "GToolbar/GToolbarText.h"
 #include "Include/IGToolbarIconEvt.h"
 #include "kw/plinth/FS.h"
@@ -45,6 +46,17 @@ CGToolbarIconCenter::CGToolbarIconCenter() { m_download.SetUIInterface(this); }
 CGToolbarIconCenter::~CGToolbarIconCenter() {
   m_download.CancelDownload();
   m_queue.clear();
+  m_queued.clear();
+}
+
+unsigned long long CGToolbarIconCenter::QueueKey(WORD wBtnId, WORD wMenuId, DWORD dwVerId) {
+  return (static_cast<unsigned long long>(wBtnId) << 48) | (static_cast<unsigned long long>(wMenuId) << 32) | dwVerId;
+}
+
+void CGToolbarIconCenter::PopFront() {
+  const GToolbarIconDownloadInfo& head = *m_queue.front();
+  m_queued.erase(QueueKey(head.wBtnId, head.wMenuId, head.dwVerId));
+  m_queue.pop_front();
 }
 
 CKwStringW CGToolbarIconCenter::GetIconPath(int kind) {
@@ -113,18 +125,17 @@ BOOL CGToolbarIconCenter::CheckIcon(WORD wBtnId, WORD wMenuId, IKwData* pData) {
 BOOL CGToolbarIconCenter::Add2DownloadQueue(WORD wBtnId, WORD wMenuId, DWORD dwVerId, const CKwStringW& url,
                                             IKwData* pData) {
   if (url.IsEmpty() || !pData) return FALSE;
-  if (!IsWebAddress(url.View())) {
+  if (!IsServerAddressAllowed(url.View())) {
     KW_LOG_FORMAT(u"CGToolbarIconCenter::Add2DownloadQueue", LogLevel::Error, LogTag::GToolbar,
                   u"[EXCEPTION] icon url is not http or https, not downloaded.(BtnId[%u] MenuId[%u])",
                   static_cast<UINT>(wBtnId), static_cast<UINT>(wMenuId));
     return FALSE;
   }
-  for (const auto& queued : m_queue) {
-    if (queued->wBtnId == wBtnId && queued->wMenuId == wMenuId && queued->dwVerId == dwVerId) {
-      queued->strUrl = url;
-      queued->pData = pData;
-      return TRUE;
-    }
+  const unsigned long long key = QueueKey(wBtnId, wMenuId, dwVerId);
+  if (const auto queued = m_queued.find(key); queued != m_queued.end()) {
+    queued->second->strUrl = url;
+    queued->second->pData = pData;
+    return TRUE;
   }
   auto item = std::make_unique<GToolbarIconDownloadInfo>();
   item->strUrl = url;
@@ -132,6 +143,7 @@ BOOL CGToolbarIconCenter::Add2DownloadQueue(WORD wBtnId, WORD wMenuId, DWORD dwV
   item->wMenuId = wMenuId;
   item->dwVerId = dwVerId;
   item->pData = pData;
+  m_queued.emplace(key, item.get());
   m_queue.push_back(std::move(item));
   KW_LOG_FORMAT(u"CGToolbarIconCenter::Add2DownloadQueue", LogLevel::Info, LogTag::GToolbar,
                 u"Add to icon download queue.(BtnId[%u] MenuId[%u] VerId[%u] Url[%s])", static_cast<UINT>(wBtnId),
@@ -149,12 +161,12 @@ void CGToolbarIconCenter::CheckDownloadQueue() {
       return;
     }
     const GToolbarIconDownloadInfo& head = *m_queue.front();
-    if (m_download.Download(head.strUrl.GetString(), nullptr, nullptr, 0)) {
+    if (StartServerDownload(m_download, head.strUrl)) {
       KW_LOG_FORMAT(u"CGToolbarIconCenter::CheckDownloadQueue", LogLevel::Info, LogTag::GToolbar,
                     u"\tStart download icon.URL[%s]", head.strUrl);
       return;
     }
-    m_queue.pop_front();
+    PopFront();
     if (m_download.IsRunning()) return;
   }
 }
@@ -197,6 +209,7 @@ void CGToolbarIconCenter::OnDownloadComplete(CKwHttpDownload* pDownload, DWORD d
   if (m_queue.empty()) return;
   // The item leaves the queue before the listeners run, so one that asks for icons again neither
   // restarts this item nor loses its own.
+  m_queued.erase(QueueKey(m_queue.front()->wBtnId, m_queue.front()->wMenuId, m_queue.front()->dwVerId));
   const std::unique_ptr<GToolbarIconDownloadInfo> item = std::move(m_queue.front());
   m_queue.pop_front();
   CKwStringW target;
@@ -216,6 +229,6 @@ void CGToolbarIconCenter::OnError(CKwHttpDownload* pDownload, DWORD dwErrCode) {
   if (!pDownload || m_queue.empty()) return;
   KW_LOG_FORMAT(u"CGToolbarIconCenter::OnError", LogLevel::Error, LogTag::GToolbar,
                 u"[EXCEPTION] Group toolbar icon download failed. errcode=%lu", dwErrCode);
-  m_queue.pop_front();
+  PopFront();
   CheckDownloadQueue();
 }

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/HttpDownload.h"
@@ -61,7 +62,12 @@ class CGToolbarIconCenter : public CKwHttpDownloadSink {
  private:
   // Moves the finished download into place through a checked temporary file; the target on success.
   bool SaveIcon(const GToolbarIconDownloadInfo& item, CKwStringW* target);
+  static unsigned long long QueueKey(WORD wBtnId, WORD wMenuId, DWORD dwVerId);
+  void PopFront();
 
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<GToolbarIconDownloadInfo>> m_queue;
+  // The queued items by button, menu item and version, so a long configuration is not scanned again
+  // for every icon it asks for.
+  std::unordered_map<unsigned long long, GToolbarIconDownloadInfo*> m_queued;
 };

@@ -20,6 +20,3 @@ WORD ButtonIdFromText(std::u16string_view text);
 // A text field of a record; empty when missing.
 CKwStringW RecordText(IKwDataRead* record, LPCWSTR key);
 
-// TRUE for an http or https address with a host: the only addresses taken from configuration that
-// are downloaded or opened.
-BOOL IsWebAddress(std::u16string_view url);

@@ -5,6 +5,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/KwLog.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -413,7 +414,7 @@ void CGroupConfigFrame::OpenGroupClassPage() {
   Util::URL::GetSignFmt(fmt);
   fmt.PropertyDWord(u"GROUPID", m_groupUin, u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"GroupConfig_JumpSetting"));
-  Util::URL::OpenUrlInIM(url.GetString(), 2, u"SetGroupClass_Btn");
+  OpenServerAddress(url, 2, u"SetGroupClass_Btn", AddressCarries::Sign);
 }
 
 void CGroupConfigFrame::OpenGroupLevelPage() {
@@ -423,7 +424,7 @@ void CGroupConfigFrame::OpenGroupLevelPage() {
   fmt.PropertyDWord(u"GUIN", m_groupUin, u"%lu");
   fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(m_groupUin), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_LEVEL_JUMP_URL"));
-  Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  OpenServerAddress(url, 0, u"", AddressCarries::Sign);
 }
 
 HRESULT OpenLearnGroupLevelPage() {
@@ -432,5 +433,5 @@ HRESULT OpenLearnGroupLevelPage() {
   fmt.PropertyDWord(u"UIN", Util::Contact::GetSelfUin(), u"%lu");
   fmt.PropertyStr(u"KEY", Util::Misc::Get32ByteValueAddedSign().GetString());
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"GoupHead_LearnGroupLevel_Url"));
-  return Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  return OpenServerAddress(url, 0, u"", AddressCarries::Sign);
 }

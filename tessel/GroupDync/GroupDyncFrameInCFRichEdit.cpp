@@ -7,6 +7,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Group.h"
@@ -206,7 +207,7 @@ HRESULT CGroupDyncFrameInCFRichEdit::OnTitleClick(IKwData*) {
   // The feed's page is one query value of an address that carries the sign.
   fmt.PropertyStr(u"TARGET", Util::Encode::EncodeUrl(m_url.GetString(), TRUE, TRUE).GetString());
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUPMSG_JUMP_URL"));
-  Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return S_OK;
 }
 

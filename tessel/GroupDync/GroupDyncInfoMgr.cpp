@@ -12,6 +12,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/StoredFields.h"
 #include "GroupDync/GroupDyncInfoReader.h"
 #include "GroupDync/GroupFeedsJsonParser.h"
@@ -279,7 +280,7 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     fmt.PropertyDWord(u"TEXTTS", textRead, u"%lu");
     fmt.PropertyDWord(u"ALBUMTS", albumRead, u"%lu");
     const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_FEEDS_URL"));
-    if (m_download.DownloadToBuffer(url.GetString())) {
+    if (StartServerDownloadToBuffer(m_download, url, AddressCarries::Sign)) {
       KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"Start download File.URL[%s]",
                     MaskSecretsForLog(url));
       return;

@@ -13,6 +13,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
+#include "Frame/ServerAddress.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FmtString.h"
@@ -183,12 +184,6 @@ class JsonRecogniser {
 // percent-encoded, so a server text can neither leave its path segment nor add query parameters
 // to the jump address that carries the user's key.
 CKwStringW PathPiece(const CKwStringW& text) { return Util::Encode::EncodeUrl(text.GetString(), TRUE, TRUE); }
-
-bool IsWebAddress(const CKwStringW& url) {
-  CKwStringW lower(url);
-  lower.MakeLower();
-  return lower.View().starts_with(u"http://") || lower.View().starts_with(u"https://");
-}
 
 // The fields of one record in the order they are written.
 class ItemWriter {
@@ -555,7 +550,7 @@ BOOL CGroupFeedsJsonParser::ParseTextIdPhoto(const Json::Value& data, bool withC
   url += PathPiece(Plain(data, "pd"));
   // A picture address from the server is fetched only over the web.
   CKwStringW snapshot = Plain(data, "surl");
-  if (!IsWebAddress(snapshot)) snapshot.Empty();
+  if (!IsServerAddressAllowed(snapshot.View())) snapshot.Empty();
   ItemWriter w;
   w.Str(u"membname", Decoded(data, "mxn")).Str(u"phototitle", Decoded(data, "t")).Str(u"albumtitle", Decoded(data, "at"));
   w.Str(u"snapshot_url", snapshot);

@@ -8,6 +8,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/ZipListing.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
@@ -214,7 +215,7 @@ int CGroupMiniportalFileCenter::UpdateMiniportalFile() {
   fmt.PropertyDWord(u"VER", MiniportalClientVersion(), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_DOWNLOAD_GROUPMINIPORT_URL"));
   MINIPORT_LOG_INFO(kFunction, u"start download file: %s", MaskSecretsForLog(url));
-  return m_download.Download(url, nullptr, nullptr, 0);
+  return StartServerDownload(m_download, url, nullptr, AddressCarries::Sign);
 }
 
 void CGroupMiniportalFileCenter::OnDownloadComplete(CKwHttpDownload* download, DWORD errorCode) {

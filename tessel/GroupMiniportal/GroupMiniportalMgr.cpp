@@ -7,6 +7,7 @@
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "GroupMiniportal/GroupMiniportalSysDataCodec.h"
 #include "Include/IGroupMiniportalEvt.h"
 #include "kw/basalt/Contact.h"
@@ -70,7 +71,8 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 
 // Only web addresses become anchors; any other scheme the transform marks stays text.
 bool IsWebAddress(std::u16string_view text) {
-  return StartsWithNoCase(text, u"http://") || StartsWithNoCase(text, u"https://") || StartsWithNoCase(text, u"www.");
+  if (StartsWithNoCase(text, u"www.")) return IsServerAddressAllowed(u"http://" + std::u16string(text));
+  return IsServerAddressAllowed(text);
 }
 
 CKwStringW Encoded(std::u16string_view text) {
@@ -177,20 +179,22 @@ BOOL CGroupMiniportalMgr::SetMiniportalCookie(IUnknown* element, const CKwString
     LPCWSTR url;
     LPCWSTR name;
     LPCWSTR value;
+    AddressCarries carries;
   };
-  const Item items[] = {{kCookieUrl, u"ptlang", lang},
-                        {kCookieUrl, u"clientuin", uin},
-                        {pageUrl, u"clientkey", sign},
-                        {kCookieUrl, u"MxVer", version}};
+  const Item items[] = {{kCookieUrl, u"ptlang", lang, AddressCarries::Nothing},
+                        {kCookieUrl, u"clientuin", uin, AddressCarries::Nothing},
+                        {pageUrl, u"clientkey", sign, AddressCarries::Sign},
+                        {kCookieUrl, u"MxVer", version, AddressCarries::Nothing}};
   if (element) {
     ComPtr<IVuIE> browser;
     if (FAILED(element->QueryInterface(IVuIE::iid, browser.put_void())) || !browser) return FALSE;
-    for (const Item& item : items) browser->SetCookie(CKwBSTR(item.url), CKwBSTR(item.name), CKwBSTR(item.value));
+    for (const Item& item : items) SetAddressCookie(browser.get(), item.url, item.name, item.value, item.carries);
     return TRUE;
   }
   try {
     BOOL results[4] = {};
-    for (size_t i = 0; i < 4; ++i) results[i] = InternetSetCookieW(items[i].url, items[i].name, items[i].value);
+    for (size_t i = 0; i < 4; ++i)
+      results[i] = SetAddressCookie(nullptr, items[i].url, items[i].name, items[i].value, items[i].carries);
     if (results[0] && results[1] && results[2] && results[3]) return TRUE;
     MINIPORT_LOG_ERROR(u"CGroupMiniportalMgr::SetMiniportalCookie", u"set cookie failed! r1=%d r2=%d r3=%d r4=%d",
                        results[0], results[1], results[2], results[3]);
@@ -230,7 +234,7 @@ HRESULT CGroupMiniportalMgr::RefreshMiniportalPage(DWORD groupUin, IVuWebBrowser
   if (!GetPageBase(base)) return E_FAIL;
   SetMiniportalCookie(web, base);
   const CKwStringW url = PageUrl(kFunction, base, groupUin);
-  if (FAILED(web->Navigate(CKwBSTR(url), 1))) {
+  if (FAILED(NavigateOwnPage(web, url, 1))) {
     MINIPORT_LOG_ERROR(kFunction, u"load page failed");
     return E_FAIL;
   }
@@ -246,7 +250,7 @@ HRESULT CGroupMiniportalMgr::RefreshMiniportalPageOPIE(DWORD groupUin, IUnknown*
   const CKwStringW url = PageUrl(kFunction, base, groupUin);
   ComPtr<IVuOtherWebBrowser> browser;
   if (FAILED(web->QueryInterface(IVuOtherWebBrowser::iid, browser.put_void())) || !browser ||
-      FAILED(browser->Navigate(CKwBSTR(url), 1))) {
+      FAILED(NavigateOwnPage(browser.get(), url, 1))) {
     MINIPORT_LOG_ERROR(kFunction, u"load page failed");
     return E_FAIL;
   }

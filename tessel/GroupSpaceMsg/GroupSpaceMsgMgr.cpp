@@ -8,6 +8,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "GroupSpaceMsg/GroupSpaceMsgReader.h"
 #include "kw/basalt/AccountCheck.h"
 #include "kw/basalt/Contact.h"
@@ -180,7 +181,7 @@ HRESULT CGroupSpaceMsgMgr::OnRouteData(BSTR pszRouteName, IKwData* pData, IKwDat
     const CKwStringW url = BuildJumpUrl(target, groupUin);
     KW_LOG_FORMAT(u"CGroupSpaceMsgMgr::OnRouteData", LogLevel::Info, LogTag::GroupSpace,
                   u"Click on group space msg link:%s", MaskSecretsForLog(url));
-    Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+    OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   }
   return center->PassOnRouteData(pszRouteName, pData, pState);
 }

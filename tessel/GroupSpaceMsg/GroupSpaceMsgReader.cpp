@@ -7,6 +7,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Include/IGroupSpaceMsgMgr.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
@@ -21,16 +22,6 @@ constexpr DWORD kShowTypeSpaceMsg = 534;
 constexpr int kMaxIconNameLength = 64;
 
 #define READER_LOG(function, ...) KW_LOG_FORMAT(u"CGroupSpaceMsgReader::" function, LogLevel::Info, LogTag::GroupSpace, __VA_ARGS__)
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 CKwStringW Lower(std::u16string_view text) {
   std::u16string out(text);
@@ -112,10 +103,7 @@ BOOL CGroupSpaceMsgReader::GetReadyState(BOOL* pbReady) const {
 }
 
 CKwStringW CGroupSpaceMsgReader::NormalizeSourceUrl(const CKwStringW& url) {
-  const std::u16string_view text = url.View();
-  if (StartsWithNoCase(text, u"http://") || StartsWithNoCase(text, u"https://")) return url;
-  if (text.find(u"://") != std::u16string_view::npos) return CKwStringW();
-  return CKwStringW(u"http://") + url;
+  return WebAddressWithDefaultScheme(url.View());
 }
 
 CKwStringW CGroupSpaceMsgReader::PictureExtension(DWORD format, const CKwStringW& contentType) {
@@ -175,7 +163,7 @@ void CGroupSpaceMsgReader::CheckDownloadQueue() {
   while (!m_queue.empty()) {
     m_bReady = FALSE;
     ImageDownloadItem* front = m_queue.front().get();
-    if (front && m_download.Download(front->strUrl.GetString(), nullptr, nullptr, 0)) {
+    if (front && StartServerDownload(m_download, front->strUrl)) {
       READER_LOG(u"CheckDownloadQueue", u"\tStart download image.(file name:%s; src url:%s; is icon:%d)",
                  front->strFileName, front->strUrl, static_cast<int>(front->bIcon));
       return;

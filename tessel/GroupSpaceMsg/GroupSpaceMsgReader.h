@@ -46,8 +46,8 @@ class CGroupSpaceMsgReader : public CKwHttpDownloadSink {
   IKwMsgPack* GetMsgPack() const { return m_pMsgPack.get(); }
   DWORD GetSenderUin() const { return m_dwSenderUin; }
 
-  // The source as it is fetched: texts that begin with http:// or https:// (any case) stay, a text
-  // with no scheme gets "http://" in front; empty for any other scheme.
+  // The source as it is fetched: a web address stays, a text with no scheme at all gets "http://"
+  // in front; empty for any other scheme ("mailto:", "file:") or an address the rule refuses.
   static CKwStringW NormalizeSourceUrl(const CKwStringW& url);
   // The extension of a downloaded picture: by the kit's format number, else by the Content-Type
   // of the reply from a table of image types, else "dat".

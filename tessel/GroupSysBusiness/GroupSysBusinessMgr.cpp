@@ -9,6 +9,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "GroupSysBusiness/GroupOperationMsgCodec.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -36,37 +37,6 @@ constexpr LPCWSTR kReportDisposeSystemMsg = u"0911CCE8-C68C-4D79-8328-8B3008FE4F
 constexpr LPCWSTR kPerfSource = u"App/Tessel/GroupSysBusiness/GroupSysBusinessMgr";
 constexpr int kPerfLineDisposeReport = 298;
 
-// The hosts of the bundle's own URL templates: the only hosts a pushed link may carry the client
-// key to.
-constexpr std::u16string_view kOwnHosts[] = {u"qun.tessel.invalid"};
-
-// The lower-case host of an http or https URL; empty for any other URL.
-std::u16string HostOf(std::u16string_view url) {
-  std::u16string lower(url);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  std::u16string_view rest(lower);
-  if (rest.starts_with(u"http://"))
-    rest.remove_prefix(7);
-  else if (rest.starts_with(u"https://"))
-    rest.remove_prefix(8);
-  else
-    return {};
-  rest = rest.substr(0, rest.find_first_of(u"/?#\\"));
-  if (const size_t at = rest.rfind(u'@'); at != std::u16string_view::npos) rest.remove_prefix(at + 1);
-  rest = rest.substr(0, rest.find(u':'));
-  return std::u16string(rest);
-}
-
-bool IsWebUrl(std::u16string_view url) { return !HostOf(url).empty(); }
-
-bool IsOwnHost(std::u16string_view url) {
-  const std::u16string host = HostOf(url);
-  for (std::u16string_view own : kOwnHosts)
-    if (host == own) return true;
-  return false;
-}
-
 // The link of a bar item with its placeholders filled in. The client key goes only to our own
 // hosts: the template comes from the push, so anyone who can shape a push could otherwise collect it.
 CKwStringW FillUrl(LPCWSTR templ, DWORD groupUin) {
@@ -75,7 +45,7 @@ CKwStringW FillUrl(LPCWSTR templ, DWORD groupUin) {
   uinItem.Format(u"clientuin=%lu", Util::Contact::GetSelfUin());
   url.Replace(u"$clientuin=$", uinItem.GetString());
   CKwStringW keyItem;
-  if (IsOwnHost(url.View())) {
+  if (IsOwnServerAddress(url.View())) {
     CFmtString fmt;
     Util::URL::GetKeyFmt(fmt);
     keyItem = fmt.DoFormat(u"clientkey=$KEY$");
@@ -198,7 +168,7 @@ void CKwGroupSysBusinessMgr::WriteGroupBar(DWORD groupUin, IKwData* content) {
     // The address comes from the push: anything but a web page stays plain text.
     const std::u16string urlTemplate = Util::Data::GetKwDataStr(item.get(), u"strTxt1Url");
     const CKwStringW url = FillUrl(urlTemplate.c_str(), groupUin);
-    if (!IsWebUrl(url.View())) continue;
+    if (!IsServerAddressAllowed(url.View())) continue;
     links->AppendStr(itemText.GetString());
     urls->AppendStr(url.GetString());
   }

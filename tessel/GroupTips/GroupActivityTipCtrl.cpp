@@ -7,6 +7,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -105,7 +106,8 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   const CKwStringW pictureUrl = Str(item.get(), u"activityPicUrl");
   CKwStringW path;
   // A feed names any address: only web pictures are fetched.
-  if (IsTipWebUrl(pictureUrl.View())) path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+  if (IsServerAddressAllowed(pictureUrl.View()))
+    path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
   KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
                 u"Group Activity PicUrl[%s] FilePath[%s]", pictureUrl, path);
   if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\ActivityDefault.gif";
@@ -141,7 +143,7 @@ void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {
   format += u"(%s)";
   KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format.GetString(), MaskSecretsForLog(m_jumpUrl));
   // Before a bind that showed an activity there is nothing to open.
-  if (!m_jumpUrl.IsEmpty()) Util::URL::OpenUrlInIM(m_jumpUrl.GetString(), 0, u"");
+  if (!m_jumpUrl.IsEmpty()) OpenServerAddress(m_jumpUrl, 0, u"", AddressCarries::Sign);
 }
 
 HRESULT CGroupActivityTipCtrl::OnClickTitle(IKwData*) {

@@ -7,6 +7,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -108,7 +109,7 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
     const CKwStringW snapshot = Str(item.get(), u"snapshot_url");
     CKwStringW path;
     // A feed names any address: only web pictures are fetched.
-    if (IsTipWebUrl(snapshot.View())) {
+    if (IsServerAddressAllowed(snapshot.View())) {
       ComPtr<IKwData> context;
       if (Util::Data::CreateKwData(context.put()) && context) context->SetDWord(u"dwGroupUin", dwGroupUin);
       path = m_snapshots.GetFile(snapshot.GetString(), TRUE, TRUE, m_downloadSink.GetInterface(), context.get());
@@ -166,7 +167,7 @@ HRESULT CGroupAlbumTipCtrl::OnClickImage(DWORD, IUnknown* element, IKwData*) {
   const CKwStringW url = Str(click.get(), u"url");
   KW_LOG_FORMAT(u"CGroupAlbumTipCtrl::OnClickImage", LogLevel::Info, LogTag::GroupTips,
                 u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSecretsForLog(url));
-  if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  if (!url.IsEmpty()) OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return S_OK;
 }
 

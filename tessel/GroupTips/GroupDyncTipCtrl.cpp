@@ -7,6 +7,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -234,7 +235,7 @@ void CGroupDyncTipCtrl::OpenRowLink(int row) {
                                                       u"CGroupDyncTipCtrl::OnClickTitle3Url(%s)"};
   const CKwStringW& url = m_rowLinks[row];
   KW_LOG_FORMAT(kFunctions[row], LogLevel::Info, LogTag::GroupTips, kFormats[row], MaskSecretsForLog(url));
-  if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  if (!url.IsEmpty()) OpenServerAddress(url, 0, u"", AddressCarries::Sign);
 }
 
 HRESULT CGroupDyncTipCtrl::OnClickTitle1Url(IKwData*) {

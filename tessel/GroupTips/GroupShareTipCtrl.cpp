@@ -6,6 +6,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -121,7 +122,8 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
     const CKwStringW iconUrl = Str(item.get(), u"fileIconUrl");
     CKwStringW path;
     // A feed names any address: only web icons are fetched.
-    if (IsTipWebUrl(iconUrl.View())) path = m_icons.GetFile(iconUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
+    if (IsServerAddressAllowed(iconUrl.View()))
+      path = m_icons.GetFile(iconUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
     KW_LOG_FORMAT(u"CGroupShareTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
                   u"Group File Share Icon Url[%s] FilePath[%s]", iconUrl, path);
     if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\DefaultShareFileTypeIcon.png";
@@ -169,6 +171,6 @@ HRESULT CGroupShareTipCtrl::OnClickFileUrl(IKwData*) {
   const CKwStringW url = BuildJumpFromTipsUrl(m_dwGroupUin, CKwStringW(u"share"));
   KW_LOG_FORMAT(u"CGroupShareTipCtrl::OnClickFileUrl", LogLevel::Info, LogTag::GroupTips,
                 u"CGroupShareTipCtrl::OnClickFileUrl(%s)", MaskSecretsForLog(url));
-  if (!url.IsEmpty()) Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  if (!url.IsEmpty()) OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Contact.h"
@@ -188,7 +189,7 @@ HRESULT CGroupTipBasicPageLogic::OnClickClass(IKwData*) {
   fmt.PropertyDWord(u"GUIN", m_dwGroupUin);
   fmt.PropertyDWord(u"CLASS", Util::Group::CBasicInfo(m_dwGroupUin).GetClassValue());
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"GoupClass_Url"));
-  Util::URL::OpenUrlInIM(url.GetString(), kClassUrlLevel, u"");
+  OpenServerAddress(url, kClassUrlLevel, u"", AddressCarries::Sign);
   return S_OK;
 }
 
@@ -199,6 +200,6 @@ HRESULT CGroupTipBasicPageLogic::OnClickLevel(DWORD, IUnknown*, IKwData*) {
   fmt.PropertyDWord(u"GUIN", m_dwGroupUin);
   fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(m_dwGroupUin));
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_LEVEL_JUMP_URL"));
-  Util::URL::OpenUrlInIM(url.GetString(), kLevelUrlLevel, u"");
+  OpenServerAddress(url, kLevelUrlLevel, u"", AddressCarries::Sign);
   return S_OK;
 }

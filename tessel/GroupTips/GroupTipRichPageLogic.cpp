@@ -3,6 +3,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "kw/rbutil/SignAndUrl.h"
@@ -172,5 +173,5 @@ HRESULT CGroupTipRichPageLogic::OnClickLink(IKwData*) {
 void CGroupTipRichPageLogic::OpenJumpUrl(const CKwStringW& target) {
   if (target.IsEmpty()) return;
   const CKwStringW url = BuildJumpFromTipsUrl(m_dwGroupUin, target);
-  Util::URL::OpenUrlInIM(url.GetString(), kJumpUrlLevel, u"");
+  OpenServerAddress(url, kJumpUrlLevel, u"", AddressCarries::Sign);
 }

@@ -17,16 +17,3 @@ CKwStringW BuildJumpFromTipsUrl(DWORD groupUin, const CKwStringW& target) {
   fmt.PropertyStr(u"TARGET", Util::Encode::EncodeUrl(target.GetString(), TRUE, TRUE).GetString());
   return fmt.DoFormat(LoadBundleString(u"IDS_GROUP_JUMP_FROM_TIPS"));
 }
-
-bool IsTipWebUrl(std::u16string_view url) {
-  auto startsWith = [&](std::u16string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      char16_t c = url[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return startsWith(u"http://") || startsWith(u"https://");
-}

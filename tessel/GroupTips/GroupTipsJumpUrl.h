@@ -7,6 +7,3 @@
 // TARGET comes from a feed, so it goes in encoded as one query value: it cannot add or replace a
 // parameter of an address that carries the sign.
 CKwStringW BuildJumpFromTipsUrl(DWORD groupUin, const CKwStringW& target);
-
-// Only web addresses taken from a feed are fetched or opened.
-bool IsTipWebUrl(std::u16string_view url);

@@ -6,6 +6,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Include/GroupNodeExt.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -154,7 +155,7 @@ HRESULT CGroupNodeExt::OnGroupNodeUpdateFlagEvent(REFGUID item, DWORD eventType,
     fmt.PropertyDWord(u"GUIN", groupUin);
     fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(groupUin));
     const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_LEVEL_JUMP_URL"));
-    Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+    OpenServerAddress(url, 0, u"", AddressCarries::Sign);
     return S_OK;
   }
   return S_OK;

@@ -5,6 +5,7 @@
 
 #include "Frame/KwLog.h"
 #include "Frame/LogMask.h"
+#include "Frame/ServerAddress.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Image.h"
@@ -119,7 +120,7 @@ void CDownloadFileCenter::CheckDownloadQueue() {
       return;
     }
     const CKwStringW url = m_queue.front()->url;
-    if (m_download.Download(url, nullptr, nullptr, 0)) {
+    if (StartServerDownload(m_download, url)) {
       KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
                     u"Start download File.URL[%s]", MaskSecretsForLog(url));
       return;

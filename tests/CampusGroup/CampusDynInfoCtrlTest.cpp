@@ -23,6 +23,7 @@
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuHost.h"
 #include "support/ServiceFakes.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -276,6 +277,23 @@ TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
   for (const auto& entry : kw::Logs().Entries()) EXPECT_EQ(entry.text.View().find(u"SIGN32"), std::u16string::npos);
   // No cancelled link moved the element; only the last address that went on did.
   EXPECT_EQ(Shown(element.get()), "\"file:///page.html#top\"");
+}
+
+// Only what the address rule takes leaves the page for the client's browser.
+TEST_F(CampusDynInfoCtrlTest, LinksFollowTheAddressRule) {
+  WritePage("<html>v1</html>");
+  auto element = MakeElement();
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    const size_t before = kw::OpenedUrls().size();
+    const auto click = kw::vu::ClickWebLink(Web(element.get()).get(), c.address, false);
+    const auto opened = kw::OpenedUrls();
+    ASSERT_EQ(opened.size(), before + (c.web ? 1 : 0));
+    if (c.web) {
+      EXPECT_TRUE(click.cancelled);
+      EXPECT_EQ(opened.back().url, c.address);
+    }
+  }
 }
 
 TEST_F(CampusDynInfoCtrlTest, BeforeAPageIsShownNoLinkIsTaken) {

@@ -28,6 +28,7 @@
 #include "kw/vu/VuHost.h"
 #include "support/ServiceFakes.h"
 #include "support/ReportRecorder.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -358,6 +359,23 @@ TEST_F(CampusGroupUserTipCtrlTest, ClicksOpenWebAddressesWithTheSignOnlyForOurHo
     EXPECT_EQ(first->ids, reports);
     // The sign never reaches the journal in the clear.
     for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find(sign), std::string::npos) << line;
+  }
+}
+
+TEST_F(CampusGroupUserTipCtrlTest, StoredLinksFollowTheAddressRule) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    mgr->Give(kGroup, kMember, {{11, u"Album", c.address}, {3, u"Edited", c.address}}, {{true, u"a", c.address}});
+    ctrl = NewSection();
+    const std::vector<std::string> opened =
+        c.web ? std::vector<std::string>{Utf8(c.address) + " level 2"} : std::vector<std::string>{};
+    EXPECT_EQ(kw::vu::RaiseEvent(At(u"TitleStatic", 2).get(), 1), 1);
+    EXPECT_EQ(Opened(), opened);
+    const size_t before = kw::OpenedUrls().size();
+    EXPECT_EQ(kw::vu::RaiseEvent(PhotoAt(1, 0).get(), 0x1003), 1);
+    EXPECT_EQ(Opened(before), opened);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "kw/plinth/TimeLocale.h"
 #include "kw/services/HttpP2PDownloader.h"
 #include "kw/services/UserStores.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -379,6 +380,19 @@ TEST_F(CampusMemberDownloads, AlbumAddressesOtherThanWebAreNotFetched) {
   StorePhoto(u"HTTPS://photo.test/a.jpg", u"00000000000000000000000000000000");
   EXPECT_EQ(Album(0, TRUE), S_OK);
   EXPECT_EQ(kw::P2PTasks().size(), 1u);
+}
+
+TEST_F(CampusMemberDownloads, AlbumAddressesFollowTheAddressRule) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    StorePhoto(c.address, u"00000000000000000000000000000000");
+    EXPECT_EQ(Album(0, TRUE), S_OK);
+    const auto tasks = kw::P2PTasks();
+    ASSERT_EQ(tasks.size(), c.web ? 1u : 0u);
+    if (!c.web) continue;
+    EXPECT_EQ(tasks[0].url, c.address);
+    ASSERT_TRUE(kw::CompleteP2PTask(0, 1, "", {}));
+  }
 }
 
 TEST_F(CampusMemberDownloads, ReadingADocumentPrefetchesMissingPhotos) {

@@ -27,6 +27,7 @@
 #include "kw/vu/UtilVu.h"
 #include "support/FakeManagementServices.h"
 #include "support/ReportRecorder.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -265,6 +266,24 @@ TEST_F(ProfileTest, ExtensionItemsFillTheSignIconOnlyForTypeDefault) {
     // Without data a click does nothing.
     EXPECT_EQ(ClickSign(), 1);
     EXPECT_EQ(Opened().size(), c.filled ? 1u : 0u);
+  }
+}
+
+// An extension gives any text as its page: only what the address rule takes is opened and counted.
+TEST_F(ProfileTest, ASignIconOpensOnlyWebAddresses) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto ext = kw::MakeObject<RecordingReportExt>();
+    kw::GetHostCore()->RegisterSink(IKwDataReportExt::iid, GUID_NULL, nullptr, ext.get());
+    Make(kGroup);
+    ASSERT_EQ(logic->InitProfile(root.get()), S_OK);
+    ExtItem(SignItem(u"default", c.address).get());
+    EXPECT_EQ(ClickSign(), 1);
+    EXPECT_EQ(Opened(), c.web ? std::vector<std::string>{Util::Convert::WSToUtf8(c.address) + " level 7 target \"\""}
+                              : std::vector<std::string>{});
+    EXPECT_EQ(ext->ids.size(), c.web ? 1u : 0u);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "kw/vu/VuWindow.h"
 #include "support/FakeCampusServices.h"
 #include "support/FakeGroupSpaceServices.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -388,10 +389,28 @@ TEST_F(SideBarTest, StatusNewsAndCookiesReachThePage) {
   // The sign key only for the loaded page's own file, masked.
   EXPECT_EQ(kw::JournalLines("web.cookie"),
             (std::vector<std::string>{"file:/// ptlang=2052", "file:/// clientuin=10001",
-                                      "file:///home/page/index.html clientkey=***", "file:/// MxVer=205"}));
+                                      Util::Convert::WSToUtf8(fakes::FakeHomePage()) + " clientkey=***",
+                                      "file:/// MxVer=205"}));
   const auto cookies = kw::vu::Cookies();
   ASSERT_EQ(cookies.size(), 4u);
   EXPECT_EQ(cookies[2].value, u"S1GN0123456789abcdef0123456789ab");
+}
+
+// The sign cookie goes to the home page's own file only, never to an address the element shows instead.
+TEST_F(SideBarTest, TheSignCookieGoesToNoOtherPage) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    mgr->pageShown = c.address;
+    Make(kGroup);
+    LoadPage();
+    kw::JournalClear();
+    for (auto& sink : kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL))
+      sink->OnSignatureChange(0, 0, nullptr, 0);
+    EXPECT_EQ(kw::JournalLines("web.cookie"),
+              (std::vector<std::string>{"file:/// ptlang=2052", "file:/// clientuin=10001", "file:/// MxVer=205"}));
+  }
 }
 
 TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {

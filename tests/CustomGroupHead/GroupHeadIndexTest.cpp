@@ -23,6 +23,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/services/KwUserStorage.h"
 #include "kw/services/UserStores.h"
+#include "support/HostileAddresses.h"
 #include "support/KillBurst.h"
 
 namespace {
@@ -300,6 +301,36 @@ TEST_F(GroupHeadIndexTest, HashesMatchWithoutRegardToCase) {
   logic.Start(notices.get());
   EXPECT_FALSE(Logged(u"本地群图标索引文件Hash校验失败"));
   EXPECT_EQ(net->Requests().back().request.ifModifiedSince, 1796119200);
+}
+
+// The download object takes any address: the index's own rule keeps a head's location to the web.
+TEST_F(GroupHeadIndexTest, HeadLocationsFollowTheAddressRule) {
+  auto escaped = [](const std::u16string& text) {
+    std::string out;
+    for (char c : Util::Convert::WSToUtf8(text)) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '"') out += "&quot;";
+      else out += c;
+    }
+    return out;
+  };
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    Head head = Listed("h");
+    head.location = escaped(c.address);
+    CCustomGroupHeadCsLogic logic;
+    logic.Start(notices.get());
+    const size_t before = net->Requests().size();
+    ASSERT_TRUE(net->Respond(Answer::Ok(Xml({{"clubhead", {head}}}))));
+    Run();
+    ASSERT_EQ(net->Requests().size(), before + (c.web ? 1 : 0));
+    if (!c.web) continue;
+    EXPECT_EQ(net->Requests().back().request.url, Util::Convert::WSToUtf8(c.address));
+    ASSERT_TRUE(net->Respond(Answer::Status(404)));
+    Run();
+  }
 }
 
 TEST_F(GroupHeadIndexTest, RefusedHeadsDoNotStopTheOthers) {

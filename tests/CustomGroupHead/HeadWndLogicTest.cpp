@@ -33,6 +33,8 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuTabKinds.h"
 #include "kw/vu/VuWindows.h"
+#include "kw/plinth/StringBundle.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -306,6 +308,30 @@ TEST_F(HeadWndLogicTest, OkDecisionTable) {
       EXPECT_EQ(kw::vu::GetProperty(learn.get(), "hidden").value_or("0"), row.learnHidden ? "1" : "0");
       EXPECT_EQ(kw::vu::GetProperty(adv.get(), "hidden").value_or("0"), "0");
     }
+  }
+}
+
+// The pages come from the bundle; whatever a bundle holds, only what the address rule takes opens.
+TEST_F(HeadWndLogicTest, BubbleLinksOpenOnlyWebAddresses) {
+  GroupSpec spec;
+  spec.canUseServerHeads = false;
+  Install(spec);
+  PutFile(u"UserDataImage:pick.bmp");
+  ASSERT_EQ(Show(), S_OK);
+  wnd->OnHeadClicked(Record("{cUseCustomFace:1, strImageFilePath:\"UserDataImage:pick.bmp\", dwHeadType:1}").get());
+  kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
+  auto adv = Named(u"BeAdvGroup");
+  ASSERT_TRUE(adv);
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::SetBundleString(u"platform:GoupHead_BeAdvGroup_Url", c.address);
+    kw::SetBundleString(u"platform:GoupHead_NeedToKnow_Url", c.address);
+    const size_t before = kw::OpenedUrls().size();
+    kw::vu::RaiseEvent(adv.get(), 1);
+    kw::vu::RaiseEvent(Named(u"richPrompt").get(), 101);
+    const auto urls = kw::OpenedUrls();
+    ASSERT_EQ(urls.size(), before + (c.web ? 2 : 0));
+    if (c.web) EXPECT_EQ(urls.back().url, c.address);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuElementExt.h"
 #include "kw/vu/VuHost.h"
+#include "support/HostileAddresses.h"
 
 namespace gtb {
 namespace {
@@ -133,6 +134,20 @@ TEST_F(ActionMgrTest, DoActionCountsThenRunsTheCommand) {
   }
   EXPECT_EQ(E_INVALIDARG, mgr->DoAction(0, kw::ParseKwData("{param:\"p\"}").value.get()));
   EXPECT_EQ(E_INVALIDARG, mgr->DoAction(kGroup, nullptr));
+}
+
+TEST_F(ActionMgrTest, TheUrlCommandOpensOnlyWebAddresses) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::ResetPlatform();
+    SetUp();
+    ComPtr<IKwData> record;
+    ASSERT_TRUE(Util::Data::CreateKwData(record.put()));
+    record->SetStr(u"cmd", u"2");
+    record->SetStr(u"param", c.address.c_str());
+    EXPECT_EQ(mgr->DoAction(kGroup, record.get()), c.web ? S_OK : E_FAIL);
+    EXPECT_EQ(Opened(), c.web ? std::vector<std::string>{Utf8(c.address) + " 0"} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(ActionMgrTest, ATabIsRegisteredOnceAndServesItsLastRecord) {

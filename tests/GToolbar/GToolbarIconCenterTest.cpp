@@ -2,6 +2,7 @@
 #include "GToolbar/GToolbarInfoMgr.h"
 #include "GToolbarTestSupport.h"
 #include "Include/IGToolbarIconEvt.h"
+#include "support/HostileAddresses.h"
 
 namespace gtb {
 namespace {
@@ -119,6 +120,21 @@ TEST_F(IconCenterTest, DownloadsByOutcome) {
   }
 }
 
+// The download object takes any address, so the center's own check is what keeps a local file out.
+TEST_F(IconCenterTest, OnlyWebIconAddressesAreFetched) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::ResetPlatform();
+    SetUp();
+    ComPtr<IKwData> record = Record("{iconver:\"2\"}");
+    record->SetStr(u"icon", c.address.c_str());
+    center->CheckIcon(3, 0, record.get());
+    ASSERT_EQ(net->Requests().size(), c.web ? 1u : 0u);
+    if (c.web) EXPECT_EQ(net->Requests()[0].request.url, Utf8(c.address));
+    EXPECT_EQ(center->GetQueueLength(), c.web ? 1u : 0u);
+  }
+}
+
 TEST_F(IconCenterTest, ABrokenDownloadKeepsTheGoodIcon) {
   WriteDownloaded("b3m0_2.png", OnePixelPng());
   net->Route("http://h/b3.png", Answer::Ok("not an image"));
@@ -148,6 +164,36 @@ TEST_F(IconCenterTest, DownloadsRunOneAfterAnotherAndOncePerIcon) {
   // A menu item's icon is announced with its button's id.
   EXPECT_EQ((std::vector<WORD>{3, 3}), listener->ids);
   EXPECT_EQ("GlobalSysMisc:\\GTB_Icons\\2052\\b3m7_4.png", Text(item.get(), u"iconFile"));
+}
+
+// An icon whose download ended, whichever way, has left the queue: asked for again, it is queued
+// and fetched again.
+TEST_F(IconCenterTest, AnIconThatLeftTheQueueIsQueuedAgain) {
+  struct Row {
+    const char* name;
+    std::optional<Answer> answer;  // nullopt: the start is refused
+  };
+  const Row rows[] = {{"not a png", Answer::Ok("<html>")},
+                      {"404", Answer::Status(404)},
+                      {"no connection", Answer::Error()},
+                      {"refused start", std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::ResetPlatform();
+    SetUp();
+    if (row.answer) net->Route("http://h/b3.png", *row.answer);
+    else net->RefuseNextStarts();
+    ComPtr<IKwData> record = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
+    ASSERT_TRUE(center->Add2DownloadQueue(3, 0, 2, CKwStringW(u"http://h/b3.png"), record.get()));
+    Run();
+    EXPECT_EQ(0u, center->GetQueueLength());
+    net->Route("http://h/b3.png", Answer::Ok(OnePixelPng()));
+    ASSERT_TRUE(center->Add2DownloadQueue(3, 0, 2, CKwStringW(u"http://h/b3.png"), record.get()));
+    Run();
+    EXPECT_EQ(0u, center->GetQueueLength());
+    EXPECT_EQ(OnePixelPng(), FileAt(u"GlobalSysMisc:\\GTB_Icons\\2052\\b3m0_2.png"));
+    EXPECT_EQ(std::vector<WORD>{3}, listener->ids);
+  }
 }
 
 TEST_F(IconCenterTest, TheConfigurationChecksIconsWhenAsked) {

@@ -11,6 +11,7 @@
 #include "kw/chatframe/SubCtrls.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuIE.h"
+#include "support/HostileAddresses.h"
 
 namespace gtb {
 namespace {
@@ -175,6 +176,23 @@ TEST_F(ToolbarCtrlLogicTest, SideBarTabsKeepOneWebElementEach) {
   EXPECT_EQ(action->OnSetGroupSidebarEnable(kGroup, kTab, FALSE), S_OK);
   EXPECT_EQ(action->OnGetGroupSidebarEnable(kGroup, kTab, &enabled), S_OK);
   EXPECT_FALSE(enabled);
+}
+
+// The tab's address comes from the server configuration: only a web page is navigated.
+TEST_F(ToolbarCtrlLogicTest, ATabNavigatesOnlyToAWebAddress) {
+  Make();
+  auto action = Action();
+  ASSERT_TRUE(action);
+  ASSERT_EQ(action->OnSetGroupSidebarEnable(kGroup, kTab, TRUE), S_OK);
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::JournalClear();
+    ComPtr<IUnknown> control;
+    EXPECT_EQ(action->OnGetGroupSidebarCtrl(kGroup, kTab, nullptr, CKwBSTR(c.address.c_str()), 0, control.put()), S_OK);
+    EXPECT_TRUE(control);
+    EXPECT_EQ(kw::JournalLines("web.navigate"),
+              c.web ? std::vector<std::string>{Util::Convert::WSToUtf8(c.address)} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(ToolbarCtrlLogicTest, SideBarWidthSetsSizeAndMinWidthOnlyWhenGiven) {

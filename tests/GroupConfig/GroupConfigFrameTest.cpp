@@ -32,6 +32,8 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuWindows.h"
 #include "support/ReportRecorder.h"
+#include "kw/plinth/StringBundle.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -672,6 +674,24 @@ TEST_F(GroupConfigTest, TheLevelLinksOpenSignedPagesWithTheKeyMasked) {
   EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls()[0].url),
             "https://qun.tessel.invalid/level?uin=10001&guin=5001&gcode=100001&key=S1GN0123456789abcdef0123456789ab");
   for (const auto& line : kw::JournalLines("url.open")) EXPECT_EQ(line.find("S1GN"), std::string::npos) << line;
+}
+
+// The signed pages come from the bundle; whatever it holds, only what the address rule takes opens.
+TEST_F(GroupConfigTest, TheSignedPagesOpenOnlyWebAddresses) {
+  ASSERT_EQ(Show(kGroup, 1), S_OK);
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    kw::SetBundleString(u"platform:IDS_GROUP_LEVEL_JUMP_URL", c.address);
+    kw::SetBundleString(u"platform:GroupConfig_JumpSetting", c.address);
+    const size_t before = kw::OpenedUrls().size();
+    EXPECT_EQ(Raise(u"imgLevel", kClick), 1);
+    EXPECT_EQ(Raise(u"stSetClass", kClick), 1);
+    const auto opened = kw::OpenedUrls();
+    // An address with user information names another host: it never takes the sign.
+    const bool signs = c.web && c.address.find(u'@') == std::u16string::npos;
+    ASSERT_EQ(opened.size(), before + (signs ? 2 : 0));
+    if (signs) EXPECT_EQ(opened.back().url, c.address);
+  }
 }
 
 TEST_F(GroupConfigTest, TheClassLinkOpensTheSignedClassPageOrTheCampusPage) {

@@ -17,6 +17,7 @@
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -282,6 +283,16 @@ TEST_F(GroupFeedsJsonParserTest, MemberUinDecidesWhetherAFrameIsKept) {
     // A vote keeps its record whatever the member.
     const std::string vote = OneFrame(R"({"t":"cv","d":{"vid":1)" + member + "}}");
     EXPECT_NE(vote.find("uin:" + std::string(r.kept ? r.kept : "0")), std::string::npos) << vote;
+  }
+}
+
+// A snapshot address from the server is kept only when the tip may fetch it.
+TEST_F(GroupFeedsJsonParserTest, SnapshotAddressesFollowTheAddressRule) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    const std::string address = Util::Convert::WSToUtf8(c.address);
+    const std::string record = OneFrame(R"({"t":"upn","d":{"surl":")" + address + R"(","u":1}})");
+    EXPECT_NE(record.find("snapshot_url:\"" + (c.web ? address : std::string()) + "\""), std::string::npos) << record;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/services/DataRouteCenter.h"
 #include "support/ServiceFakes.h"
+#include "support/HostileAddresses.h"
 
 namespace spacemsg {
 namespace {
@@ -254,6 +255,36 @@ TEST_F(GroupSpaceMsgMgrTest, IconNamesAndSourcesNeverLeaveTheImageFolder) {
   }
   EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:evil"));
   EXPECT_FALSE(FS::IsFileExist(u"UserDataRoot:evil"));
+}
+
+// A picture source with no scheme at all gets "http://"; any other scheme is refused, never prefixed.
+TEST_F(GroupSpaceMsgMgrTest, PictureSourcesFollowTheAddressRule) {
+  auto escaped = [](const std::u16string& text) {
+    std::string out;
+    for (char c : Util::Convert::WSToUtf8(text)) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '"') out += "&quot;";
+      else out += c;
+    }
+    return out;
+  };
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CGroupSpaceMsgReader::NormalizeSourceUrl(CKwStringW(c.address.c_str())), CKwStringW(c.picture.c_str()));
+    const size_t before = net->Requests().size();
+    const std::string xml = R"(<d><n t="h" u="10001" i="hd.png" s=")" + escaped(c.address) + R"("/></d>)";
+    ASSERT_EQ(mgr->ShowMsg(Bytes(xml).get(), kGroup), S_OK);
+    if (c.picture.empty()) {
+      EXPECT_EQ(net->Requests().size(), before);
+      continue;
+    }
+    ASSERT_EQ(net->Requests().size(), before + 1);
+    EXPECT_EQ(net->Requests().back().request.url, Util::Convert::WSToUtf8(c.picture));
+    ASSERT_TRUE(net->Respond(Answer::Status(404)));
+    RunLoop();
+  }
 }
 
 TEST_F(GroupSpaceMsgMgrTest, CachedIconIsShownWithoutDownload) {

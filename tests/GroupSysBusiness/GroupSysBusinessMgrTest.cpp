@@ -15,6 +15,7 @@
 #include "kw/trellis/ChatFrames.h"
 #include "kw/trellis/ChatTips.h"
 #include "support/ReportRecorder.h"
+#include "support/HostileAddresses.h"
 
 namespace sysbiz {
 namespace {
@@ -105,6 +106,29 @@ TEST_F(GroupSysBusinessMgrTest, PushShowsBarInOpenGroupWindow) {
   EXPECT_EQ(StoredBarId(mgr, kGroup), tips[0].id);
   for (const std::string& line : kw::JournalLines())
     EXPECT_EQ(line.find("CK-0123456789"), std::string::npos) << "the client key is masked: " << line;
+}
+
+// A pushed link that the address rule refuses stays plain text; the bar keeps its other items.
+TEST_F(GroupSysBusinessMgrTest, PushedLinksFollowTheAddressRule) {
+  ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    ComPtr<IKwData> content, item;
+    ComPtr<IKwArray> items;
+    Util::Data::CreateKwData(content.put());
+    Util::Data::CreateKwData(item.put());
+    Util::Data::CreateKwArray(items.put());
+    item->SetStr(u"strTxt1Text", u"go");
+    item->SetDWord(u"bTxt1Link", 1);
+    item->SetStr(u"strTxt1Url", c.address.c_str());
+    items->AppendData(item.get());
+    content->SetArray(u"arContent", items.get());
+    mgr->WriteGroupBar(kGroup, content.get());
+    const auto tips = kw::chat::ShownTips();
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(Strings(tips.back().bar.get(), u"parrSubLinks"),
+              c.web ? std::vector<std::string>{Util::Convert::WSToUtf8(c.address)} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(GroupSysBusinessMgrTest, UrlPlaceholders) {

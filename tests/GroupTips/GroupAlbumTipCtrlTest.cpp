@@ -29,6 +29,7 @@
 #include "kw/vu/VuDesiredSize.h"
 #include "kw/vu/VuHost.h"
 #include "support/ServiceFakes.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -254,6 +255,21 @@ TEST_F(GroupAlbumTipCtrlTest, BindShowsCachedSnapshotsAndQueuesTheOthers) {
     EXPECT_EQ(latest, c.latest);
     EXPECT_EQ(Queued(), c.queued);
     EXPECT_EQ(dync->categories, std::vector<DWORD>{GroupFeedCategory::Album});
+  }
+}
+
+TEST_F(GroupAlbumTipCtrlTest, OnlyWebSnapshotAddressesAreFetched) {
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Give(kGroupA, {{u"up", 50, u"x"}});
+    ComPtr<IKwData> item;
+    ASSERT_EQ(dync->feeds[kGroupA]->GetData(0, item.put()), S_OK);
+    item->SetStr(u"snapshot_url", c.address.c_str());
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_FALSE);
+    EXPECT_EQ(Queued(), c.web ? std::vector<std::string>{Utf8(c.address)} : std::vector<std::string>{});
+    EXPECT_EQ(net->Requests().size(), c.web ? 1u : 0u);
   }
 }
 

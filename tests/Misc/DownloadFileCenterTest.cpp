@@ -21,6 +21,7 @@
 #include "kw/plinth/Perf.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "support/HostileAddresses.h"
 
 namespace {
 
@@ -221,6 +222,26 @@ TEST_F(DownloadFileCenterTest, EveryOutcomeHasItsCodeAndTheNextItemStarts) {
       EXPECT_EQ(FS::IsFileExist(center.GetCacheFilePath(c.url)), c.fileLeft ? TRUE : FALSE);
       EXPECT_EQ(center.GetWaitingCount(), 0u);
     }
+  }
+}
+
+// The download object takes any address: the center's own rule is what keeps the others out.
+TEST_F(DownloadFileCenterTest, OnlyWebAddressesAreFetched) {
+  CDownloadFileCenter center(kFolder);
+  auto sink = NewSink();
+  for (const AddressCase& c : HostileAddresses()) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    const size_t before = net->Requests().size();
+    center.Add2DownloadQueue(c.address.c_str(), FALSE, sink.get(), Context(u"X").get());
+    ASSERT_EQ(net->Requests().size(), before + (c.web ? 1 : 0));
+    if (c.web) {
+      EXPECT_EQ(net->Requests().back().request.url, Util::Convert::WSToUtf8(c.address));
+      ASSERT_TRUE(net->Respond(Answer::Status(404)));
+    }
+    Run();
+    EXPECT_EQ(events, std::vector<std::string>{"fail " + Util::Convert::WSToUtf8(c.address) + " code=" +
+                                               (c.web ? "4" : "5") + " waiting=0 ctx=X"});
   }
 }
 

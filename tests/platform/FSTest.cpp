@@ -217,6 +217,29 @@ TEST_F(FileTest, SymbolicLinksAreNotFollowed) {
   EXPECT_FALSE(fs::exists(outside_ + "/new.txt"));
 }
 
+// A folder that was checked before and then replaced (by another folder or by a link) is looked
+// at anew: a check never answers from the folder that used to be there.
+TEST_F(FileTest, ChecksFollowAFolderThatWasReplaced) {
+  const std::string temp = root_ + "/GlobalSys/Temp";
+  fs::create_directories(temp + "/box");
+  WriteNative(temp + "/box/old.txt", "old");
+  WriteNative(outside_ + "/new.txt", "secret");
+  EXPECT_TRUE(FS::IsFileExist(u"GlobalSysTemp:box\\old.txt"));
+  EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:box\\new.txt"));
+
+  fs::rename(temp + "/box", temp + "/gone");
+  fs::create_directories(temp + "/box");
+  WriteNative(temp + "/box/new.txt", "new");
+  EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:box\\old.txt"));
+  EXPECT_TRUE(FS::IsFileExist(u"GlobalSysTemp:box\\new.txt"));
+
+  fs::remove_all(temp + "/box");
+  fs::create_symlink(outside_, temp + "/box");
+  EXPECT_FALSE(FS::IsFileExist(u"GlobalSysTemp:box\\new.txt"));
+  tagKwFileStatus status;
+  EXPECT_FALSE(FS::GetStatus(u"GlobalSysTemp:box\\new.txt", status));
+}
+
 // --- file calls -------------------------------------------------------------------------------
 
 TEST_F(FileTest, CreateFileWritesReadsSeeksAndTruncates) {

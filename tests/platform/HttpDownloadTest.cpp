@@ -236,39 +236,23 @@ TEST_F(HttpDownloadTest, RequestItemsAndReplyItemsAreKeptApart) {
   EXPECT_TRUE(net->Requests().at(1).request.items.empty());
 }
 
-TEST_F(HttpDownloadTest, OnlyHttpAndHttpsStart) {
-  struct Row {
-    const char16_t* url;
-    BOOL started;
-  };
-  const Row rows[] = {
-      {u"http://h.example/a.png", TRUE},
-      {u"HTTPS://h.example/a?x=1", TRUE},
-      {u"http://127.0.0.1:8080/", TRUE},
-      {u"ftp://h.example/a", FALSE},
-      {u"file:///etc/passwd", FALSE},
-      {u"javascript:alert(1)", FALSE},
-      {u"httpx://h/a", FALSE},
-      {u"http://", FALSE},
-      {u"http:///a", FALSE},
-      {u"http://h/a b", FALSE},
-      {u"http://h/a\nb", FALSE},
-      {u"//h/a", FALSE},
-      {u"", FALSE},
-  };
+// The object takes any address, as a real transport does: what may be fetched is the caller's rule.
+TEST_F(HttpDownloadTest, EveryAddressStartsAndTheTransportSeesIt) {
+  const char16_t* const urls[] = {u"http://h.example/a.png", u"HTTPS://h.example/a?x=1", u"ftp://h.example/a",
+                                  u"file:///etc/passwd", u"javascript:alert(1)", u"http://", u"//h/a"};
   std::vector<std::string> events;
   Fetcher user(&events);
-  size_t started = 0;
-  for (const Row& r : rows) {
-    SCOPED_TRACE(Util::Convert::WSToUtf8(r.url));
-    EXPECT_EQ(user.download.Download(r.url), r.started);
-    EXPECT_EQ(user.download.IsRunning(), r.started);
+  for (const char16_t* url : urls) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(url));
+    EXPECT_TRUE(user.download.Download(url));
+    EXPECT_TRUE(user.download.IsRunning());
+    EXPECT_EQ(net->Requests().back().request.url, Util::Convert::WSToUtf8(url));
     user.download.CancelDownload();
-    if (r.started) ++started;
   }
   EXPECT_FALSE(user.download.Download(nullptr));
-  EXPECT_FALSE(user.download.DownloadToBuffer(u"data:text/plain,x"));
-  EXPECT_EQ(net->Requests().size(), started);
+  EXPECT_FALSE(user.download.Download(u""));
+  EXPECT_TRUE(user.download.DownloadToBuffer(u"data:text/plain,x"));
+  EXPECT_EQ(net->Requests().size(), std::size(urls) + 1);
 }
 
 TEST_F(HttpDownloadTest, FileDownloadsMoveIntoMissingFoldersAndTemporaryFilesGo) {
@@ -309,6 +293,43 @@ TEST_F(HttpDownloadTest, FileDownloadsMoveIntoMissingFoldersAndTemporaryFilesGo)
   EXPECT_FALSE(FS::IsFileExist(second));
   EXPECT_TRUE(FS::IsFileExist(u"UserDataImage:\\New\\Deep\\a.png"));  // a moved file stays
   kw::Scheduler::RunUntilQuiet();
+}
+
+// A reply that brings no body leaves nothing to keep: no file is made, a temporary one or the
+// caller's, and a file already at the caller's path stays as it was. An empty success is a file.
+TEST_F(HttpDownloadTest, AnErrorReplyWithoutABodyTouchesNoFile) {
+  std::vector<std::string> events;
+  Fetcher user(&events);
+  net->Route("http://h/missing", Answer::Status(404));
+  net->Route("http://h/failed", Answer::Error());
+  net->Route("http://h/empty", Answer::Ok(""));
+  net->Route("http://h/page", Answer::Status(404, "not here"));
+  for (const char* url : {"http://h/missing", "http://h/failed"}) {
+    ASSERT_TRUE(user.download.Download(CKwStringW(Util::Convert::Utf8ToWS(url)).GetString()));
+    kw::Scheduler::RunUntilQuiet();
+    CKwStringW path;
+    EXPECT_FALSE(user.download.GetDownloadedFilePath(path)) << url;
+    tagKwFileStatus folder{};
+    EXPECT_FALSE(FS::GetStatus(u"GlobalSysTemp:\\KwHttpDownload", folder)) << url;
+  }
+  const char16_t* kept = u"UserDataImage:\\kept.png";
+  ASSERT_TRUE(kw::WriteFileBytes(kept, "old"));
+  ASSERT_TRUE(user.download.Download(u"http://h/missing", nullptr, kept, 0));
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(user.download.GetStatusCode(), 404u);
+  std::string bytes;
+  ASSERT_TRUE(kw::ReadFileBytes(kept, &bytes));
+  EXPECT_EQ(bytes, "old");
+
+  // An error page with a body and an empty success still end in a file.
+  for (const char* url : {"http://h/page", "http://h/empty"}) {
+    ASSERT_TRUE(user.download.Download(CKwStringW(Util::Convert::Utf8ToWS(url)).GetString()));
+    kw::Scheduler::RunUntilQuiet();
+    CKwStringW path;
+    ASSERT_TRUE(user.download.GetDownloadedFilePath(path)) << url;
+    ASSERT_TRUE(kw::ReadFileBytes(path.View(), &bytes)) << url;
+    EXPECT_EQ(bytes, std::string(url) == "http://h/page" ? "not here" : "") << url;
+  }
 }
 
 TEST_F(HttpDownloadTest, BufferDownloadsKeepTheBodyInMemory) {
@@ -442,6 +463,10 @@ TEST_F(HttpDownloadTest, FixtureFolderMapsUrlsToFiles) {
       {"http://pics.example/a/../a/b.png", 404, 0, ""},
       {"http://pics.example/a//b.png", 404, 0, ""},
       {"http://../fixtures/pics.example/index", 404, 0, ""},
+      // Other schemes fail as a transfer and read nothing, however the folder looks.
+      {"file://pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
+      {"ftp://pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
+      {"pics.example/a/b.png", 0, KWHTTP_ERR_TRANSPORT, ""},
   };
   kw::http::FixtureTransport fixtures(root);
   for (const Row& r : rows) {
@@ -469,6 +494,46 @@ TEST_F(HttpDownloadTest, FixtureFolderMapsUrlsToFiles) {
   std::string bytes;
   ASSERT_TRUE(kw::ReadFileBytes(u"UserDataImage:\\b.png", &bytes));
   EXPECT_EQ(bytes, "PNGDATA");
+}
+
+TEST_F(HttpDownloadTest, FixtureFolderAnswersAConditionalRequestAsAServerDoes) {
+  const std::string root = kw::FileRoot() + "/fixtures";
+  auto put = [&](const std::string& rel, const std::string& bytes) {
+    ASSERT_TRUE(kw::WriteFileBytes(Util::Convert::Utf8ToWS("OSRoot:" + root + "/" + rel).str(), bytes)) << rel;
+  };
+  // Sat, 30 Dec 2023 12:00:00 GMT
+  constexpr INT64 kModified = 1703937600;
+  put("h.example/index.xml", "<root/>");
+  put("h.example/index.xml.headers", "last-modified: Sat, 30 Dec 2023 12:00:00 GMT\n");
+  put("h.example/plain.xml", "<root/>");
+  put("h.example/gone.xml.status", "410");
+  put("h.example/gone.xml.headers", "Last-Modified: Sat, 30 Dec 2023 12:00:00 GMT\n");
+
+  struct Row {
+    const char* url;
+    INT64 since;
+    DWORD status;
+    std::string body;
+  };
+  const std::vector<Row> rows = {
+      {"http://h.example/index.xml", 0, 200, "<root/>"},
+      {"http://h.example/index.xml", kModified - 1, 200, "<root/>"},
+      {"http://h.example/index.xml", kModified, 304, ""},
+      {"http://h.example/index.xml", kModified + 3600, 304, ""},
+      {"http://h.example/plain.xml", kModified, 200, "<root/>"},
+      {"http://h.example/gone.xml", kModified, 410, ""},
+  };
+  kw::http::FixtureTransport fixtures(root);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.url) + " since " + std::to_string(r.since));
+    kw::http::Request req;
+    req.url = r.url;
+    req.ifModifiedSince = r.since;
+    kw::http::Response got;
+    ASSERT_TRUE(fixtures.Start(req, [&](kw::http::Response answer) { got = std::move(answer); }));
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.body, r.body);
+  }
 }
 
 TEST_F(HttpDownloadTest, TheDefaultTransportIsTheFixtureFolder) {

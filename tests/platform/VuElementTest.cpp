@@ -10,6 +10,7 @@
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/Secrets.h"
 #include "kw/vu/UtilVu.h"
+#include "kw/vu/VuLookupKinds.h"
 #include "kw/vu/VuHost.h"
 
 namespace {
@@ -120,6 +121,85 @@ TEST_F(VuElementTest, ClosingAParentTellsTheChildrensDestroyListenersFirst) {
   EXPECT_EQ(kw::vu::DumpTree(root.get()), "Panel \"root\"\n");
   EXPECT_EQ(root->Close(), S_FALSE);
   EXPECT_EQ(log.size(), 5u);
+}
+
+// While a parent closes its children one by one, it shows only the children not yet closed: a
+// listener asking the parent sees its own element first, then the ones after it.
+class CSiblingRecorder : public kw::HostObject<IVuElementDestroyListener> {
+ public:
+  CSiblingRecorder(IVuElement* parent, std::vector<std::string>* log) : parent_(parent), log_(log) {}
+  HRESULT OnVuElementDestroy(IUnknown*) override {
+    long count = -1;
+    parent_->GetChildCount(&count);
+    std::string line = std::to_string(count) + ":";
+    for (long i = 0; i < count; ++i) {
+      ComPtr<IVuElement> child;
+      BSTR name = nullptr;
+      if (parent_->GetChildAt(i, child.put()) == S_OK && child->GetName(&name) == S_OK)
+        line += " " + std::string(kw::BstrView(name).begin(), kw::BstrView(name).end());
+      SysFreeString(name);
+    }
+    ComPtr<IVuElement> found;
+    BSTR wanted = SysAllocString(u"c");
+    line += parent_->FindChild(wanted, found.put()) == S_OK ? " found c" : " no c";
+    SysFreeString(wanted);
+    log_->push_back(line);
+    return S_OK;
+  }
+
+ private:
+  IVuElement* parent_;
+  std::vector<std::string>* log_;
+};
+
+TEST_F(VuElementTest, AClosingParentShowsTheChildrenStillOpen) {
+  std::vector<std::string> log;
+  auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
+  std::vector<ComPtr<IVuElement>> children;
+  for (const char16_t* name : {u"a", u"b", u"c"}) {
+    children.push_back(kw::vu::CreateElement(IVuButton::iid, name, root.get()));
+    auto listener = kw::MakeObject<CSiblingRecorder>(root.get(), &log);
+    ASSERT_EQ(children.back()->AddDestroyListener(listener.get()), S_OK);
+  }
+  EXPECT_EQ(root->Close(), S_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"3: a b c found c", "2: b c found c", "1: c found c"}));
+  long count = -1;
+  EXPECT_EQ(root->GetChildCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(kw::vu::DumpTree(root.get()), "Panel \"root\"\n");
+}
+
+// The list's rows and selection as the tree prints them, through every change of rows.
+TEST_F(VuElementTest, AListPrintsItsSelectedRowsThroughInsertsAndDeletes) {
+  auto element = kw::vu::CreateElement(IVuListCtrl::iid, u"list");
+  ComPtr<IVuListCtrl> list;
+  ASSERT_EQ(element->QueryInterface(list.put()), S_OK);
+  auto state = [&] {
+    return kw::vu::GetProperty(element.get(), "rows").value_or("-") + " " +
+           kw::vu::GetProperty(element.get(), "selected").value_or("-");
+  };
+  ASSERT_EQ(list->SetRowCount(3), S_OK);
+  EXPECT_EQ(state(), "3 []");
+  ASSERT_EQ(list->SelectRow(2), S_OK);
+  ASSERT_EQ(list->SelectRow(2), S_OK);
+  EXPECT_EQ(state(), "3 [2]");
+  ASSERT_EQ(list->InsertRow(0), S_OK);
+  EXPECT_EQ(state(), "4 [3]");
+  ASSERT_EQ(list->SelectRow(0), S_OK);
+  ASSERT_EQ(list->DeleteRow(3), S_OK);
+  EXPECT_EQ(state(), "3 [0]");
+  ASSERT_EQ(list->DeleteRow(0), S_OK);
+  EXPECT_EQ(state(), "2 []");
+  ASSERT_EQ(list->SelectRow(1), S_OK);
+  ASSERT_EQ(list->SetRowCount(1), S_OK);
+  EXPECT_EQ(state(), "1 []");
+  ASSERT_EQ(list->SelectRow(0), S_OK);
+  ASSERT_EQ(list->InsertRow(1), S_OK);
+  EXPECT_EQ(state(), "2 [0]");
+  ASSERT_EQ(list->ClearSelection(), S_OK);
+  ASSERT_EQ(list->InsertRow(0), S_OK);
+  EXPECT_EQ(state(), "3 []");
+  element->Close();
 }
 
 TEST_F(VuElementTest, ClosingAChildLeavesTheRestOfTheTree) {

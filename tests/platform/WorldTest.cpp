@@ -103,6 +103,26 @@ TEST_F(WorldTest, GroupCallsAnswerFromTheWorld) {
   EXPECT_FALSE(Util::Group::GetGroupBasicInfo(5001, nullptr));
 }
 
+// Members are found by uin whenever they joined: before the first look-up or after it.
+TEST_F(WorldTest, MembersAreFoundAlsoWhenAddedAfterALookUp) {
+  InstallSample();
+  const kw::WorldGroup* group = kw::FindWorldGroup(5001);
+  ASSERT_NE(group, nullptr);
+  for (DWORD uin : {10001u, 10002u, 10003u, 10005u}) {
+    ASSERT_NE(group->FindMember(uin), nullptr) << uin;
+    EXPECT_EQ(group->FindMember(uin)->uin, uin);
+  }
+  EXPECT_EQ(group->FindMember(10009), nullptr);
+  kw::WorldMember joined;
+  joined.uin = 10009;
+  joined.nick = u"Dee";
+  kw::FindMutableWorldGroup(5001)->members.push_back(joined);
+  ASSERT_NE(group->FindMember(10009), nullptr);
+  EXPECT_EQ(group->FindMember(10009)->nick, u"Dee");
+  EXPECT_EQ(group->FindMember(10002)->nick, u"Bo");
+  EXPECT_EQ(kw::FindWorldGroup(5002)->FindMember(10002), nullptr);
+}
+
 TEST_F(WorldTest, ShowNameIsCardThenNicknameThenContactName) {
   InstallSample();
   struct Row {

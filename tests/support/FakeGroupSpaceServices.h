@@ -15,6 +15,7 @@
 #include "kw/vu/VuIE.h"
 #include "Include/IGroupSpaceI18NDictMgr.h"
 #include "kw/basalt/Group.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/TextConvert.h"
 #include "support/ServiceFakes.h"
 
@@ -104,12 +105,18 @@ class FakeGroupChatFrameDyncExtMgr : public kw::HostObject<IGroupChatFrameDyncEx
   std::map<DWORD, kw::ComPtr<IDyncDisplayCheckSink>> m_pending;
 };
 
+// The home page's file in the platform's folders, as "file:///..." (no query).
+inline std::u16string FakeHomePage() {
+  return u"file://" + std::u16string(FS::ConvertToPureFile(u"GlobalSysTemp:gm\\2052\\index.html").View());
+}
+
 // The home-page service: the per-group status and size records with their time-stamp rules.
 // storeAvailable false: no group's record can be had. pageValid false: no home page is valid.
 class FakeGroupMiniportalMgr : public kw::HostObject<IGroupMiniportalMgr>, public CallLog {
  public:
   bool storeAvailable = true;
   bool pageValid = true;
+  std::u16string pageShown;  // not empty: the address the page opens at instead of the home page's file
 
   HRESULT UpdateWebFile() override {
     Add("UpdateWebFile()");
@@ -131,7 +138,8 @@ class FakeGroupMiniportalMgr : public kw::HostObject<IGroupMiniportalMgr>, publi
     if (groupUin == 0 || !web) return E_INVALIDARG;
     if (!pageValid) return E_FAIL;
     // The page opens as the real service opens it: the package's file with the group's uin.
-    const std::u16string url = u"file:///home/page/index.html?g=" + Util::Convert::DWordToStr(groupUin).str();
+    const std::u16string url =
+        pageShown.empty() ? FakeHomePage() + u"?g=" + Util::Convert::DWordToStr(groupUin).str() : pageShown;
     return web->Navigate(CKwBSTR(url.c_str()), 1);
   }
 

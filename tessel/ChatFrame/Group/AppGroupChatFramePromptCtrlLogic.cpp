@@ -3,6 +3,7 @@
 #include "ChatFrame/Group/BlueBar.h"
 #include "Frame/BundleString.h"
 #include "Frame/ObjectMap.h"
+#include "Frame/ServerAddress.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
 #include "kw/chatframe/ChatFrameType.h"
@@ -54,7 +55,7 @@ HRESULT CAppGroupChatFramePromptCtrlLogic::DoItemAction(IKwData* click) {
     return E_NOTIMPL;
   }
   const CKwStringW url = fmt.DoFormat(templ);
-  Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return S_OK;
 }
 

@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kw/com/ComPtr.h"
@@ -104,6 +105,11 @@ struct WorldGroup {
 
   const WorldMember* FindMember(DWORD memberUin) const;
   DWORD OwnerUin() const;  // 0 when the group has no owner
+
+ private:
+  // Positions in members by uin, made on first look-up; a hit is checked against members, and the
+  // index is made again when members grew or a hit no longer matches.
+  mutable std::unordered_map<DWORD, size_t> memberIndex_;
 };
 
 struct WorldDiscussion {

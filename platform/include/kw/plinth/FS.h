@@ -164,16 +164,26 @@ class FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  bool Open(std::u16string_view path);
+  // Checks that path may be written; the folder and the temporary file are made by the first
+  // Write or Commit, so a writer that gets nothing and is dropped touches no file.
+  // A fresh target (a private temporary name nobody else uses) is written in place when no file
+  // has that name yet, without a temporary file beside it.
+  bool Open(std::u16string_view path, bool freshTarget = false);
   // false once any write failed (a full disk, say); later writes fail too.
   bool Write(std::string_view bytes);
   bool Commit();
+  // Whether the temporary file was made.
+  bool Started() const { return m_started; }
 
  private:
+  bool Start();
   void Drop();
   int m_dir = -1;
   int m_fd = -1;
   bool m_failed = false;
+  bool m_started = false;
+  bool m_fresh = false;
+  std::u16string m_path;
   std::string m_temp;
   std::string m_name;
 };

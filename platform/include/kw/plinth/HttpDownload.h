@@ -17,7 +17,8 @@
 // - Download may be called again inside the end callback, and the object may be destroyed inside it:
 //   nothing touches the object after the sink has been called.
 // - No callback arrives after CancelDownload (nor after destruction).
-// - Only http and https URLs start.
+// - Any non-empty URL starts, whatever its scheme, as with a real transport: the caller decides what
+//   it fetches. What the transport cannot fetch ends with an error (KWHTTP_ERR_TRANSPORT).
 //
 // Request items (AddInfo) and reply items (QueryInfo) are kept apart: a name sent with AddInfo is
 // never read back by QueryInfo. Items added with AddInfo go with the next Download or
@@ -183,8 +184,5 @@ std::shared_ptr<Transport> GetTransport();
 
 // $TESSEL_HTTP_FIXTURES when set, else "<resources>/http".
 std::string DefaultFixtureFolder();
-
-// True for an http or https URL with a host and no white space or control character.
-bool IsDownloadableUrl(std::u16string_view url);
 
 }  // namespace kw::http

@@ -24,8 +24,9 @@
 // The host is taken in lower case; the query and fragment are ignored; a path that is empty or ends
 // with "/" names the file "index" in that folder. A URL whose path has an empty, "." or ".."
 // component or a "\" is answered 404, as is a URL whose body file is missing (unless a .status file
-// says otherwise; its body is then empty). Links are not followed. Bodies over 64 MiB are refused
-// with KWHTTP_ERR_TOO_LARGE.
+// says otherwise; its body is then empty). A URL of any other scheme than http or https (file:,
+// ftp:, data:, ...) ends with KWHTTP_ERR_TRANSPORT and reads nothing. Links are not followed.
+// Bodies over 64 MiB are refused with KWHTTP_ERR_TOO_LARGE.
 //
 // CurlTransport, for real HTTP: libcurl's multi interface, http and https only (redirects too), with
 // connect and total time-outs, a body-size cap and a cap on the bytes of header and trailer lines

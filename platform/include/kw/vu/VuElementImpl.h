@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,7 +135,15 @@ class ElementCore {
   int addingDepth_ = 0;
   int redraws_ = 0;
   int layouts_ = 0;
+  // Children detached while the element closes them leave from the front: they are counted in
+  // closedChildren_ and erased in one go afterwards, so a wide element closes in linear time.
   std::vector<Child> children_;
+  size_t closedChildren_ = 0;
+  bool closingChildren_ = false;
+  std::span<const Child> LiveChildren() const {
+    return {children_.data() + closedChildren_, children_.size() - closedChildren_};
+  }
+  void CloseChildren();
   ElementCore* parent_ = nullptr;  // not held
   std::vector<std::pair<DWORD, ComPtr<IVuEventListener>>> eventListeners_;
   std::vector<ComPtr<IVuElementDestroyListener>> destroyListeners_;

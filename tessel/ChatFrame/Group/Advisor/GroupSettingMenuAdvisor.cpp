@@ -5,6 +5,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Include/ICustomGroupHeadWndMgr.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Contact.h"
@@ -172,8 +173,8 @@ HRESULT CGroupSettingMenuAdvisor::OnDevelopGroup(IKwData*) {
   fmt.PropertyDWord(u"PARA", Util::Group::GetCodeByUin(m_dwGroupUin), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"MxVip_VipURL_Para"));
   const CKwStringW icon = PathKeySysres() + u"vip\\vip_head.png";
-  Util::URL::OpenUrlWithWnd(url.GetString(), 7, u"", 640, 525, LoadBundleString(u"VipIeWnd_Title"), nullptr, 0,
-                            icon.GetString(), 5, nullptr);
+  OpenServerAddressWithWnd(url, 7, u"", 640, 525, LoadBundleString(u"VipIeWnd_Title"), nullptr, 0, icon.GetString(), 5,
+                           nullptr, AddressCarries::Sign);
   return 0;
 }
 

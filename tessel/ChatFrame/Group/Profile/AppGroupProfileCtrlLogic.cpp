@@ -8,6 +8,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Contact.h"
@@ -63,19 +64,6 @@ void ClearImage(IVuImage* image) {
   image->SetTip(CKwBSTR(u""));
 }
 
-// Extensions give any text as the page; only web pages are opened.
-bool IsWebUrl(const std::u16string& url) {
-  auto startsWith = [&](std::u16string_view scheme) {
-    if (url.size() <= scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      char16_t c = url[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return startsWith(u"http://") || startsWith(u"https://");
-}
 
 }  // namespace
 
@@ -173,7 +161,7 @@ HRESULT CAppGroupProfileCtrlLogic::OnClickLevelIcon(DWORD, IUnknown*, IKwData*) 
   fmt.PropertyDWord(u"GUIN", groupUin, u"%lu");
   fmt.PropertyDWord(u"GCODE", Util::Group::GetCodeByUin(groupUin), u"%lu");
   const CKwStringW url = fmt.DoFormat(LoadBundleString(u"IDS_GROUP_LEVEL_JUMP_URL"));
-  Util::URL::OpenUrlInIM(url.GetString(), 0, u"");
+  OpenServerAddress(url, 0, u"", AddressCarries::Sign);
   return 0;
 }
 
@@ -200,8 +188,8 @@ HRESULT CAppGroupProfileCtrlLogic::OnClickProfileSignIcon(DWORD, IUnknown*, IKwD
   kw::ComPtr<IKwData> data;
   if (FAILED(m_signIcon->GetItemData(data.put())) || !data) return 0;
   const std::u16string url = Util::Data::GetKwDataStr(data.get(), GroupProfileExt::strClickUrl);
-  if (url.empty() || !IsWebUrl(url)) return 0;
-  Util::URL::OpenUrlInIM(url.c_str(), 7, u"");
+  // Extensions give any text as the page; only web pages are opened.
+  if (FAILED(OpenServerAddress(CKwStringW(url.c_str()), 7, u""))) return 0;
   if (Util::Group::IsCampusGroup(GetGroupUin())) {
     OnReportLiteral(kPerfSource, kPerfLineCampusSignReport, u"CAppGroupProfileCtrlLogic::OnClickProfileSignIcon",
                     kReportCampusSignClick);

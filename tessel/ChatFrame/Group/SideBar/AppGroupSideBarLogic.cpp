@@ -13,6 +13,7 @@
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/ServerAddress.h"
 #include "Include/ICampusGroupUserTipMgr.h"
 #include "Include/IGroupBtnReportCenter.h"
 #include "Include/IGroupMiniportalEvt.h"
@@ -518,15 +519,15 @@ HRESULT CAppGroupSideBarLogic::RefreshMiniportalCookies(DWORD, DWORD, IKwData*, 
   const WORD version = static_cast<WORD>(Version::GetMajorVer() * 100 + Version::GetMinorVer());
   CKwStringW mxVer;
   mxVer.Format(u"%lu", static_cast<DWORD>(version));
-  const CKwBSTR url(u"file:///");
-  web->SetCookie(url, CKwBSTR(u"ptlang"), CKwBSTR(lang));
-  web->SetCookie(url, CKwBSTR(u"clientuin"), CKwBSTR(self));
+  const CKwStringW url(kLocalPagesCookieUrl);
+  SetAddressCookie(web.get(), url, u"ptlang", lang);
+  SetAddressCookie(web.get(), url, u"clientuin", self);
   // The sign key goes only to the home page's own file, as the home-page service sets it, never to
   // every local file; before the page is loaded there is no page to give it to.
   const int query = m_strPageUrl.Find(u'?');
   const CKwStringW page = query < 0 ? m_strPageUrl : m_strPageUrl.Left(query);
-  if (!page.IsEmpty()) web->SetCookie(CKwBSTR(page), CKwBSTR(u"clientkey"), CKwBSTR(key));
-  web->SetCookie(url, CKwBSTR(u"MxVer"), CKwBSTR(mxVer));
+  if (!page.IsEmpty()) SetAddressCookie(web.get(), page, u"clientkey", key, AddressCarries::Sign);
+  SetAddressCookie(web.get(), url, u"MxVer", mxVer);
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGToolbarActionEvt.h"
 #include "Include/IGToolbarIconEvt.h"
@@ -354,7 +355,8 @@ HRESULT CAppGroupToolbarCtrlLogic::OnGroupSidebarCtrlGet(DWORD groupUin, GUID ex
   web->SetAutoWidth(TRUE);
   web->SetStyleName(CKwBSTR(u"ie"));
   web->SetAutoHeight(TRUE);
-  web->Navigate(CKwBSTR(Util::Group::URL::GetFormatedURL(ownUin, CKwStringW(url ? url : u""))), 0);
+  // The tab address comes from the server configuration.
+  NavigateServerAddress(web.get(), Util::Group::URL::GetFormatedURL(ownUin, CKwStringW(url ? url : u"")), 0);
   if (width != 0) {
     SIZE size{};
     web->GetSize(&size);

@@ -13,6 +13,7 @@
 #include "Frame/SinkHolder.h"
 #include "Frame/VuDelegatingBase.h"
 #include "Frame/VuEventListenerHelper.h"
+#include "Include/IChatViewHostService.h"
 #include "kw/chatframe/SubLogics.h"
 #include "kw/com/ComPtr.h"
 #include "kw/vu/VuIE.h"
@@ -28,12 +29,6 @@ struct IGroupToolbarCtrlLogic : IAppGroupToolbarCtrlLogic {
 // The two extension buttons this logic answers (the "guid" of a command-4 tool bar button).
 inline constexpr GUID kToolbarActionCallChatView = "{DF6D0EAE-9C82-4379-9C19-3BBC8390DF7E}"_guid;
 inline constexpr GUID kToolbarActionSelectDiscussMembers = "{20765B53-5594-4405-B34F-CE07D5814911}"_guid;
-
-// The host service that takes the chat view (command 13 for this bar).
-struct IChatViewHostService : IUnknown {
-  KW_INTERFACE(IUnknown, "{07DB8089-163A-4804-BD31-1E70CD5683A2}");
-  virtual HRESULT CallChatView(IUnknown* chatView, DWORD command, DWORD groupUin, DWORD reserved) = 0;  // slot 3
-};
 
 class CAppGroupToolbarCtrlLogic
     : public CVuDelegatingBase<IAppGroupToolbarCtrlLogic, IGroupToolbarCtrlLogic, IAppChatFrameEventHandler,

@@ -56,6 +56,46 @@ std::string HostModule::SanitizerRuntimeNeeded(const std::string& path) {
   return "";
 }
 
+std::string HostModule::RuntimeSymbolMissing(const std::string& path) {
+  // Reads only the headers and the dynamic symbol table: a sanitizer build's module is large.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  in.seekg(0, std::ios::end);
+  const uint64_t size = static_cast<uint64_t>(in.tellg());
+  auto read = [&](uint64_t at, uint64_t n, void* out) {
+    if (at > size || n > size - at) return false;
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(n)));
+  };
+  Elf64_Ehdr eh;
+  if (!read(0, sizeof eh, &eh)) return "";
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return "";
+  if (eh.e_shentsize != sizeof(Elf64_Shdr)) return "";
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  if (eh.e_shnum && !read(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), sections.data())) return "";
+  static const char* const kPrefixes[] = {"__asan_", "__ubsan_", "__lsan_", "__tsan_", "__msan_", "__sanitizer_", "__sancov_"};
+  for (const Elf64_Shdr& sh : sections) {
+    if (sh.sh_type != SHT_DYNSYM || sh.sh_link >= sections.size()) continue;
+    const Elf64_Shdr& strtab = sections[sh.sh_link];
+    std::vector<char> names(strtab.sh_size);
+    std::vector<Elf64_Sym> symbols(sh.sh_size / sizeof(Elf64_Sym));
+    if (!read(strtab.sh_offset, strtab.sh_size, names.data()) ||
+        !read(sh.sh_offset, symbols.size() * sizeof(Elf64_Sym), symbols.data()))
+      continue;
+    for (const Elf64_Sym& sym : symbols) {
+      if (sym.st_shndx != SHN_UNDEF || ELF64_ST_BIND(sym.st_info) != STB_GLOBAL || sym.st_name == 0 ||
+          sym.st_name >= names.size())
+        continue;
+      const char* text = names.data() + sym.st_name;
+      const std::string name(text, strnlen(text, names.size() - sym.st_name));
+      for (const char* prefix : kPrefixes) {
+        if (name.rfind(prefix, 0) == 0 && !dlsym(RTLD_DEFAULT, name.c_str())) return name;
+      }
+    }
+  }
+  return "";
+}
+
 HostModule::~HostModule() { Unload(); }
 
 bool HostModule::Load(const std::string& path, std::string* error) {
@@ -69,7 +109,19 @@ bool HostModule::Load(const std::string& path, std::string* error) {
       return false;
     }
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // clang leaves the sanitizer runtimes to the programs of its tree (the fuzz tree), so such a
+  // module needs symbols that only those programs define.
+  if (const std::string symbol = RuntimeSymbolMissing(path); !symbol.empty()) {
+    if (error)
+      *error = "the module " + path + " was built by clang with sanitizers (it needs " + symbol +
+               ", which only the programs of its own build define, as in the fuzz tree build/fuzz) and cannot be "
+               "loaded into this host: use the host and the module of one build (build/asan or build/release)";
+    return false;
+  }
+  // A module argument is a path: a bare file name means the file in the current folder, never one
+  // found on the library search path.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     if (error) *error = std::string("cannot load module: ") + dlerror();
     return false;

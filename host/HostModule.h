@@ -21,7 +21,7 @@ class HostModule {
   ~HostModule();
 
   // Loads the file and finds the entry points; false with a reason when that fails. Does not call
-  // DllMain.
+  // DllMain. A path without a slash names a file in the current folder.
   bool Load(const std::string& path, std::string* error);
   // DllMain(process attach); a module that refuses is unloaded again.
   BOOL Attach();
@@ -44,6 +44,11 @@ class HostModule {
   // or "". Loading such a module into a host without that runtime ends in the runtime's own abort,
   // so a host built without sanitizers asks first and refuses with a reason.
   static std::string SanitizerRuntimeNeeded(const std::string& path);
+
+  // The first sanitizer runtime symbol (__asan_..., __ubsan_..., __sanitizer_...) the file needs
+  // and this process does not define, or "". clang links its sanitizer runtimes into the programs
+  // of a build, not into its libraries, so a module of such a build loads only into those programs.
+  static std::string RuntimeSymbolMissing(const std::string& path);
 
   // The module file tessel-host loads by default: $TESSEL_MODULE when set, else the built one.
   static std::string DefaultPath(const std::string& builtPath);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "HostModule.h"
 #include "ServerPush.h"
+#include "SetUp.h"
 #include "kw/core/PlatformComponent.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Journal.h"
@@ -247,7 +249,13 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
   if (tokens.front().quoted) throw ScenarioError("a line starts with a command name");
   const std::string name = tokens.front().text;
   const ScenarioCommand* cmd = FindScenarioCommand(name);
-  if (!cmd) throw ScenarioError("unknown command '" + name + "' (tessel-host help lists the commands)");
+  if (!cmd) {
+    std::vector<std::string> names;
+    for (const ScenarioCommand* c : ScenarioCommands()) names.push_back(c->name);
+    const std::string near = NearestName(name, names);
+    throw ScenarioError("unknown command '" + name + "' (" + (near.empty() ? "" : "did you mean '" + near + "'? ") +
+                        "tessel-host help lists the commands)");
+  }
 
   std::vector<ScenarioToken> positional;
   std::map<std::string, std::optional<std::string>> options;
@@ -675,6 +683,12 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
     return result;
   }
 
+  if (lines.empty()) {
+    result.error = std::string(fileName) + ": the scenario holds no command (one command per line; tessel-host help "
+                                           "lists them)";
+    return result;
+  }
+
   kw::ResetPlatform();
   ScenarioContext ctx(folder, defaultModulePath);
   ctx.SetEcho(echo);
@@ -716,7 +730,20 @@ ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::str
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return RunScenarioText(text.str(), file.filename().string(), file.parent_path(), defaultModulePath, echo);
+  const std::string content = text.str();
+  // A scenario is text: other control bytes would go to the terminal raw in the transcript.
+  for (size_t at = 0; at < content.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(content[at]);
+    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", c);
+      ScenarioResult r;
+      r.error = file.string() + " is not a text file (byte " + byte + " at offset " + std::to_string(at) +
+                "); a scenario is a text file of commands";
+      return r;
+    }
+  }
+  return RunScenarioText(content, file.filename().string(), file.parent_path(), defaultModulePath, echo);
 }
 
 }  // namespace host

@@ -149,6 +149,9 @@ const bool registered = [] {
            kw::chat::OpenChat chat;
            const HRESULT hr = kw::chat::OpenChatWindow(chatType, uin, &chat);
            ctx.Print("OpenChatWindow(" + ChatText(chatType, uin) + ") -> " + FormatHresult(hr));
+           if (hr == E_NOTIMPL)
+             ctx.Print("hint: no chat-frame component makes this chat; add the module's with core-component "
+                       "CAppGroupChatFrameMgr IAppChatFrameComponetFactory IKwDataRouteFilter, then core-start");
            if (FAILED(hr)) return;
            GUID typeGuid = GUID_NULL;
            chat.type->GetTypeGuid(&typeGuid);

@@ -292,7 +292,9 @@ const bool registered = [] {
                              CKwBSTR path;
                              Check(center->GetCacheFilePath(url, path.put()), "GetCacheFilePath");
                              const std::u16string inside = std::u16string(path.View()) + u"\\occupied";
-                             if (!kw::WriteFileBytes(inside, "x")) throw ScenarioError("cannot make the folder");
+                             if (!kw::WriteFileBytes(inside, "x"))
+                               throw ScenarioError("cannot make the folder " + Utf8(path.View()) + " (under " +
+                                                   kw::FileRoot() + ")");
                              ctx.Print(Utf8(path.View()) + ": now a folder");
                            }});
 

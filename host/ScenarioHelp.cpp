@@ -8,6 +8,7 @@
 #include "kw/services/CommonServerConfig.h"
 #include "kw/services/KwUserDataStore.h"
 #include "kw/services/KwUserStorage.h"
+#include "kw/vu/VuHost.h"
 
 namespace host {
 namespace {
@@ -250,8 +251,9 @@ const bool described = [] {
         "with --decline it answers every push with E_FAIL (\"not mine\").",
         "", "", "test-receiver r1 --decline"}},
       {"vu-create",
-       {"Creates an element of KIND (Panel, Button, Image, ...", "",
-        "or a GUID) named NAME, under PARENT-PATH or as a new tree held as NAME.", "vu-create Panel p"}},
+       {"Creates an element of KIND (a kind name as listed below, letter case included, or a GUID) named NAME, under "
+        "PARENT-PATH or as a new tree held as NAME.",
+        "", "", "vu-create Panel p"}},
       {"vu-set",
        {"Sets a property of the element: text, icon, image, tip, anchor, reportId, style, enabled, hidden or data (a "
         "record).",
@@ -303,6 +305,24 @@ constexpr const char* kWorldFormat =
     "\"info\" holds extra record fields as record text; numbers are unsigned 32-bit (bytes 0-255);\n"
     "\"role\" is owner, admin or member. Status 10 is online, 20 offline, 70 do not disturb.\n";
 
+// The group tool bar document, as the tool bar's configuration reads it.
+constexpr const char* kToolbarFormat =
+    "The group tool bar document is server configuration item 7 5 (server-config-set 7 5 TEXT), XML:\n"
+    "  <dataroot>\n"
+    "    <data type='btndata'>            the buttons, by id (1-65535)\n"
+    "      <b id='3' style='0' text='Album' tip='Photos' cmd='2' param='http://...' reportId='12'\n"
+    "         icon='http://.../3.png' iconver='1'/>\n"
+    "    </data>\n"
+    "    <data type='default_gtb'>        the default bar of a group: <b id='3' visible='1'/> ...\n"
+    "    <data type='camp_default_gtb'>   the default bar of a campus group, the same way\n"
+    "  </dataroot>\n"
+    "style: 0 a button, 1 a drop-down button, 2 a combo button (1 and 2 take <m id=... /> menu items),\n"
+    "3 an extension button (param is the extension's GUID). cmd: 1 enables and shows a side-bar tab for\n"
+    "the button (its guid attribute, made when missing), 2 opens the address param (http or https only),\n"
+    "3 shows the side-bar tab whose GUID is param, 4 calls the tool bar action extensions of the type\n"
+    "param. reportId counts the click in the usage report. icon is downloaded when no local icon of\n"
+    "that iconver is there.\n";
+
 std::string Join(const std::vector<std::string>& words, size_t width) {
   std::string out, line = " ";
   for (const auto& w : words) {
@@ -321,7 +341,7 @@ std::string Join(const std::vector<std::string>& words, size_t width) {
 std::string ScenarioHelpOverview() {
   std::ostringstream out;
   out << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
-         "       tessel-host help [names|COMMAND]\n"
+         "       tessel-host help [names|COMMAND...]\n"
          "\n"
          "run plays FILE and prints its transcript as it goes (exit 0, or 2 when it cannot run);\n"
          "check also compares it with FILE's .expected file (exit 1 and a diff when it differs).\n"
@@ -374,6 +394,8 @@ std::optional<std::string> ScenarioHelpFor(std::string_view name) {
   if (name == "push") out << kPushLayout;
   if (name == "world-load") out << kWorldFormat;
   if (name == "chat-route") out << "routes: " << Join(ScenarioRouteNames(), 100).substr(2);
+  if (name == "vu-create" || name == "vu-markup") out << "element kinds: " << Join(kw::vu::ElementKindNames(), 100).substr(2);
+  if (name == "server-config-set" || name == "toolbar-build" || name == "toolbar-list") out << kToolbarFormat;
   return out.str();
 }
 

@@ -21,7 +21,19 @@ namespace host {
 kw::ComPtr<IVuElement> ResolveElementPath(ScenarioContext& ctx, const std::string& path) {
   const size_t slash = path.find('/');
   const std::string root = path.substr(0, slash);
-  if (!ctx.Objects().Contains(root)) throw ScenarioError("no element tree named '" + root + "'");
+  if (!ctx.Objects().Contains(root)) {
+    std::string trees;
+    for (const std::string& name : ctx.Objects().Names()) {
+      kw::ComPtr<IVuElement> e;
+      IUnknown* held = ctx.Objects().Raw(name);
+      if (held && SUCCEEDED(held->QueryInterface(IVuElement::iid, e.put_void())) && e)
+        trees += (trees.empty() ? "" : ", ") + name;
+    }
+    throw ScenarioError("no element tree named '" + root + "' (" +
+                        (trees.empty() ? std::string("the scenario holds none; vu-create or vu-markup makes one")
+                                       : "the trees held: " + trees) +
+                        ")");
+  }
   auto element = ctx.Objects().Get<IVuElement>(root);
   if (slash == std::string::npos) return element;
   auto found = kw::vu::FindByPath(element.get(), Util::Convert::Utf8ToWS(path.substr(slash + 1)).View());
@@ -116,7 +128,13 @@ const bool registered = [] {
   RegisterScenarioCommand({"vu-create", "vu-create KIND NAME [PARENT-PATH]", 2, 3, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              const auto kind = kw::vu::FindElementKind(args.Text(0));
-                             if (!kind) throw ScenarioError("unknown element kind '" + args.Text(0) + "'");
+                             if (!kind) {
+                               std::string kinds;
+                               for (const std::string& k : kw::vu::ElementKindNames())
+                                 kinds += (kinds.empty() ? "" : ", ") + k;
+                               throw ScenarioError("unknown element kind '" + args.Text(0) + "' (the kinds: " + kinds +
+                                                   "; or a GUID)");
+                             }
                              kw::ComPtr<IVuElement> parent;
                              if (args.Has(2)) parent = Resolve(ctx, args.Text(2));
                              auto e = kw::vu::CreateElement(*kind, args.WideText(1), parent.get());

@@ -178,7 +178,10 @@ const bool registered = [] {
                            }});
   DescribeScenarioCommand("selector-answer",
                           {"The contact selector shown last answers RECORD (the chosen uins under the group's number).",
-                           "record", "", "selector-answer {\"5001\":[10002, 10003]}"});
+                           "record",
+                           "The answer is not trimmed to the selector's limit: the members page keeps the first 100 new "
+                           "members (or as many as the group still holds) and says \"Add_too_more\" when 100 was the cut.",
+                           "selector-answer {\"5001\":[10002, 10003]}"});
 
   RegisterScenarioCommand({"frame-close", "frame-close WINDOW", 1, 1, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {

@@ -1,7 +1,7 @@
 // tessel-host: loads the module like the client does and plays scenario files against it.
 //   tessel-host run FILE      plays FILE and prints its transcript as it is made
 //   tessel-host check FILE    plays FILE and compares the transcript with FILE's NAME.expected
-//   tessel-host help [names|COMMAND]   the commands, the names a scenario may use, one command
+//   tessel-host help [names|COMMAND...]   the commands, the names a scenario may use, commands
 // --module PATH (before the command) or $TESSEL_MODULE names the module file to load; --http real
 // sends downloads over the network instead of answering them from the fixture folder.
 #include <cstdio>
@@ -13,13 +13,14 @@
 #include "Diff.h"
 #include "HostModule.h"
 #include "Scenario.h"
+#include "SetUp.h"
 
 namespace {
 
 int Usage(const std::string& why) {
   std::cerr << "tessel-host: " << why << "\n"
             << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
-               "       tessel-host help [names|COMMAND]     (tessel-host --help: the same as help)\n";
+               "       tessel-host help [names|COMMAND...]     (tessel-host --help: the same as help)\n";
   return 2;
 }
 
@@ -28,17 +29,23 @@ int Help(int argc, char** argv, int i) {
     std::cout << host::ScenarioHelpOverview();
     return 0;
   }
-  const std::string topic = argv[i + 1];
-  if (topic == "names") {
-    std::cout << host::ScenarioHelpNames();
-    return 0;
+  // Several topics print one after another (scripts/commands-doc.sh asks for all at once).
+  for (int t = i + 1; t < argc; ++t) {
+    const std::string topic = argv[t];
+    if (topic == "names") {
+      std::cout << host::ScenarioHelpNames();
+    } else if (auto text = host::ScenarioHelpFor(topic)) {
+      std::cout << *text;
+    } else {
+      std::vector<std::string> names = {"names"};
+      for (const host::ScenarioCommand* c : host::ScenarioCommands()) names.push_back(c->name);
+      const std::string near = host::NearestName(topic, names);
+      std::cerr << "tessel-host: no command '" << topic << "' ("
+                << (near.empty() ? "" : "did you mean '" + near + "'? ") << "tessel-host help lists the commands)\n";
+      return 2;
+    }
   }
-  if (auto text = host::ScenarioHelpFor(topic)) {
-    std::cout << *text;
-    return 0;
-  }
-  std::cerr << "tessel-host: no command '" << topic << "' (tessel-host help lists the commands)\n";
-  return 2;
+  return 0;
 }
 
 }  // namespace
@@ -64,10 +71,20 @@ int main(int argc, char** argv) {
   if (i >= argc) return Usage("no command given");
   const std::string mode = argv[i];
   if (mode == "help") return Help(argc, argv, i);
-  if (mode != "run" && mode != "check") return Usage("unknown command '" + mode + "'");
+  if (mode != "run" && mode != "check") {
+    const std::string near = host::NearestName(mode, {"run", "check", "help"});
+    return Usage("unknown command '" + mode + "'" + (near.empty() ? "" : " (did you mean '" + near + "'?)"));
+  }
   if (i + 2 != argc) return Usage("'" + mode + "' takes one scenario file");
   for (const std::string& name : host::ScenarioCommandConflicts())
     std::cerr << "tessel-host: the command '" << name << "' is registered twice\n";
+
+  // A bad data folder would otherwise let the scenario run with every write of the module failing.
+  if (const std::string why = host::CheckDataFolders(); !why.empty()) {
+    std::cerr << "tessel-host: " << why << "\n";
+    return 2;
+  }
+  host::RemovePrivateFolderOnSignals();
 
   const std::filesystem::path file = argv[i + 1];
   if (mode == "run") {

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Builds a tree with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test suite,
-# then the fuzz targets for a bounded number of inputs. Does all its own set-up on a fresh machine.
-# Build output goes to a log file in the build tree and is shown only when the build fails. The
+# then a smoke run of every fuzz target (its corpus and a few mutated inputs, in the same tree; the
+# long libFuzzer campaign is scripts/fuzz.sh). Does all its own set-up on a fresh machine. Build
+# output goes to a log file in the build tree and is shown only when the build fails; the tests'
+# output goes to ctest.log there, and the terminal shows progress and every failure in full. The
 # fuzz stage runs even when tests failed; the last line is the verdict over both stages:
 # "N passed, N failed" (", N skipped" when tests skipped), each fuzz target counting as one.
+#   TESSEL_BUILD_JOBS   parallel build and test jobs (default: the number of cores)
+#   TESSEL_TEST_BUILD   the build tree (default build/asan)
+#   TESSEL_FUZZ_SMOKE_RUNS   mutated inputs per fuzz target (default 300)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/install-deps.sh || exit 1
 
-jobs=$(nproc)
+jobs=${TESSEL_BUILD_JOBS:-$(nproc)}
 build=${TESSEL_TEST_BUILD:-build/asan}
 
 # Builds tree $1 (configure arguments follow), logging to $1/build.log; on failure shows the log's end.
@@ -19,7 +24,7 @@ build_tree() {
   shift
   mkdir -p "$tree"
   local log="$tree/build.log"
-  echo "build: $tree (output in $log)"
+  echo "build: $tree with $jobs jobs (output in $log)"
   if ! { cmake -S . -B "$tree" -G Ninja "$@" && cmake --build "$tree" -j "$jobs"; } >"$log" 2>&1; then
     tail -80 "$log"
     echo "build of $tree failed; the whole output is in $log"
@@ -35,13 +40,48 @@ build_tree "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSEL_SANITIZE=ON -DTESSEL_BENCH
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest_log="$build/ctest.log"
-(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 300) 2>&1 | tee "$ctest_log"
+echo "tests: $jobs at a time (output in $ctest_log)"
+# ctest's status lines: "  12/345 Test  #12: name ......   Passed    0.12 sec". A failure is shown
+# as it happens; on a terminal one line counts the tests done.
+status_re='^ *[0-9]+/[0-9]+ Test +#[0-9]+: '
+tty=false
+[ -t 1 ] && tty=true
+(cd "$build" && ctest -j "$jobs" --output-on-failure --timeout 300) 2>&1 | tee "$ctest_log" | {
+  done_count=0
+  failed_count=0
+  total=?
+  while IFS= read -r line; do
+    [[ $line =~ $status_re ]] || continue
+    done_count=$((done_count + 1))
+    [[ $line =~ ^\ *[0-9]+/([0-9]+)\  ]] && total=${BASH_REMATCH[1]}
+    if [[ $line == *"***"* && $line != *"(Disabled)"* ]]; then
+      failed_count=$((failed_count + 1))
+      $tty && printf '\r\033[K'
+      echo "FAILED: ${line#"${line%%[! ]*}"}"
+    fi
+    if $tty; then
+      printf '\r\033[Ktests: %d of %d done, %d failed' "$done_count" "$total" "$failed_count"
+    elif [ $((done_count % 250)) -eq 0 ]; then
+      echo "tests: $done_count of $total done, $failed_count failed"
+    fi
+  done
+  $tty && printf '\n'
+}
+# Every failed test's whole output, from its status line to the next one.
+awk -v re="$status_re" '
+  $0 ~ re { show = ($0 ~ /\*\*\*/ && $0 !~ /\(Disabled\)/); if (show) print "=== " $0; next }
+  /^[0-9]+% tests passed/ { show = 0 }
+  /^ +Start +[0-9]+: / { next }
+  show { print }
+' "$ctest_log"
 # ctest's summary: "NN% tests passed, F tests failed out of T"; skipped tests count among the passed.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -1)
 if [ -n "$summary" ]; then
+  echo "$summary"
   failed=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
 else
+  tail -20 "$ctest_log"
   failed=1
   total=1
 fi
@@ -50,35 +90,28 @@ skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$ctest_log" || true)
 grep -h "^outside test set '" "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
 passed=$((total - failed - skipped))
 
-# Fuzz targets: clang with libFuzzer, each run for a bounded number of inputs.
+# Fuzz smoke: every target of the tree with its corpus and a fixed number of mutated inputs.
 fuzz_run=0
 fuzz_passed=0
 fuzz_failed=0
-if ls fuzz/*.cpp >/dev/null 2>&1; then
-  fbuild=${TESSEL_FUZZ_BUILD:-build/fuzz}
-  if CC=clang CXX=clang++ build_tree "$fbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_FUZZ=ON \
-    -DTESSEL_TESTS=OFF -DTESSEL_BENCH=OFF -DTESSEL_SANITIZE=ON; then
-    runs=${TESSEL_FUZZ_RUNS:-20000}
-    for f in "$fbuild"/fuzz/fuzz_*; do
-      [ -x "$f" ] || continue
-      name=$(basename "$f")
-      corpus="$root/fuzz/corpus/${name#fuzz_}"
-      work=$(mktemp -d)
-      [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null
-      echo "fuzz: $name ($runs inputs)"
-      fuzz_run=$((fuzz_run + 1))
-      if ! "$f" -runs="$runs" -max_len=4096 "$work" >"$work.log" 2>&1; then
-        tail -50 "$work.log"
-        fuzz_failed=$((fuzz_failed + 1))
-      else
-        fuzz_passed=$((fuzz_passed + 1))
-      fi
-      rm -rf "$work" "$work.log"
-    done
+smoke_runs=${TESSEL_FUZZ_SMOKE_RUNS:-300}
+for f in "$build"/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  corpus="$root/fuzz/corpus/${name#fuzz_}"
+  log="$build/fuzz/$name.log"
+  fuzz_run=$((fuzz_run + 1))
+  args=(-runs="$smoke_runs" -max_len=4096 -max_total_time=20)
+  [ -d "$corpus" ] && args+=("$corpus")
+  if ! "$f" "${args[@]}" >"$log" 2>&1; then
+    echo "FAILED: fuzz smoke $name (output in $log)"
+    tail -50 "$log"
+    fuzz_failed=$((fuzz_failed + 1))
   else
-    fuzz_failed=1
+    fuzz_passed=$((fuzz_passed + 1))
   fi
-fi
+done
+echo "fuzz smoke: $fuzz_run targets, $smoke_runs mutated inputs each beside the corpus"
 
 echo "tests: $total run, $failed failed, $skipped skipped; fuzz targets: $fuzz_run run, $fuzz_failed failed"
 verdict="$((passed + fuzz_passed)) passed, $((failed + fuzz_failed)) failed"

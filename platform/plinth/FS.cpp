@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ namespace {
 // may change, so a walk never starts from a folder that is no longer ours.
 void ForgetBaseDirs();
 
+// The private temporary root's path while there is one, for a signal handler to read (OwnedRoot).
+char g_ownedRoot[PATH_MAX];
+
 struct RootState {
   std::string root;          // in use; empty until first needed
   bool ownsRoot = false;     // a temporary folder we made and must remove
@@ -58,6 +62,7 @@ struct RootState {
 
   void DropRoot() {
     ForgetBaseDirs();
+    g_ownedRoot[0] = '\0';
     if (ownsRoot && !root.empty()) {
       std::error_code ec;
       std::filesystem::remove_all(root, ec);  // removes links, never follows them
@@ -87,8 +92,8 @@ const std::string& CurrentRoot() {
   }
   if (!wanted.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(wanted, ec);
-    ::chmod(wanted.c_str(), 0700);  // ignored when the folder is not ours to change
+    // Only a folder made here is made private: an existing one (the user's home, say) keeps its mode.
+    if (std::filesystem::create_directories(wanted, ec)) ::chmod(wanted.c_str(), 0700);
     s.root = RealOr(wanted);
     s.ownsRoot = false;
     return s.root;
@@ -100,6 +105,7 @@ const std::string& CurrentRoot() {
   if (::mkdtemp(buf.data())) {  // mkdtemp makes it 0700
     s.root = RealOr(buf.data());
     s.ownsRoot = true;
+    if (s.root.size() < sizeof g_ownedRoot) std::memcpy(g_ownedRoot, s.root.c_str(), s.root.size() + 1);
   }
   return s.root;
 }
@@ -909,6 +915,8 @@ bool FileWriter::Commit() {
 }
 
 std::string FileRoot() { return CurrentRoot(); }
+
+const char* OwnedRoot() { return g_ownedRoot; }
 std::string ResourceRoot() { return CurrentResources(); }
 std::string LocaleResourceRoot() { return CurrentLocaleBase(); }
 

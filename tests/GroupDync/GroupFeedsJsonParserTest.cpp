@@ -15,6 +15,7 @@
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Log.h"
+#include "support/OutsideTestData.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "support/HostileAddresses.h"
@@ -387,8 +388,7 @@ TEST_F(GroupFeedsJsonParserTest, RefusalKindsOfTheBody) {
 // Outside JSON of every shape: accepted ones are read as JSON (whatever the feeds rules make of
 // them), refused ones are refused; nothing crashes.
 TEST_F(GroupFeedsJsonParserTest, JsonSuiteIsAcceptedOrRefusedAsRfc8259Says) {
-  const std::filesystem::path dir = std::filesystem::path(TESSEL_TESTDATA) / "json" / "test_parsing";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no JSON test suite at " << dir;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "json/test_parsing");
   int accepted = 0, refused = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();

@@ -13,6 +13,7 @@
 #include "GroupMiniportal/GroupMiniportalSysDataCodec.h"
 #include "MiniportalTestSupport.h"
 #include "kw/plinth/CmdCodec.h"
+#include "support/OutsideTestData.h"
 #include "kw/plinth/KwBuffer.h"
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/Perf.h"
@@ -154,9 +155,7 @@ TEST_F(FileCenterTest, StateTransitions) {
 // The public zip-slip archives as downloaded packages: refused before anything is written, while
 // the page being served stays.
 TEST_F(FileCenterTest, ZipSlipPackagesAreRefusedAndTheOldPageServes) {
-  const char* outside = std::getenv("TESSEL_OUTSIDE_TESTDATA");
-  const std::filesystem::path dir = std::filesystem::path(outside && *outside ? outside : TESSEL_TESTDATA) / "zip";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no outside test data at " << dir;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "zip");
   const std::string one = Page("package one");
   CGroupMiniportalFileCenter center;
   ASSERT_NE(center.UpdateMiniportalFile(), 0);

@@ -12,6 +12,7 @@
 #include "kw/plinth/FS.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/UnZip.h"
+#include "support/OutsideTestData.h"
 #include "support/ZipMaker.h"
 
 namespace {
@@ -123,9 +124,7 @@ TEST_F(UnZipTest, NeverWritesThroughALinkInTheTarget) {
 
 // The public zip-slip archives: entries that climb out with "../" and with "..\".
 TEST_F(UnZipTest, PublicZipSlipArchivesAreRefused) {
-  const char* outside = std::getenv("TESSEL_OUTSIDE_TESTDATA");
-  const fs::path dir = fs::path(outside && *outside ? outside : TESSEL_TESTDATA) / "zip";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no outside test data at " << dir;
+  TESSEL_OUTSIDE_SET_OR_SKIP(dir, "zip");
   size_t seen = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
     if (e.path().extension() != ".zip") continue;

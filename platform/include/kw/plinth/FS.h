@@ -190,6 +190,9 @@ class FileWriter {
 
 // The private root in use (made on first call) and the resources folder.
 std::string FileRoot();
+// The private temporary root the platform made and will remove, or "" (TESSEL_HOME in use, or no
+// root made yet). A fixed buffer, so that a signal handler may read it.
+const char* OwnedRoot();
 std::string ResourceRoot();
 // The folder "platformlocale:" lives in (its "locale" subfolder).
 std::string LocaleResourceRoot();

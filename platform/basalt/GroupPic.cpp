@@ -1,9 +1,29 @@
 #include "kw/basalt/GroupPic.h"
 
+#include "kw/plinth/Platform.h"
+
+namespace {
+
+int& Failures() {
+  static int n = 0;
+  return n;
+}
+
+const bool registered = [] {
+  kw::RegisterResetHook([] { Failures() = 0; });
+  return true;
+}();
+
+}  // namespace
+
 namespace Util::Group {
 
 BOOL TranslateGroupPicData(IKwData* item, tagGroupPicInfo* info) {
   if (!item || !info) return FALSE;
+  if (Failures() > 0) {
+    --Failures();
+    return FALSE;
+  }
   GUID id = GUID_NULL;
   if (FAILED(item->GetGuid(u"guidPic", &id))) return FALSE;
   *info = tagGroupPicInfo{};
@@ -16,3 +36,9 @@ BOOL TranslateGroupPicData(IKwData* item, tagGroupPicInfo* info) {
 }
 
 }  // namespace Util::Group
+
+namespace kw {
+
+void FailNextGroupPicTranslations(int n) { Failures() = n < 0 ? 0 : n; }
+
+}  // namespace kw

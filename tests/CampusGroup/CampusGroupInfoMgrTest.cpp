@@ -223,6 +223,11 @@ TEST_F(CampusInfoMgr, PageDownloadIsSignedStoredAndAnnounced) {
   ASSERT_EQ(kw::P2PTasks().size(), 1u);
   EXPECT_EQ(Item(kw::P2PTasks()[0], u"Servertime"), "0");
   ASSERT_TRUE(kw::CompleteP2PTask(0, 2, "", {}));
+  // The forced call cleared the session's flag: with that download failed, the next one asks again.
+  EXPECT_EQ(Page(FALSE, &path), S_OK);
+  ASSERT_EQ(kw::P2PTasks().size(), 1u);
+  EXPECT_EQ(Item(kw::P2PTasks()[0], u"Servertime"), "1699990000");
+  ASSERT_TRUE(kw::CompleteP2PTask(0, 2, "", {}));
 
   // A new session downloads again, sending the stored time.
   kw::StartNewStoreSession(20002);

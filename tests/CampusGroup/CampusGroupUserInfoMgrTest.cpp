@@ -15,7 +15,9 @@
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/StringBundle.h"
+#include "kw/plinth/TextConvert.h"
 #include "kw/plinth/TimeLocale.h"
+#include "kw/rbutil/CampusUrl.h"
 #include "kw/services/UserStores.h"
 
 namespace {
@@ -114,6 +116,14 @@ TEST_F(CampusUserInfoMgr, MissingRecordIsFetchedAndAnnounced) {
   ASSERT_EQ(net->Requests().size(), 1u);
   EXPECT_EQ(net->Urls()[0].rfind("https://campus.test/info/123456/10001/?", 0), 0u);
   EXPECT_EQ(Header(0, "Servertime"), "0");
+  // The key is the unsigned base text and the time, enciphered; the version is major * 100 + minor.
+  const std::string key = Header(0, "Key");
+  EXPECT_EQ(Util::Convert::WSToUtf8(kw::SymmetryDecryStr(Util::Convert::Utf8ToWS(key.c_str()), u"TESTKEY").View()),
+            "https://campus.test/info/123456/10001/1700000000");
+  EXPECT_EQ(Header(0, "Mxver"), "205");
+  std::vector<std::string> names;
+  for (const auto& item : net->Requests()[0].request.items) names.push_back(item.first);
+  EXPECT_EQ(names, (std::vector<std::string>{"Key", "Mxver", "Servertime"}));
   ASSERT_TRUE(Answer(Doc()));
   EXPECT_EQ(listener->calls, (std::vector<std::string>{"700001 10001"}));
   EXPECT_EQ(kw::DumpKwData(Record(kMember).get()),

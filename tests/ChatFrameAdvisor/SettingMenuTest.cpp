@@ -233,19 +233,20 @@ TEST_F(SettingMenuTest, LeavingTheGroup) {
     bool answerQuit;
     DWORD result;
     std::vector<std::string> boxes;
+    std::vector<UINT> styles;  // the question asks OK or Cancel; a failure warns; the leave informs
     std::string report;
     size_t quits;
   };
   const Row rows[] = {
-      {"cancel", 2, S_OK, false, 0, {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS"}, "C1AFED0B-DF78-4992-BD05-13B0C7665CE3", 0},
+      {"cancel", 2, S_OK, false, 0, {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS"}, {0x41}, "C1AFED0B-DF78-4992-BD05-13B0C7665CE3", 0},
       {"refused at once", 1, E_FAIL, false, 0,
-       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: Could not leave Hikers"},
+       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: Could not leave Hikers"}, {0x41, 0x30},
        "F5AEBBA3-9593-4E97-BFF1-5FB08EEE6C68", 1},
       {"result 0", 1, S_OK, true, 0,
-       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: Could not leave Hikers"},
+       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: Could not leave Hikers"}, {0x41, 0x30},
        "F5AEBBA3-9593-4E97-BFF1-5FB08EEE6C68", 1},
       {"result -2", 1, S_OK, true, 0xFFFFFFFE,
-       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: You left Hikers (100001)"},
+       {"CF_MESSAGE_TITLE: CF_EXITGROUP_TIPS", "CF_MESSAGE_TITLE: You left Hikers (100001)"}, {0x41, 0x40},
        "F5AEBBA3-9593-4E97-BFF1-5FB08EEE6C68", 1},
   };
   for (const Row& row : rows) {
@@ -255,9 +256,13 @@ TEST_F(SettingMenuTest, LeavingTheGroup) {
     ext->ids.clear();
     kw::ScriptMessageBoxAnswers({row.answer});
     kw::ScriptGroupQuitRefusal(row.refusal);
+    const size_t before = kw::MessageBoxes().size();
     EXPECT_EQ(Choose(*advisor, u"IDM_TOPTOOLBAR_GROUPSETTING_EXITGROUP"), 1);
     if (row.answerQuit) { EXPECT_EQ(kw::AnswerGroupQuit(row.result), 1u); }
     EXPECT_EQ(kw::JournalLines("msgbox"), row.boxes);
+    std::vector<UINT> styles;
+    for (size_t i = before; i < kw::MessageBoxes().size(); ++i) styles.push_back(kw::MessageBoxes()[i].flags);
+    EXPECT_EQ(styles, row.styles);
     EXPECT_EQ(ext->ids, std::vector<std::string>{row.report});
     EXPECT_EQ(kw::JournalLines("group.quit").size(), row.quits);
   }

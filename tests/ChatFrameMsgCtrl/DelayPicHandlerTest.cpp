@@ -4,6 +4,7 @@
 
 #include "ChatFrame/Group/Handler/DelayPic/DelayPicHandler.h"
 #include "ChatFrameMsgCtrl/MsgTestSupport.h"
+#include "kw/basalt/GroupPic.h"
 #include "kw/basalt/MsgPack.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/KwTimer.h"
@@ -187,6 +188,77 @@ TEST_F(DelayPicTest, EveryClickIsPassedOn) {
   EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
 }
 
+// A center that takes or refuses each fetch as told and answers only when the test calls the handler.
+class TakingCenter : public kw::HostObject<IGroupFileCenter> {
+ public:
+  HRESULT FetchGroupFile(DWORD, DWORD, DWORD, DWORD, BSTR, DWORD, DWORD, DWORD, const BYTE*, IKwGroupGetFileSink*,
+                         DWORD* cookie) override {
+    ++calls;
+    const HRESULT hr = results.empty() ? S_OK : results.front();
+    if (!results.empty()) results.erase(results.begin());
+    if (SUCCEEDED(hr)) *cookie = ++lastCookie;
+    return hr;
+  }
+  std::vector<HRESULT> results;
+  int calls = 0;
+  DWORD lastCookie = 40;
+};
+
+TEST_F(DelayPicTest, ClicksThatSendNothingLeaveThePicturePending) {
+  struct Row {
+    const char* what;
+    bool center;
+    int translateFailures;
+  } rows[] = {{"no file center", false, 0}, {"an item the platform cannot read", true, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    if (!row.center) kw::MapService(IGroupFileCenter::iid, [](REFIID, void**) { return E_NOINTERFACE; });
+    kw::FailNextGroupPicTranslations(row.translateFailures);
+    Receive({{3, kPicA, kPathA}});
+    kw::JournalClear();
+    EXPECT_EQ(Click(kPicA), S_OK);
+    kw::Scheduler::RunUntilQuiet();
+    EXPECT_TRUE(kw::JournalLines("filecenter.fetch").empty());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163"}));
+    EXPECT_EQ(kw::JournalLines("route.end").size(), 1u);
+    // Still pending: the next click, with the center back, fetches it.
+    kw::RegisterGroupFileCenter();
+    kw::JournalClear();
+    Click(kPicA);
+    kw::Scheduler::RunUntilQuiet();
+    EXPECT_EQ(kw::JournalLines("filecenter.fetch").size(), 1u);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"111", "163", "110", "163"}));
+    TearDown();
+  }
+}
+
+TEST_F(DelayPicTest, UnknownCookiesAndARefusedRepeat) {
+  auto center = kw::MakeObject<TakingCenter>();
+  kw::MapService(IGroupFileCenter::iid, [center](REFIID riid, void** ppv) { return center->QueryInterface(riid, ppv); });
+  Receive({{3, kPicA, kPathA}});
+  Click(kPicA);
+  ASSERT_EQ(center->calls, 1);
+  kw::JournalClear();
+  // Cookies the handler never got change nothing.
+  EXPECT_EQ(handler->OnSucceed(99), S_OK);
+  EXPECT_EQ(handler->OnFail(99, 601, 0), S_OK);
+  EXPECT_EQ(handler->OnFail(99, 600, 0), S_OK);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(center->calls, 1);
+  // Error 600 asks again; a repeat the center refuses ends the picture as a final failure would.
+  center->results = {E_FAIL};
+  EXPECT_EQ(handler->OnFail(41, 600, 0), S_OK);
+  EXPECT_EQ(center->calls, 2);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"110", "163"}));
+  // The old cookie is gone, and the picture is no longer pending.
+  kw::JournalClear();
+  EXPECT_EQ(handler->OnSucceed(41), S_OK);
+  Click(kPicA);
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(center->calls, 2);
+}
+
 TEST_F(DelayPicTest, TheClickCannotChooseTheSavePath) {
   Receive({{3, kPicA, kPathA}});
   kw::JournalClear();
@@ -215,6 +287,11 @@ TEST_F(DelayPicTest, ThePictureObjectIsAnAddressDuringTheEvent) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[1], "view 163 {guidPic:{11111111-2222-3333-4444-555555555555}, "
                        "guid:{11111111-2222-3333-4444-555555555555}, dwPicObj:\"address\"}");
+  // The fetch done: the picture's status is 7.
+  kw::Scheduler::RunUntilQuiet();
+  const auto done = kw::JournalLines("chatframe.event");
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[2], "view 110 {guidPic:{11111111-2222-3333-4444-555555555555}, cImageStatus:7}");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // place under "GlobalSysMisc:GroupHead\".
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -271,6 +272,35 @@ TEST_F(GroupHeadIndexTest, NewIndexWithEveryImagePresentStoresItsHash) {
   DWORD time = 7;
   Stored()->GetDWord(u"dwXmlModifyTime", &time);
   EXPECT_EQ(time, 0u);  // no Last-Modified
+}
+
+// Hex digests from the server or the record may come in either case.
+TEST_F(GroupHeadIndexTest, HashesMatchWithoutRegardToCase) {
+  auto flip = [](std::string hex) {
+    for (char& c : hex) c = std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    return hex;
+  };
+  ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysMisc:GroupHead\\a.bmp", Image("a")));
+  Head a = Listed("a");
+  ASSERT_NE(flip(a.hash), a.hash);
+  a.hash = flip(a.hash);
+  const std::string xml = Xml({{"clubhead", {a}}});
+  {
+    CCustomGroupHeadCsLogic logic;
+    logic.Start(notices.get());
+    net->Respond(Answer::Ok(xml, {{"Last-Modified", "Tue, 01 Dec 2026 10:00:00 GMT"}}));
+    Run();
+    EXPECT_EQ(notices->seen, (std::vector<std::string>{"new index", "head a.bmp 0"}));
+    EXPECT_EQ(net->Requests().size(), 1u);
+  }
+  const std::string stored = Util::Convert::WSToUtf8(Util::Data::GetKwDataStr(Stored().get(), u"strXmlFileHash"));
+  ASSERT_EQ(stored, HashOf(xml));
+  Stored()->SetStr(u"strXmlFileHash", Util::Convert::Utf8ToWS(flip(stored).c_str()));
+  kw::Logs().Clear();
+  CCustomGroupHeadCsLogic logic;
+  logic.Start(notices.get());
+  EXPECT_FALSE(Logged(u"本地群图标索引文件Hash校验失败"));
+  EXPECT_EQ(net->Requests().back().request.ifModifiedSince, 1796119200);
 }
 
 // The download object takes any address: the index's own rule keeps a head's location to the web.

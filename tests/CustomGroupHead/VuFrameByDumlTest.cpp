@@ -4,6 +4,7 @@
 
 #include "CustomGroupHead/VuFrameByDuml.h"
 #include "Frame/PathKeys.h"
+#include "Frame/PlatformCore.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Platform.h"
 #include "kw/vu/VuHost.h"
@@ -43,6 +44,19 @@ TEST_F(VuFrameByDumlTest, NoFrameNoElementOrNoCoreGiveNothing) {
   }
   kw::SetCoreAvailable(true);
   EXPECT_EQ(CreateVuFrameObject(Path(u"Wnd_GroupConfig").GetString(), nullptr, nullptr, nullptr), E_POINTER);
+}
+
+TEST_F(VuFrameByDumlTest, AGivenCoreServesWithoutThePlatformCore) {
+  kw::ComPtr<IKwCore> core;
+  ASSERT_TRUE(Util::Core::GetPlatformCore(core.put()));
+  ASSERT_TRUE(core);
+  kw::SetCoreAvailable(false);
+  kw::ComPtr<IVuFrame> frame;
+  EXPECT_EQ(CreateVuFrameByDumlEx(Path(u"Wnd_GroupConfig").GetString(), frame.put(), nullptr, core.get()), S_OK);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+  frame->Destroy();
+  kw::SetCoreAvailable(true);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // and replies, OK and Apply with their replies, the receive-type mapping and the page refresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Frame/DllExports.h"
@@ -24,6 +27,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/ContactSelector.h"
 #include "kw/rbutil/GroupObjects.h"
+#include "kw/rbutil/GroupRemark.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
@@ -605,6 +609,119 @@ TEST_F(MembersPageTest, OkWithASendFailureTellsItAndKeepsTheWindowOpen) {
   // The next Apply sends it.
   ASSERT_EQ(Raise(u"btnApply", kClick), 1);
   EXPECT_EQ(Requests("SetBasicInfo").size(), 1u);
+}
+
+// Every request that cannot be sent says so with its own box, keeps OK from closing and stays pending,
+// so the next Apply sends it again.
+TEST_F(MembersPageTest, EveryRequestThatCannotBeSentTellsItAndIsSentAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::vector<const char*> fail;  // requests whose next send fails
+    std::vector<std::pair<const char*, const char*>> boxes;  // text, caption, in order
+    std::vector<const char*> sentFirst;  // requests the OK still sent
+    std::vector<const char*> sentAgain;  // requests the next Apply sends
+  };
+  const char* kTitle = "Group settings";
+  auto radio = [](const char16_t* name, const char16_t* value) {
+    return [name, value] {
+      Named(name).query<IVuRadioGroup>()->SetValue(CKwBSTR(value));
+      Raise(name, 0x280);
+    };
+  };
+  const Case cases[] = {
+      {"join option", radio(u"radioCheck", u"2"), {"SetBasicInfo"},
+       {{"The join option could not be saved in time. Please try again.", kTitle}}, {}, {"SetBasicInfo"}},
+      {"name and join option",
+       [&] {
+         Type(u"edtName", u"Climbers");
+         radio(u"radioCheck", u"2")();
+       },
+       {"SetBasicInfo"},
+       {{"The group information could not be saved in time. Please try again.", kTitle},
+        {"The join option could not be saved in time. Please try again.", kTitle}},
+       {},
+       {"SetBasicInfo"}},
+      {"message type",
+       [&] {
+         radio(u"radioMsg", u"3")();
+         Named(u"chkSaveToServer").query<IVuCheckButton>()->SetCheck(TRUE);
+       },
+       {"SendMsgReceiveType"},
+       {{"The message setting could not be saved in time. Please try again.", kTitle}},
+       {},
+       {"SendMsgReceiveType"}},
+      {"remark", [this] { Type(u"edtRemark", u"Mine"); }, {"SetRemark"},
+       {{"The remark could not be changed.", "Tessel"}}, {}, {"SetRemark"}},
+      {"card", [this] { Type(u"edtCardTel", u"555-0000"); }, {"SetMemberCards"},
+       {{"Your group card could not be saved in time. Please try again.", kTitle}}, {}, {"SetMemberCards"}},
+      {"additions", [this] { AddThroughSelector({30001}); }, {"AddMembers"},
+       {{"The members could not be added in time. Please try again.", kTitle}}, {}, {"AddMembers"}},
+      {"additions sent, removals not",
+       [this] {
+         AddThroughSelector({30001});
+         Select({kPlain});
+         Raise(u"btnDelMem", kClick);
+       },
+       {"RemoveMembers"},
+       {{"The members could not be added in time. Please try again.", kTitle}},
+       {"AddMembers"},
+       {"AddMembers", "RemoveMembers"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(Me::Owner);
+    c.edit();
+    for (const char* name : c.fail) kw::FailNextGroupRequest(name, E_FAIL);
+    const size_t before = kw::MessageBoxes().size();
+    ASSERT_EQ(Raise(u"btnOK", kClick), 1);
+    const auto boxes = kw::MessageBoxes();
+    ASSERT_EQ(boxes.size(), before + c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(Utf8(boxes[before + i].text), c.boxes[i].first);
+      EXPECT_EQ(Utf8(boxes[before + i].caption), c.boxes[i].second);
+      EXPECT_EQ(boxes[before + i].flags, 0x30u);
+    }
+    for (const char* name : c.fail) EXPECT_TRUE(Requests(name).empty()) << name;
+    for (const char* name : c.sentFirst) EXPECT_EQ(Requests(name).size(), 1u) << name;
+    EXPECT_EQ(wnd->CloseAfterSave(), 0);
+    kw::Scheduler::RunUntilQuiet();
+    EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+    ASSERT_EQ(Raise(u"btnApply", kClick), 1);
+    for (const char* name : c.sentAgain) {
+      const size_t expected = std::count(c.sentFirst.begin(), c.sentFirst.end(), std::string_view(name)) + 1;
+      EXPECT_EQ(Requests(name).size(), expected) << name;
+    }
+  }
+}
+
+// The remark fails alike wherever it fails: without the service, or in any answer but success.
+TEST_F(MembersPageTest, EveryRemarkFailureShowsTheSameBox) {
+  struct Case {
+    const char* what;
+    bool service;
+    DWORD result;  // the answer, when sent
+  } cases[] = {
+      {"no remark service", false, 0}, {"timed out", true, kTimeout}, {"refused", true, kRefused}, {"failed", true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(Me::Owner);
+    if (!c.service) kw::MapService(IKwGroupRemarkService::iid, [](REFIID, void**) { return E_NOINTERFACE; });
+    Type(u"edtRemark", u"Mine");
+    const size_t before = kw::MessageBoxes().size();
+    ASSERT_EQ(Raise(u"btnOK", kClick), 1);
+    if (c.service) {
+      ASSERT_EQ(Requests("SetRemark").size(), 1u);
+      EXPECT_EQ(kw::MessageBoxes().size(), before);
+      ASSERT_TRUE(kw::AnswerGroupRequest(Requests("SetRemark")[0].id, c.result, nullptr));
+      kw::Scheduler::RunUntilQuiet();
+    }
+    ASSERT_EQ(kw::MessageBoxes().size(), before + 1);
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().text), "The remark could not be changed.");
+    EXPECT_EQ(Utf8(kw::MessageBoxes().back().caption), "Tessel");
+    EXPECT_EQ(kw::MessageBoxes().back().flags, 0x30u);
+    EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+  }
 }
 
 // Two saves whose replies cross: the one that succeeds refills only what it saved, the one that fails

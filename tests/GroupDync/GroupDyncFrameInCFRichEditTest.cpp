@@ -16,6 +16,7 @@
 #include "Misc/DownloadFileCenter.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/Cursor.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/HttpTransports.h"
 #include "kw/plinth/Journal.h"
@@ -37,6 +38,14 @@ using kw::ComPtr;
 constexpr DWORD kSelf = 20000;
 constexpr DWORD kGroup = 30001;  // code 880001
 constexpr DWORD kAlice = 10001;
+
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A,
+    0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x38, 0x21, 0x27, 0x27,
+    0x77, 0x42, 0x8E, 0x01, 0x42, 0x01, 0x00, 0x1D, 0xD2, 0x04, 0x11, 0x25, 0x4E, 0xCF, 0xA7, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
@@ -219,9 +228,12 @@ TEST_F(GroupDyncFrameInCFRichEditTest, ClicksOpenTheFeedPageAndTheMenuOfAGroupMe
   EXPECT_EQ(Utf8(opened[0].url).substr(0, 32), "https://group.test/go?g=880001&k");
   EXPECT_NE(Utf8(opened[0].url).find("&t=bbs%2Fview%2Fcd%2F7%2Ftd%2F9"), std::string::npos);
   kw::JournalClear();
+  kw::SetCursorPos(50, 60);
   EXPECT_EQ(kw::vu::RaiseEvent(element.get(), u"spContent/spTitle/stMemName", 1), 1);
-  const auto lines = kw::JournalLines();
-  EXPECT_FALSE(lines.empty());
+  // The group member menu of the feed's member, at the cursor.
+  const auto lines = kw::JournalLines("memmenu");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("track 50 60 {sourceFrameType:0, uin:10001, gid:30001, discuss:0,", 0), 0u) << lines[0];
 
   // A member uin from the feed that is not in the group opens no menu.
   TearDown();
@@ -234,13 +246,6 @@ TEST_F(GroupDyncFrameInCFRichEditTest, ClicksOpenTheFeedPageAndTheMenuOfAGroupMe
 }
 
 TEST_F(GroupDyncFrameInCFRichEditTest, NewAlbumPicturesShowOnceTheirSnapshotsHaveArrived) {
-  static const unsigned char png[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
-      0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A,
-      0x73, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x38, 0x21, 0x27, 0x27,
-      0x77, 0x42, 0x8E, 0x01, 0x42, 0x01, 0x00, 0x1D, 0xD2, 0x04, 0x11, 0x25, 0x4E, 0xCF, 0xA7, 0x00,
-      0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
-  };
   ASSERT_EQ(ext->SetAlbumReadTS(kGroup, 100), S_OK);
   Util::Data::CreateKwArray(dync->album.put());
   dync->album->AppendData(Record({{u"type", u"upn"}, {u"snapshot_url", u"http://pics.test/new.png"}}, kAlice, 700).get());
@@ -248,12 +253,36 @@ TEST_F(GroupDyncFrameInCFRichEditTest, NewAlbumPicturesShowOnceTheirSnapshotsHav
   Show();
   EXPECT_EQ(Prop(u"", "hidden"), "1");  // the snapshot is not here yet
   EXPECT_EQ(net->Urls(), std::vector<std::string>{"http://pics.test/new.png"});
-  ASSERT_TRUE(net->Respond(kw::http::ScriptedTransport::Answer::Ok(std::string(reinterpret_cast<const char*>(png), sizeof png))));
+  ASSERT_TRUE(net->Respond(kw::http::ScriptedTransport::Answer::Ok(std::string(reinterpret_cast<const char*>(kPng), sizeof kPng))));
   kw::Scheduler::RunUntilQuiet();
   EXPECT_EQ(Prop(u"", "hidden"), "0");
   EXPECT_EQ(Prop(u"spContent/stAlbumTitle", "hidden"), "0");
   EXPECT_EQ(Prop(u"spContent/spTitle", "hidden"), "1");
   EXPECT_EQ(AlbumReadTime(), 700u);
+}
+
+// The newest album feed shown is written as read again when the element goes.
+TEST_F(GroupDyncFrameInCFRichEditTest, TheAlbumReadTimeIsWrittenWhenTheElementGoes) {
+  ASSERT_EQ(ext->SetAlbumReadTS(kGroup, 100), S_OK);
+  Util::Data::CreateKwArray(dync->album.put());
+  dync->album->AppendData(Record({{u"type", u"upn"}, {u"snapshot_url", u"http://pics.test/new.png"}}, kAlice, 700).get());
+  Show();
+  ASSERT_TRUE(net->Respond(kw::http::ScriptedTransport::Answer::Ok(std::string(reinterpret_cast<const char*>(kPng), sizeof kPng))));
+  kw::Scheduler::RunUntilQuiet();
+  ASSERT_EQ(AlbumReadTime(), 700u);
+  ASSERT_EQ(ext->SetAlbumReadTS(kGroup, 100), S_OK);  // moved back behind the element's back
+  element = nullptr;
+  host = nullptr;
+  EXPECT_EQ(AlbumReadTime(), 700u);
+
+  // An element that showed no album feed writes nothing.
+  dync->album = nullptr;
+  host = kw::vu::CreateElement(IVuPanel::iid, u"msgArea");
+  Show();
+  ASSERT_EQ(ext->SetAlbumReadTS(kGroup, 100), S_OK);
+  element = nullptr;
+  host = nullptr;
+  EXPECT_EQ(AlbumReadTime(), 100u);
 }
 
 TEST_F(GroupDyncFrameInCFRichEditTest, TheSizeQueryIsTheContentPanelsWithItsLeftMargin) {

@@ -284,6 +284,25 @@ TEST_F(GroupAlbumTipCtrlTest, ABindRefusesUinZeroAndFailsWithoutFeeds) {
   EXPECT_EQ(bare->BindAccount(kGroupA, nullptr, 0, nullptr), E_FAIL);
 }
 
+TEST_F(GroupAlbumTipCtrlTest, AMissingImageFailsTheBindAfterHidingTheImagesBefore) {
+  Give(kGroupA, {{u"up", 300, u"a"}, {u"up", 200, u"b"}, {u"up", 100, u"c"}, {u"up", 90, u"d"}});
+  for (const auto* name : {u"a", u"b", u"c", u"d"}) Cache(name);
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  ASSERT_EQ(Shown(), "a,b,c,d");
+  kw::vu::FindByPath(ctrl.get(), u"sp_AlbumShow/image3")->SetName(CKwBSTR(u"gone"));
+  DWORD latest = 5;
+  EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 0, nullptr), E_FAIL);
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupTips", u"[EXCEPTION] get element failed!"));
+  EXPECT_EQ(latest, 5u);
+  auto hidden = [&](const char16_t* path) {
+    return kw::vu::GetProperty(kw::vu::FindByPath(ctrl.get(), path).get(), "hidden").value_or("0");
+  };
+  EXPECT_EQ(hidden(u"sp_AlbumShow/image1"), "1");
+  EXPECT_EQ(hidden(u"sp_AlbumShow/image2"), "1");
+  EXPECT_EQ(hidden(u"sp_AlbumShow/image4"), "0");  // after the missing one: left as it was
+  EXPECT_EQ(dync->categories.size(), 1u) << "the feeds are not asked for";
+}
+
 TEST_F(GroupAlbumTipCtrlTest, ImagesCarryTheTipAndOpenTheirJumpAddress) {
   Give(kGroupA, {{u"up", 100, u"Beach"}});
   Cache(u"Beach");

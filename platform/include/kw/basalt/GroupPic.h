@@ -29,3 +29,10 @@ namespace Util::Group {
 BOOL TranslateGroupPicData(IKwData* item, tagGroupPicInfo* info);
 
 }  // namespace Util::Group
+
+namespace kw {
+
+// Tests: the next n translations fail as a malformed item would; reset by kw::ResetPlatform().
+void FailNextGroupPicTranslations(int n);
+
+}  // namespace kw

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "Frame/ImageFile.h"
 #include "Frame/KwLog.h"
 #include "Frame/LogMask.h"
 #include "Frame/ServerAddress.h"
@@ -239,19 +240,8 @@ CDownloadFileCenter::Outcome CDownloadFileCenter::SaveDownload(const QueueItem& 
 
 bool CDownloadFileCenter::IsValidImageFile(const CKwStringW& path) {
   // Read through the files layer, which enters no link planted in the cache.
-  kw::ComPtr<IKwFile> file;
-  if (FAILED(FS::CreateFileW(path.GetString(), KWFILE_READ | KWFILE_SHARE_READ, file.put())) || !file) return false;
-  INT64 size = 0;
-  if (FAILED(file->GetSize(&size)) || size <= 0 || static_cast<UINT64>(size) > CxImage::kMaxFileBytes) return false;
-  kw::ComPtr<IKwBuffer> bytes;
-  if (!Util::Data::CreateKwBuffer(bytes.put()) || FAILED(bytes->SetData(nullptr, static_cast<DWORD>(size))))
-    return false;
-  DWORD read = 0;
-  BYTE* data = nullptr;
-  if (FAILED(file->Read(bytes.get(), &read)) || FAILED(bytes->GetData(&data)) || !data) return false;
-  file->Close();
   CxImage image(0);
-  const bool valid = image.Decode(data, read, 0) && image.IsValid();
+  const bool valid = DecodeImageFile(path, 0, image);
   image.Destroy();
   return valid;
 }

@@ -46,18 +46,6 @@ std::string OneLine(std::u16string_view text) {
   return out;
 }
 
-// The head of a long text and how much of it was left out.
-void CutLongText(std::u16string& text) {
-  if (text.size() <= LogStore::kMaxTextLength) return;
-  size_t keep = LogStore::kMaxTextLength;
-  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // not half a surrogate pair
-  const size_t cut = text.size() - keep;
-  text.resize(keep);
-  text += u" [... ";
-  for (const char c : std::to_string(cut)) text += static_cast<char16_t>(c);
-  text += u" characters cut]";
-}
-
 void PrintToStderr(const LogEntry& e) {
   int mode = PrintMode().load(std::memory_order_relaxed);
   if (mode < 0) {
@@ -91,7 +79,6 @@ std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_
 }
 
 void LogStore::Append(LogEntry entry) {
-  CutLongText(entry.text.str());
   PrintToStderr(entry);
   S().Append(std::move(entry));
 }

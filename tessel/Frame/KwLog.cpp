@@ -1,6 +1,25 @@
 #include "Frame/KwLog.h"
 
+#include <string>
+
+#include "kw/plinth/FmtArg.h"
 #include "kw/plinth/SysTime.h"
+
+namespace {
+
+// The head of a long text and how much of it was left out, never half of a surrogate pair.
+void CutLongLogText(std::u16string& text) {
+  if (text.size() <= kMaxLogTextLength) return;
+  size_t keep = kMaxLogTextLength;
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  const size_t cut = text.size() - keep;
+  text.resize(keep);
+  text += u" [... ";
+  for (const char c : std::to_string(cut)) text += static_cast<char16_t>(c);
+  text += u" characters cut]";
+}
+
+}  // namespace
 
 void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR format, kw::FmtArgs args) {
   tagLogObj record;
@@ -13,7 +32,13 @@ void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag,
   record.perfCounter = level >= 4 ? kw::QueryPerfCounter() : 0;
   record.file = file;
   record.function = function;
-  KwLog_DoKwLogVW(&record, tag, format, args);
+  // A whole document in one argument would make one line of megabytes: the line is cut here,
+  // whatever the store behind it keeps.
+  std::u16string text;
+  kw::FormatInto(text, format ? std::u16string_view(format) : std::u16string_view(), args);
+  CutLongLogText(text);
+  const kw::FmtArg arg = kw::ToFmtArg(text.c_str());
+  KwLog_DoKwLogVW(&record, tag, u"%s", kw::FmtArgs(&arg, 1));
 }
 
 void LogWriteText(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR text) {

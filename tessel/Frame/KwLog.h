@@ -28,6 +28,10 @@ inline constexpr const char16_t* GroupDataReport = u"groupdatareport";
 inline constexpr const char16_t* Assert = u"Assert";
 }  // namespace LogTag
 
+// A text longer than this (UTF-16 units) keeps its first kMaxLogTextLength units, followed by
+// " [... N characters cut]" with the number of units left out.
+inline constexpr size_t kMaxLogTextLength = 8192;
+
 // An error line's text starts with this, followed by the message.
 inline constexpr const char16_t* kLogExceptionPrefix = u"[EXCEPTION] ";
 

@@ -100,11 +100,34 @@ TEST_F(KwLog, ALongLineIsCutWithAMarker) {
   KW_LOG_FORMAT(u"C::M", LogLevel::Info, LogTag::GroupDync, u"Info XML buffer is:\r\n%s", document);
   const std::u16string text = Only().text.str();
   const std::u16string head = u"Info XML buffer is:\r\n";
-  const size_t kept = kw::LogStore::kMaxTextLength;
+  const size_t kept = kMaxLogTextLength;
   // 21 units of format text and 65536 of document: 57365 are cut.
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_EQ(text.substr(head.size(), kept - head.size()), std::u16string(kept - head.size(), u'd'));
   EXPECT_EQ(text.substr(kept), u" [... 57365 characters cut]");
+}
+
+// A long text keeps its head and says how much was cut, never half of a surrogate pair.
+TEST_F(KwLog, CutsLongTexts) {
+  constexpr size_t kMax = kMaxLogTextLength;
+  const std::u16string pairAtCut = std::u16string(kMax - 1, u'a') + u"\U0001F600" + u"z";
+  struct Row {
+    const char* name;
+    std::u16string text;
+    std::u16string stored;
+  };
+  const Row rows[] = {
+      {"at the cap", std::u16string(kMax, u'x'), std::u16string(kMax, u'x')},
+      {"one over", std::u16string(kMax + 1, u'x'), std::u16string(kMax, u'x') + u" [... 1 characters cut]"},
+      {"14 MB", std::u16string(size_t{7} << 20, u'x'), std::u16string(kMax, u'x') + u" [... 7331840 characters cut]"},
+      {"surrogate pair across the cut", pairAtCut, std::u16string(kMax - 1, u'a') + u" [... 3 characters cut]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::Logs().Clear();
+    LogWriteText(u"Frame/Thing.cpp", 1, u"CThing::Do", LogLevel::Info, LogTag::Tessel, row.text.c_str());
+    EXPECT_EQ(Only().text.View(), std::u16string_view(row.stored));
+  }
 }
 
 TEST_F(KwLog, TagsAreTheModulesOwn) {

@@ -68,31 +68,15 @@ TEST_F(LogPerfStore, StoresTheTextAsWrittenWithoutMasking) {
   EXPECT_EQ(entries[0].text, u"sign=S3cretSignKey&clientkey=abcdef");
 }
 
-// A long text keeps its head and says how much was cut, never half of a surrogate pair.
-TEST_F(LogPerfStore, CutsLongTexts) {
-  constexpr size_t kMax = kw::LogStore::kMaxTextLength;
-  const std::u16string pairAtCut = std::u16string(kMax - 1, u'a') + u"\U0001F600" + u"z";
-  struct Row {
-    const char* name;
-    std::u16string text;
-    std::u16string stored;
-  };
-  const Row rows[] = {
-      {"at the cap", std::u16string(kMax, u'x'), std::u16string(kMax, u'x')},
-      {"one over", std::u16string(kMax + 1, u'x'), std::u16string(kMax, u'x') + u" [... 1 characters cut]"},
-      {"14 MB", std::u16string(size_t{7} << 20, u'x'), std::u16string(kMax, u'x') + u" [... 7331840 characters cut]"},
-      {"surrogate pair across the cut", pairAtCut, std::u16string(kMax - 1, u'a') + u" [... 3 characters cut]"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    kw::Logs().Clear();
-    const CKwStringW text(row.text.c_str());
-    const auto args = kw::TagArgs(text);
-    Write(u"Tessel", u"%s", kw::FmtArgs(args.data(), args.size()));
-    const auto entries = kw::Logs().Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].text.View(), std::u16string_view(row.stored));
-  }
+// A store keeps a long text whole: cutting is the writer's.
+TEST_F(LogPerfStore, KeepsALongTextWhole) {
+  const std::u16string long_text(size_t{64} << 10, u'x');
+  const CKwStringW text(long_text.c_str());
+  const auto args = kw::TagArgs(text);
+  Write(u"Tessel", u"%s", kw::FmtArgs(args.data(), args.size()));
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text.View(), std::u16string_view(long_text));
 }
 
 TEST_F(LogPerfStore, KeepsTheNewestEntriesUpToItsCapacity) {

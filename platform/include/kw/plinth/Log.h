@@ -58,9 +58,6 @@ struct LogEntry {
 class LogStore {
  public:
   static constexpr size_t kDefaultCapacity = 10000;
-  // A text longer than this (UTF-16 units) keeps its first kMaxTextLength units,
-  // followed by " [... N characters cut]" with the number of units left out.
-  static constexpr size_t kMaxTextLength = 8192;
 
   std::vector<LogEntry> Entries() const;
   size_t Size() const;

@@ -54,7 +54,8 @@ tty=false
     [[ $line =~ $status_re ]] || continue
     done_count=$((done_count + 1))
     [[ $line =~ ^\ *[0-9]+/([0-9]+)\  ]] && total=${BASH_REMATCH[1]}
-    if [[ $line == *"***"* && $line != *"(Disabled)"* ]]; then
+    # A skipped test (an outside test set that is not there) is no failure.
+    if [[ $line == *"***"* && $line != *"(Disabled)"* && $line != *"***Skipped"* ]]; then
       failed_count=$((failed_count + 1))
       $tty && printf '\r\033[K'
       echo "FAILED: ${line#"${line%%[! ]*}"}"
@@ -69,7 +70,7 @@ tty=false
 }
 # Every failed test's whole output, from its status line to the next one.
 awk -v re="$status_re" '
-  $0 ~ re { show = ($0 ~ /\*\*\*/ && $0 !~ /\(Disabled\)/); if (show) print "=== " $0; next }
+  $0 ~ re { show = ($0 ~ /\*\*\*/ && $0 !~ /\(Disabled\)/ && $0 !~ /\*\*\*Skipped/); if (show) print "=== " $0; next }
   /^[0-9]+% tests passed/ { show = 0 }
   /^ +Start +[0-9]+: / { next }
   show { print }

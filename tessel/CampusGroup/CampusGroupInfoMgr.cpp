@@ -102,7 +102,7 @@ HRESULT CKwCampusGroupInfoMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown** ppS
   if (!ppSink) return E_POINTER;
   *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
-  return E_NOINTERFACE;
+  return S_OK;  // success with nothing handed out, as the platform expects of these managers
 }
 
 HRESULT CKwCampusGroupInfoMgr::GetCampusInfo(DWORD dwGroupUin, IKwData** ppInfo, BOOL bForceRefresh) {

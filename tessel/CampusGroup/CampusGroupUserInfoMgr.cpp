@@ -130,7 +130,7 @@ HRESULT CKwCampusGroupUserInfoMgr::GetSink(REFIID riid, DWORD, DWORD, IUnknown**
   if (!ppSink) return E_POINTER;
   *ppSink = nullptr;
   if (riid == IKwSYSReceiver::iid) return m_sysReceiver.CopyTo(ppSink);
-  return E_NOINTERFACE;
+  return S_OK;  // success with nothing handed out, as the platform expects of these managers
 }
 
 ComPtr<IKwData> CKwCampusGroupUserInfoMgr::LookUpRecord(DWORD groupUin, DWORD uin, bool create) {

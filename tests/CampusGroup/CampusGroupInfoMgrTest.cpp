@@ -292,7 +292,7 @@ TEST_F(CampusInfoMgr, SinksAndOuts) {
   ComPtr<IUnknown> sink;
   EXPECT_EQ(mgr->GetSink(IKwSYSReceiver::iid, 0, 0, sink.put()), S_OK);
   EXPECT_TRUE(sink);
-  EXPECT_EQ(mgr->GetSink(IKwGroupSink::iid, 0, 0, sink.put()), E_NOINTERFACE);
+  EXPECT_EQ(mgr->GetSink(IKwGroupSink::iid, 0, 0, sink.put()), S_OK);
   EXPECT_FALSE(sink);
   BSTR stale = kw::AllocBstr(u"stale");
   BSTR path = stale;

@@ -267,9 +267,9 @@ TEST_F(CampusUserInfoMgr, LateCompletionAfterReconnectIsNotTheNewHeads) {
   EXPECT_NE(net->Urls()[1].find("/10002/?"), std::string::npos);
 }
 
-TEST_F(CampusUserInfoMgr, SinkForOtherInterfacesIsRefused) {
+TEST_F(CampusUserInfoMgr, SinkForOtherInterfacesIsSuccessWithNothing) {
   ComPtr<IUnknown> sink;
-  EXPECT_EQ(mgr->GetSink(ICampusGroupUserInfoMgr::iid, 0, 0, sink.put()), E_NOINTERFACE);
+  EXPECT_EQ(mgr->GetSink(ICampusGroupUserInfoMgr::iid, 0, 0, sink.put()), S_OK);
   EXPECT_FALSE(sink);
   EXPECT_EQ(mgr->GetSink(IKwSYSReceiver::iid, 0, 0, sink.put()), S_OK);
   EXPECT_TRUE(sink);

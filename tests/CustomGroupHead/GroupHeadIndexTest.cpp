@@ -305,21 +305,10 @@ TEST_F(GroupHeadIndexTest, HashesMatchWithoutRegardToCase) {
 
 // The download object takes any address: the index's own rule keeps a head's location to the web.
 TEST_F(GroupHeadIndexTest, HeadLocationsFollowTheAddressRule) {
-  auto escaped = [](const std::u16string& text) {
-    std::string out;
-    for (char c : Util::Convert::WSToUtf8(text)) {
-      if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else if (c == '"') out += "&quot;";
-      else out += c;
-    }
-    return out;
-  };
   for (const AddressCase& c : HostileAddresses()) {
     SCOPED_TRACE(c.name);
     Head head = Listed("h");
-    head.location = escaped(c.address);
+    head.location = XmlEscapedAddress(c.address);
     CCustomGroupHeadCsLogic logic;
     logic.Start(notices.get());
     const size_t before = net->Requests().size();

@@ -285,22 +285,11 @@ TEST_F(GroupSpaceMsgMgrTest, IconNamesAndSourcesNeverLeaveTheImageFolder) {
 
 // A picture source with no scheme at all gets "http://"; any other scheme is refused, never prefixed.
 TEST_F(GroupSpaceMsgMgrTest, PictureSourcesFollowTheAddressRule) {
-  auto escaped = [](const std::u16string& text) {
-    std::string out;
-    for (char c : Util::Convert::WSToUtf8(text)) {
-      if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else if (c == '"') out += "&quot;";
-      else out += c;
-    }
-    return out;
-  };
   for (const AddressCase& c : HostileAddresses()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CGroupSpaceMsgReader::NormalizeSourceUrl(CKwStringW(c.address.c_str())), CKwStringW(c.picture.c_str()));
     const size_t before = net->Requests().size();
-    const std::string xml = R"(<d><n t="h" u="10001" i="hd.png" s=")" + escaped(c.address) + R"("/></d>)";
+    const std::string xml = R"(<d><n t="h" u="10001" i="hd.png" s=")" + XmlEscapedAddress(c.address) + R"("/></d>)";
     ASSERT_EQ(mgr->ShowMsg(Bytes(xml).get(), kGroup), S_OK);
     if (c.picture.empty()) {
       EXPECT_EQ(net->Requests().size(), before);

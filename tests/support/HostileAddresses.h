@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "kw/plinth/TextConvert.h"
+
 struct AddressCase {
   const char* name;
   std::u16string address;
@@ -31,4 +33,17 @@ inline const std::vector<AddressCase>& HostileAddresses() {
       {"a plain web address", u"http://pics.example/a.png", true, u"http://pics.example/a.png"},
   };
   return cases;
+}
+
+// An address as UTF-8 text fit for an XML attribute or element of a test document.
+inline std::string XmlEscapedAddress(const std::u16string& text) {
+  std::string out;
+  for (char c : Util::Convert::WSToUtf8(text)) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
 }

@@ -40,6 +40,7 @@
 
 #include "kw/com/ComPtr.h"
 #include "kw/com/Guid.h"
+#include "kw/core/Core.h"
 
 #include "kw/plinth/KwData.h"
 
@@ -289,5 +290,19 @@ ScenarioResult RunScenarioFile(const std::filesystem::path& file, const std::str
 
 // The platform core of the running scenario; ScenarioError when it is switched off.
 kw::ComPtr<IKwCore> Core();
+
+// The core's service I; ScenarioError when the core is switched off or answers no such service.
+template <class I>
+kw::ComPtr<I> Service() {
+  kw::ComPtr<I> service;
+  const HRESULT hr = Core()->QueryService(I::iid, service.put_void());
+  if (FAILED(hr) || !service)
+    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr) +
+                        (hr == E_NOINTERFACE
+                             ? ": no service is mapped for " + DescribeInterface(I::iid) +
+                                   " (map one first with core-map-service " + DescribeInterface(I::iid) + " CLASS)"
+                             : std::string()));
+  return service;
+}
 
 }  // namespace host

@@ -32,14 +32,7 @@ namespace {
 
 std::string U8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
-kw::ComPtr<ICampusGroupInfoMgr> InfoMgr() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  kw::ComPtr<ICampusGroupInfoMgr> service;
-  const HRESULT hr = core->QueryService(ICampusGroupInfoMgr::iid, service.put_void());
-  if (FAILED(hr) || !service) throw ScenarioError("QueryService(ICampusGroupInfoMgr) -> " + FormatHresult(hr));
-  return service;
-}
+kw::ComPtr<ICampusGroupInfoMgr> InfoMgr() { return Service<ICampusGroupInfoMgr>(); }
 
 // Journals each page announcement: "campus.update NAME OnCampusGroupDynInfoIEUpdate(GROUP, RECORD)".
 class CampusListener : public kw::HostObject<ICampusGroupInfoEvt> {
@@ -124,9 +117,7 @@ const bool registered = [] {
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              const DWORD uin = args.Dword(0);
                              auto parent = ResolveElementPath(ctx, args.Text(1));
-                             kw::ComPtr<IKwCore> core;
-                             if (!Util::Core::GetPlatformCore(core.put()) || !core)
-                               throw ScenarioError("the platform core is switched off");
+                             const kw::ComPtr<IKwCore> core = Core();
                              kw::ComPtr<ICampusGroupDynInfoCtrl> element;
                              HRESULT hr = core->CreateObject(ICampusGroupDynInfoCtrl::iid, ICampusGroupDynInfoCtrl::iid,
                                                              element.put_void());

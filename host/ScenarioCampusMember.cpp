@@ -20,14 +20,7 @@ namespace {
 
 std::string U8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
-kw::ComPtr<ICampusGroupUserInfoMgr> MemberMgr() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  kw::ComPtr<ICampusGroupUserInfoMgr> service;
-  const HRESULT hr = core->QueryService(ICampusGroupUserInfoMgr::iid, service.put_void());
-  if (FAILED(hr) || !service) throw ScenarioError("QueryService(ICampusGroupUserInfoMgr) -> " + FormatHresult(hr));
-  return service;
-}
+kw::ComPtr<ICampusGroupUserInfoMgr> MemberMgr() { return Service<ICampusGroupUserInfoMgr>(); }
 
 // Journals each announcement: "campus.member NAME EVENT(GROUP, UIN, DATA)".
 class MemberListener : public kw::HostObject<ICampusGroupUserInfoEvt> {

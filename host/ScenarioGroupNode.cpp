@@ -13,20 +13,16 @@ namespace host {
 namespace {
 
 const bool registered = [] {
-  RegisterScenarioCommand({"group-list-attach", "group-list-attach", 0, 0, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             kw::ComPtr<IKwCore> core;
-                             if (!Util::Core::GetPlatformCore(core.put()) || !core)
-                               throw ScenarioError("the platform core is switched off");
-                             // The components' dynamic-information listeners hear of new information.
-                             size_t listeners = 0;
-                             for (const auto& sink : kw::GetComponentSinks(IGroupDyncEvt::iid))
-                               if (sink && SUCCEEDED(core->RegisterSink(IGroupDyncEvt::iid, GUID_NULL, nullptr, sink.get())))
-                                 ++listeners;
-                             kw::AttachMainPanelGroupList();
-                             ctx.Print("group list attached, " + std::to_string(listeners) +
-                                       " dynamic-information listener(s) registered");
-                           }});
+  RegisterScenarioCommand(
+      {"group-list-attach", "group-list-attach", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
+         const kw::ComPtr<IKwCore> core = Core();
+         // The components' dynamic-information listeners hear of new information.
+         size_t listeners = 0;
+         for (const auto& sink : kw::GetComponentSinks(IGroupDyncEvt::iid))
+           if (sink && SUCCEEDED(core->RegisterSink(IGroupDyncEvt::iid, GUID_NULL, nullptr, sink.get()))) ++listeners;
+         kw::AttachMainPanelGroupList();
+         ctx.Print("group list attached, " + std::to_string(listeners) + " dynamic-information listener(s) registered");
+       }});
   DescribeScenarioCommand("group-list-attach",
                           {"Shows the main panel's group list: components' IGroupDyncEvt sinks are registered and "
                            "fired node events make the node ask its properties again.",

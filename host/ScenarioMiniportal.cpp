@@ -118,10 +118,8 @@ const bool kRegistered = [] {
   RegisterScenarioCommand(
       {"miniportal-listener", "miniportal-listener", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
          auto listener = kw::MakeObject<RefreshListener>();
-         kw::ComPtr<IKwCore> core;
-         if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-         const HRESULT hr = core->RegisterSink(IGroupMiniportalEvt::iid, GUID_NULL, nullptr,
-                                               static_cast<IGroupMiniportalEvt*>(listener.get()));
+         const HRESULT hr = Core()->RegisterSink(IGroupMiniportalEvt::iid, GUID_NULL, nullptr,
+                                                 static_cast<IGroupMiniportalEvt*>(listener.get()));
          ctx.Print("refresh listener -> " + FormatHresult(hr));
        }});
 

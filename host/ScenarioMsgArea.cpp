@@ -104,11 +104,7 @@ MsgArea MsgAreaOf(const ScenarioArgs& args) {
 }
 
 HRESULT RouteClick(ComPtr<IKwData> link) {
-  ComPtr<IDataRouteCenter> center;
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || FAILED(core->QueryService(IDataRouteCenter::iid, center.put_void())) ||
-      !center)
-    throw ScenarioError("no route center");
+  const ComPtr<IDataRouteCenter> center = Service<IDataRouteCenter>();
   ComPtr<IKwData> state = kw::MakeRecord({{u"bClickLinkProc", DWORD(0)}});
   return center->RouteData(u"strLinkRouteName", link.get(), state.get());
 }

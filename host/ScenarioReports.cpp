@@ -18,21 +18,6 @@
 namespace host {
 namespace {
 
-template <class I>
-kw::ComPtr<I> Service() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  kw::ComPtr<I> service;
-  const HRESULT hr = core->QueryService(I::iid, service.put_void());
-  if (FAILED(hr) || !service)
-    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr) +
-                        (hr == E_NOINTERFACE ? ": no service is mapped for " + DescribeInterface(I::iid) +
-                                                   " (map one first with core-map-service " + DescribeInterface(I::iid) +
-                                                   " CLASS)"
-                                             : std::string()));
-  return service;
-}
-
 BYTE Byte(const ScenarioArgs& args, size_t i) { return static_cast<BYTE>(args.Integer(i, 0, 255)); }
 
 std::string Sinks(size_t n) { return std::to_string(n) + (n == 1 ? " sink" : " sinks"); }

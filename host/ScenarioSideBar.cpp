@@ -175,9 +175,7 @@ const bool registered = [] {
   RegisterScenarioCommand({"miniportal-call-ext", "miniportal-call-ext NAME", 1, 1, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {
                              auto ext = kw::MakeObject<ScenarioCallExt>(args.Text(0));
-                             kw::ComPtr<IKwCore> core;
-                             if (!Util::Core::GetPlatformCore(core.put()) || !core)
-                               throw ScenarioError("the platform core is switched off");
+                             const kw::ComPtr<IKwCore> core = Core();
                              const HRESULT hr = core->RegisterSink(IMiniportalCallExt::iid, GUID_NULL, nullptr,
                                                                    static_cast<IMiniportalCallExt*>(ext.get()));
                              ctx.Print("RegisterSink(IMiniportalCallExt, GUID_NULL, no filter, " + args.Text(0) +

@@ -31,17 +31,6 @@
 namespace host {
 namespace {
 
-template <class I>
-kw::ComPtr<I> Service() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  kw::ComPtr<I> service;
-  const HRESULT hr = core->QueryService(I::iid, service.put_void());
-  if (FAILED(hr) || !service)
-    throw ScenarioError("QueryService(" + DescribeInterface(I::iid) + ") -> " + FormatHresult(hr));
-  return service;
-}
-
 std::string Join(const std::vector<std::u16string>& names) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : ", ") + ("\"" + Util::Convert::WSToUtf8(n) + "\"");

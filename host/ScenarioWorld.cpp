@@ -30,14 +30,7 @@ std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-kw::ComPtr<IKwGroupListService> GroupListService() {
-  kw::ComPtr<IKwCore> core;
-  if (!Util::Core::GetPlatformCore(core.put()) || !core) throw ScenarioError("the platform core is switched off");
-  kw::ComPtr<IKwGroupListService> service;
-  if (FAILED(core->QueryService(IKwGroupListService::iid, service.put_void())) || !service)
-    throw ScenarioError("the group list service is missing");
-  return service;
-}
+kw::ComPtr<IKwGroupListService> GroupListService() { return Service<IKwGroupListService>(); }
 
 const bool registered = [] {
   RegisterScenarioCommand(

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/com/ComObject.h"
@@ -100,6 +101,90 @@ class CDefaultLogic : public CDefaultComponent<Primary, Extra...> {
  protected:
   ComPtr<IUnknown> type_;
   ComPtr<IUnknown> view_;
+};
+
+// The default profile logic of a window (of I, a profile-logic interface): it logs every call of
+// the profile part all windows share.
+template <class I>
+class CDefaultProfileLogicOf : public CDefaultLogic<I> {
+ public:
+  using CDefaultLogic<I>::CDefaultLogic;
+  HRESULT Uninit() override {
+    this->Log("Uninit", "");
+    return S_OK;
+  }
+  HRESULT InitProfile(IUnknown* profileRoot) override {
+    this->Log("InitProfile", Args(profileRoot));
+    return S_OK;
+  }
+  HRESULT OpenInfoPage(BSTR text) override {
+    this->Log("OpenInfoPage", Args(text));
+    return S_OK;
+  }
+};
+
+// The default message logic of a window (Msg of I, a message-logic interface): it logs every call
+// and keeps the helper and the quick-bar logic it is given. GetMsgBehavior answers *decided with
+// `decides`: whether the window disposes of the message itself.
+template <class I>
+class CDefaultMsgLogicOf : public CDefaultLogic<I, IAppChatFrameEventHandler> {
+ public:
+  CDefaultMsgLogicOf(std::string name, BOOL decides)
+      : CDefaultLogic<I, IAppChatFrameEventHandler>(std::move(name)), decides_(decides) {}
+  HRESULT SetMsgLogicHelper(IUnknown* helper) override {
+    helper_ = helper;
+    this->Log("SetMsgLogicHelper", Args(helper));
+    return S_OK;
+  }
+  HRESULT OnInitComplete() override {
+    this->Log("OnInitComplete", "");
+    return S_OK;
+  }
+  HRESULT InitMsgView() override {
+    this->Log("InitMsgView", "");
+    return S_OK;
+  }
+  HRESULT InitQuickbar() override {
+    this->Log("InitQuickbar", "");
+    return S_OK;
+  }
+  HRESULT SetQuickbarLogic(IUnknown* quickbarLogic) override {
+    quickbar_ = quickbarLogic;
+    this->Log("SetQuickbarLogic", Args(quickbarLogic));
+    return S_OK;
+  }
+  HRESULT OnRecvMessage(IKwData* message) override {
+    this->Log("OnRecvMessage", Args(message));
+    return S_OK;
+  }
+  HRESULT GetMsgBehavior(BSTR routeName, BSTR subtype, BSTR key, BSTR flagName, BOOL* decided,
+                         IKwData* routeData) override {
+    this->Log("GetMsgBehavior", Args(routeName, subtype, key, flagName, decided, routeData));
+    if (!decided) return E_POINTER;
+    *decided = decides_;
+    return S_OK;
+  }
+  HRESULT OnClickLink(IKwData* link) override {
+    this->Log("OnClickLink", Args(link));
+    return S_OK;
+  }
+  HRESULT GetSecurityTips(BSTR* text) override {
+    this->Log("GetSecurityTips", Args(text));
+    return E_NOTIMPL;
+  }
+  HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
+    this->Log("HandleEvent", Args(eventId, data));
+    return S_OK;
+  }
+  HRESULT HandleEventEx(IUnknown* object, DWORD eventId, DWORD param) override {
+    this->Log("HandleEventEx", Args(object, eventId, param));
+    return S_OK;
+  }
+
+ private:
+  BOOL decides_;
+  ComPtr<IUnknown> helper_;
+  ComPtr<IUnknown> quickbar_;
 };
 
 // Makes T and queries it for riid (the factory form of the manifest and the kind registry).

@@ -8,83 +8,18 @@
 namespace kw::chatframe {
 namespace {
 
-class CDefaultProfileLogic : public CDefaultLogic<IAppGroupProfileCtrlLogic> {
+class CDefaultProfileLogic : public CDefaultProfileLogicOf<IAppGroupProfileCtrlLogic> {
  public:
-  CDefaultProfileLogic() : CDefaultLogic("ProfileLogic") {}
-  HRESULT Uninit() override {
-    Log("Uninit", "");
-    return S_OK;
-  }
-  HRESULT InitProfile(IUnknown* profileRoot) override {
-    Log("InitProfile", Args(profileRoot));
-    return S_OK;
-  }
-  HRESULT OpenInfoPage(BSTR text) override {
-    Log("OpenInfoPage", Args(text));
-    return S_OK;
-  }
+  CDefaultProfileLogic() : CDefaultProfileLogicOf("ProfileLogic") {}
   HRESULT GetGroupTitle(BSTR* title) override {
     Log("GetGroupTitle", Args(title));
     return E_NOTIMPL;
   }
 };
 
-class CDefaultMsgLogic : public CDefaultLogic<IAppGroupChatMsgLogic, IAppChatFrameEventHandler> {
+class CDefaultMsgLogic : public CDefaultMsgLogicOf<IAppGroupChatMsgLogic> {
  public:
-  CDefaultMsgLogic() : CDefaultLogic("MsgLogic") {}
-  HRESULT SetMsgLogicHelper(IUnknown* helper) override {
-    helper_ = helper;
-    Log("SetMsgLogicHelper", Args(helper));
-    return S_OK;
-  }
-  HRESULT OnInitComplete() override {
-    Log("OnInitComplete", "");
-    return S_OK;
-  }
-  HRESULT InitMsgView() override {
-    Log("InitMsgView", "");
-    return S_OK;
-  }
-  HRESULT InitQuickbar() override {
-    Log("InitQuickbar", "");
-    return S_OK;
-  }
-  HRESULT SetQuickbarLogic(IUnknown* quickbarLogic) override {
-    quickbar_ = quickbarLogic;
-    Log("SetQuickbarLogic", Args(quickbarLogic));
-    return S_OK;
-  }
-  HRESULT OnRecvMessage(IKwData* message) override {
-    Log("OnRecvMessage", Args(message));
-    return S_OK;
-  }
-  HRESULT GetMsgBehavior(BSTR routeName, BSTR subtype, BSTR key, BSTR flagName, BOOL* decided,
-                         IKwData* routeData) override {
-    Log("GetMsgBehavior", Args(routeName, subtype, key, flagName, decided, routeData));
-    if (!decided) return E_POINTER;
-    *decided = FALSE;
-    return S_OK;
-  }
-  HRESULT OnClickLink(IKwData* link) override {
-    Log("OnClickLink", Args(link));
-    return S_OK;
-  }
-  HRESULT GetSecurityTips(BSTR* text) override {
-    Log("GetSecurityTips", Args(text));
-    return E_NOTIMPL;
-  }
-  HRESULT HandleEvent(DWORD eventId, IKwData* data) override {
-    Log("HandleEvent", Args(eventId, data));
-    return S_OK;
-  }
-  HRESULT HandleEventEx(IUnknown* object, DWORD eventId, DWORD param) override {
-    Log("HandleEventEx", Args(object, eventId, param));
-    return S_OK;
-  }
-
- private:
-  ComPtr<IUnknown> helper_;
-  ComPtr<IUnknown> quickbar_;
+  CDefaultMsgLogic() : CDefaultMsgLogicOf("MsgLogic", FALSE) {}
 };
 
 class CDefaultToolbarLogic : public CDefaultLogic<IAppGroupToolbarCtrlLogic, IAppChatFrameEventHandler> {

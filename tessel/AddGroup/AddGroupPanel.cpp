@@ -6,6 +6,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/IAddGroupMgr.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Group.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr DWORD kEventClick = 0x1003;
 constexpr DWORD kEventLink = 0x65;
 constexpr DWORD kEventKey = 0x1c6;
 constexpr DWORD kEventDestroyed = 0x1002;
@@ -224,8 +224,8 @@ void CAddGroupPanel::BindEvents() {
   IVuElement* root = m_window.get();
   m_vuEvents.AddListenerByName(root, u"Prompt_GroupInfo_Rs", kEventLink, &CAddGroupPanel::OnClickGroupInfo);
   m_vuEvents.AddListenerByName(root, u"prompt_GroupOwner_Rs", kEventLink, &CAddGroupPanel::OnClickGroupOwner);
-  m_vuEvents.AddListenerByName(root, u"Send_Btn", kEventClick, &CAddGroupPanel::OnClickSend);
-  m_vuEvents.AddListenerByName(root, u"Cancel_Btn", kEventClick, &CAddGroupPanel::OnClickCancel);
+  m_vuEvents.AddListenerByName(root, u"Send_Btn", kVuEventClick, &CAddGroupPanel::OnClickSend);
+  m_vuEvents.AddListenerByName(root, u"Cancel_Btn", kVuEventClick, &CAddGroupPanel::OnClickCancel);
   m_vuEvents.AddListenerByName(root, u"Author_Edit", kEventKey, &CAddGroupPanel::OnAuthorEditKey);
 }
 

@@ -5,8 +5,10 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
 #include "kw/plinth/FS.h"
 #include "kw/rbutil/SignAndUrl.h"
@@ -22,7 +24,6 @@ constexpr int kUnits = 5;
 constexpr int kPhotoCount = 5;
 constexpr int kAlbumType = 11;
 constexpr DWORD kEventTitleClick = 1;
-constexpr DWORD kEventPhotoClick = 0x1003;
 constexpr const char16_t* kReportTitleClick = u"B1CF15B2-2518-4234-8DC4-D48061CD9FFB";
 // Fixed source text of this file's perf records: readers of the records match on it.
 constexpr LPCWSTR kPerfSource = u"App/Tessel/CampusGroup/CampusGroupUserTipCtrl";
@@ -51,8 +52,6 @@ ComPtr<I> Row(IVuElement* self, const char16_t* prefix, int n) {
   GetElementByName(self, CKwBSTR(name), element.put());
   return element;
 }
-
-CKwStringW Str(IKwData* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
 
 // The line's icon: shown only when the type has an icon and its file is there.
 void ShowIcon(IVuImage* icon, int type) {
@@ -194,10 +193,10 @@ void CKwCampusGroupUserTipCtrl::ShowTitleText(IKwData* item, int line) {
   ComPtr<IVuLabel> text = Row<IVuLabel>(GetElementObject(), u"TitleStatic", line);
   if (!text) return;
   text->SetHidden(FALSE);
-  text->SetText(CKwBSTR(Str(item, u"strContent")));
+  text->SetText(CKwBSTR(Field::Str(item, u"strContent")));
   // A line without a tip must not keep the tip of the item it showed before this rebuild.
-  text->SetTip(CKwBSTR(Str(item, u"strTips")));
-  SetLink(m_titleLinks, text.get(), Str(item, u"strUrl"));
+  text->SetTip(CKwBSTR(Field::Str(item, u"strTips")));
+  SetLink(m_titleLinks, text.get(), Field::Str(item, u"strUrl"));
   m_vuEvents.AddListenerWithInfo(text.get(), kEventTitleClick, &CKwCampusGroupUserTipCtrl::OnClickTitleJumpUrl);
 }
 
@@ -237,11 +236,11 @@ int CKwCampusGroupUserTipCtrl::AddAlbumLine(IKwData* item, IKwArray* photos, int
     image->SetScaleFlag(TRUE);
     image->SetStyleName(CKwBSTR(u"picBorder"));
     image->SetStyleFlag(TRUE);
-    image->SetTip(CKwBSTR(photo ? Str(photo.get(), u"strTips") : CKwStringW()));
+    image->SetTip(CKwBSTR(photo ? Field::Str(photo.get(), u"strTips") : CKwStringW()));
     image->SetCursor(CKwBSTR(u"hand"));
     image->Create(strip.get(), 0);
-    SetLink(m_photoLinks, image.get(), photo ? Str(photo.get(), u"strClickurl") : CKwStringW());
-    m_vuEvents.AddListenerWithInfo(image.get(), kEventPhotoClick, &CKwCampusGroupUserTipCtrl::OnClickAlbumPhoto);
+    SetLink(m_photoLinks, image.get(), photo ? Field::Str(photo.get(), u"strClickurl") : CKwStringW());
+    m_vuEvents.AddListenerWithInfo(image.get(), kVuEventClick, &CKwCampusGroupUserTipCtrl::OnClickAlbumPhoto);
     ++added;
   }
   strip->SetHidden(FALSE);

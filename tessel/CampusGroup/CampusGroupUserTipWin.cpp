@@ -9,6 +9,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/ICampusGroupInfoMgr.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
 #include "kw/basalt/Group.h"
@@ -30,7 +31,6 @@ using kw::ComPtr;
 constexpr GUID ContactTipExtPoint = "{FC924F13-E8D0-47CE-94E6-6B2B9B6BEB26}"_guid;
 
 constexpr DWORD kLinkClick = 1;
-constexpr DWORD kImageClick = 0x1003;
 constexpr auto kMemberPage = static_cast<Util::Group::URL::CampusGroupURLType>(11);
 constexpr LPCWSTR kCampusClickReport = u"CC2BA29D-61BC-494A-9DCE-5E56A7A26165";
 
@@ -116,8 +116,8 @@ HRESULT CKwCampusGroupUserTipWin::Create(IVuElement* parent, DWORD) {
   if (m_refreshIcon) {
     m_refreshIcon->SetHidden(TRUE);
     m_refreshIcon->SetTip(CKwBSTR(LoadBundleString(u"CampusGroup_RefreshHeadImage")));
-    m_vuEvents.RemoveListener(m_refreshIcon.get(), kImageClick);
-    m_vuEvents.AddListener(m_refreshIcon.get(), kImageClick, &CKwCampusGroupUserTipWin::OnClickRefreshHead);
+    m_vuEvents.RemoveListener(m_refreshIcon.get(), kVuEventClick);
+    m_vuEvents.AddListener(m_refreshIcon.get(), kVuEventClick, &CKwCampusGroupUserTipWin::OnClickRefreshHead);
   }
   // The card hears its own messages and the head's pointer messages.
   ListenToMessages(static_cast<IVuElementBase*>(this), m_msgListener.GetInterface(), true);
@@ -266,8 +266,8 @@ HRESULT CKwCampusGroupUserTipWin::FillCard(IKwData* info) {
     m_headImage->Apply();
     const CKwStringW tip = Text(info, u"strHeadImageTip");
     if (!tip.IsEmpty()) m_headImage->SetTip(CKwBSTR(tip.GetString()));
-    m_vuEvents.RemoveListener(m_headImage.get(), kImageClick);
-    m_vuEvents.AddListener(m_headImage.get(), kImageClick, &CKwCampusGroupUserTipWin::OnClickMember);
+    m_vuEvents.RemoveListener(m_headImage.get(), kVuEventClick);
+    m_vuEvents.AddListener(m_headImage.get(), kVuEventClick, &CKwCampusGroupUserTipWin::OnClickMember);
   }
   return S_OK;
 }

@@ -13,6 +13,7 @@
 #include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "Include/IGroupBtnReportCenter.h"
 #include "kw/basalt/Group.h"
@@ -39,7 +40,6 @@ constexpr DWORD kEventPromptLink = 101;
 constexpr DWORD kEventTabPageShown = 0x360;
 constexpr DWORD kEventTabButtonPushed = 0x361;
 constexpr DWORD kEventFrameDestroyed = 0x1002;
-constexpr DWORD kEventClick = 0x1003;
 
 constexpr UINT kBoxWarning = 0x30;
 constexpr DWORD kDecorated = 0x21;
@@ -74,14 +74,6 @@ ComPtr<I> As(IUnknown* p) {
   ComPtr<I> out;
   if (p) p->QueryInterface(I::iid, out.put_void());
   return out;
-}
-
-CKwStringW NameOf(IUnknown* element) {
-  auto base = As<IVuElementBase>(element);
-  if (!base) return {};
-  CKwBSTR name;
-  base->GetName(name.put());
-  return CKwStringW(name.View());
 }
 
 bool SameElement(IUnknown* a, IUnknown* b) {
@@ -187,21 +179,21 @@ HRESULT CCustomGroupHeadWndLogic::Show(DWORD dwGroupUin, ICustomGroupHeadWndMgr*
   }
 
   m_btnUpload = Find<IVuButton>(root, u"btnUpload");
-  Listen(m_btnUpload.get(), kEventClick);
+  Listen(m_btnUpload.get(), kVuEventClick);
 
   InitVipHeadTab();
   if (m_tabCtrl) m_indexLogic.Start(static_cast<IKwCallback*>(this));
 
   m_vipHeadMore = Find<IVuLabel>(root, u"VIPHeadMore");
-  Listen(m_vipHeadMore.get(), kEventClick);
+  Listen(m_vipHeadMore.get(), kVuEventClick);
 
   m_btnOK = Find<IVuButton>(root, u"btnOK");
   if (m_btnOK) {
     m_btnOK->SetEnabled(FALSE);
-    Listen(m_btnOK.get(), kEventClick);
+    Listen(m_btnOK.get(), kVuEventClick);
   }
   m_btnCancel = Find<IVuButton>(root, u"btnCancel");
-  Listen(m_btnCancel.get(), kEventClick);
+  Listen(m_btnCancel.get(), kVuEventClick);
 
   m_window->ShowFrame();
   return S_OK;
@@ -257,9 +249,7 @@ HRESULT CCustomGroupHeadWndLogic::OnVuEvent(DWORD eventId, IUnknown* element, IK
     case kEventFrameDestroyed:
       OnWindowClosed();
       break;
-    case kEventClick:
-      OnClick(element);
-      break;
+    case kVuEventClick: OnClick(element); break;
     case kEventPromptLink:
       OnClickNeedToKnow();
       break;

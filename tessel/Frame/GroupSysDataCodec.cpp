@@ -1,5 +1,7 @@
 #include "Frame/GroupSysDataCodec.h"
 
+#include "Frame/KwLog.h"
+#include "kw/basalt/Group.h"
 #include "kw/com/ComPtr.h"
 
 HRESULT CreateGroupSysDataCodec(ICmdCodec** out) {
@@ -24,5 +26,26 @@ HRESULT DecodeGroupPushOfType(WORD wCmd, IKwBuffer* pPacket, WORD type, IKwData*
   decoded->GetWord(u"GM_wType", &got);
   if (got != type) return E_FAIL;
   *record = decoded.Detach();
+  return S_OK;
+}
+
+HRESULT ReadGroupPushXml(WORD wCmd, IKwData* routeData, IKwBuffer* pPacket, WORD type, const GroupPushLog& log,
+                         GroupPushXml* out) {
+  if (!out) return E_POINTER;
+  *out = {};
+  if (wCmd != kCmdGroupPush) return E_FAIL;
+  if (!routeData || !pPacket) return E_INVALIDARG;
+  if (FAILED(DecodeGroupPushOfType(wCmd, pPacket, type, out->record.put()))) return E_FAIL;
+
+  routeData->GetDWord(u"dwMsgFromUin", &out->groupUin);
+  KW_LOG_FORMAT(log.function, LogLevel::Info, log.tag, log.arrival, Util::Group::GetCodeByUin(out->groupUin));
+  if (out->groupUin == 0) return E_FAIL;
+
+  if (FAILED(out->record->GetBuf(u"GM_bufXml", out->xml.put())) || !out->xml) {
+    CKwStringW line(kLogExceptionPrefix);
+    line += u"get buffer fail!";
+    KW_LOG_TEXT(log.function, LogLevel::Error, log.tag, line);
+    return E_FAIL;
+  }
   return S_OK;
 }

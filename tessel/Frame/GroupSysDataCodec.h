@@ -24,3 +24,26 @@ inline constexpr WORD kCmdGroupPush = 0x2D;
 // the decoded record; E_FAIL for another command, another type or a packet that does not decode
 // ("not mine", so the next receiver is asked); E_INVALIDARG for a null packet.
 HRESULT DecodeGroupPushOfType(WORD wCmd, IKwBuffer* pPacket, WORD type, IKwData** record);
+
+// A group push that carries an XML document ("GM_bufXml"): the decoded record, the group it comes
+// from ("dwMsgFromUin" of the route data) and the document.
+struct GroupPushXml {
+  kw::ComPtr<IKwData> record;
+  DWORD groupUin = 0;
+  kw::ComPtr<IKwBuffer> xml;
+};
+
+// How a receiver of such pushes logs: its function, its tag and its arrival line (a format with one
+// %lu, the group code).
+struct GroupPushLog {
+  LPCWSTR function;
+  LPCWSTR tag;
+  LPCWSTR arrival;
+};
+
+// The common start of a receiver of XML group pushes of one type. E_FAIL for what is not such a push
+// (as DecodeGroupPushOfType); E_INVALIDARG for null route data or packet. Then logs the arrival with
+// the group code, and fails with E_FAIL for group 0 and, logging "get buffer fail!" as an error, for
+// a push without a document. S_OK with *out filled.
+HRESULT ReadGroupPushXml(WORD wCmd, IKwData* routeData, IKwBuffer* pPacket, WORD type, const GroupPushLog& log,
+                         GroupPushXml* out);

@@ -65,3 +65,18 @@ HRESULT InitVuElementByDuml(LPCWSTR path, IVuElement* element, IVuElement* paren
   const CKwBSTR text = CoreMarkupArg(core);
   return Util::Vu::InitVuElementByDumlEx(path, element, parent, text, flags);
 }
+
+CKwStringW NameOf(IUnknown* element) {
+  kw::ComPtr<IVuElementBase> base;
+  if (!element || FAILED(element->QueryInterface(IVuElementBase::iid, base.put_void())) || !base) return {};
+  CKwBSTR name;
+  base->GetName(name.put());
+  return CKwStringW(name.View());
+}
+
+CKwStringW TextOf(IVuEditCtrl* edit) {
+  if (!edit) return {};
+  CKwBSTR text;
+  edit->GetText(text.put());
+  return CKwStringW(text.View());
+}

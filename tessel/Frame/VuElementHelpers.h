@@ -9,6 +9,7 @@
 #include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
 #include "kw/core/Core.h"
+#include "kw/plinth/KwString.h"
 #include "kw/vu/VuElement.h"
 #include "kw/vu/VuIE.h"
 #include "kw/vu/VuKinds.h"
@@ -37,6 +38,12 @@ HRESULT InitVuElementByDumlEx(LPCWSTR path, IVuElement* element, IVuElement* par
 
 // Util::Vu::InitVuElementByDumlEx with the markup argument of core (null: the platform core).
 HRESULT InitVuElementByDuml(LPCWSTR path, IVuElement* element, IVuElement* parent, IKwCore* core, int flags);
+
+// An element's name; empty for null or for what is not an element.
+CKwStringW NameOf(IUnknown* element);
+
+// An edit control's text; empty for null.
+CKwStringW TextOf(IVuEditCtrl* edit);
 
 // The first descendant of parent named name, as interface I with one reference. FALSE when parent,
 // name or out is null, there is no such child, or it does not answer I. *out is null unless TRUE,

@@ -8,8 +8,8 @@
 //     HRESULT OnClick(IKwData* param);
 //     HRESULT OnIconClick(DWORD eventId, IUnknown* element, IKwData* param);
 //     ...
-//     m_vuEvents.AddListenerByName(root, u"btnOK", 0x1003, &CMyLogic::OnClick);
-//     m_vuEvents.AddListenerWithInfo(icon.get(), 0x1003, &CMyLogic::OnIconClick);
+//     m_vuEvents.AddListenerByName(root, u"btnOK", kVuEventClick, &CMyLogic::OnClick);
+//     m_vuEvents.AddListenerWithInfo(icon.get(), kVuEventClick, &CMyLogic::OnIconClick);
 //   };
 //
 // Elements are identified by their IVuElementBase pointer, asked for at registration and again for
@@ -38,6 +38,9 @@
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/KwString.h"
 #include "kw/vu/VuElement.h"
+
+// The event a UI element raises when it is clicked (buttons, images, labels, ...).
+inline constexpr DWORD kVuEventClick = 0x1003;
 
 template <class T>
 class CVuEventListenerHelper {

@@ -3,6 +3,8 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "GToolbar/GToolbarText.h"
 #include "GToolbar/GroupToolbarExtLogic.h"
 #include "Include/IGToolbarActionMgr.h"
@@ -19,7 +21,6 @@ using kw::ComPtr;
 
 constexpr GUID kToolbarButtonPoint = "{D7CEB4CB-9D08-4FCD-95F4-276829B30B66}"_guid;
 
-constexpr DWORD kEventClick = 0x1003;
 constexpr DWORD kEventDropDown = 0x1009;
 constexpr DWORD kEventMainClick = 0x142;
 constexpr DWORD kEventComboDropDown = 0x141;
@@ -30,14 +31,6 @@ const char16_t* const kElementTypes[][2] = {
     {u"ChatFrame_topbar_combobutton", u"ComboButton"},
     {u"ChatFrame_topbar_dropdownbutton", u"DropDownButton"},
 };
-
-CKwStringW NameOf(IUnknown* element) {
-  ComPtr<IVuVisualElement> visual;
-  CKwBSTR name;
-  if (element && SUCCEEDED(element->QueryInterface(IVuVisualElement::iid, visual.put_void())) && visual)
-    visual->GetName(name.put());
-  return CKwStringW(kw::BstrView(name));
-}
 
 ComPtr<IKwData> DataOf(IUnknown* element) {
   ComPtr<IVuElementBase> base;
@@ -200,7 +193,7 @@ BOOL CGToolbarMgr::AddButton(DWORD dwGroupUin, IKwData* pButton, WORD wSortId, I
       m_vuEvents.AddListenerWithInfo(element.get(), kEventMainClick, &CGToolbarMgr::OnButtonClick);
       m_vuEvents.AddListenerWithInfo(element.get(), kEventComboDropDown, &CGToolbarMgr::OnButtonDropDown);
     } else {
-      m_vuEvents.AddListenerWithInfo(element.get(), kEventClick, &CGToolbarMgr::OnButtonClick);
+      m_vuEvents.AddListenerWithInfo(element.get(), kVuEventClick, &CGToolbarMgr::OnButtonClick);
     }
   }
   KW_LOG_FORMAT(u"CGToolbarMgr::AddButton", LogLevel::Info, LogTag::GToolbar, u"Button Added! Id[%s]", id);

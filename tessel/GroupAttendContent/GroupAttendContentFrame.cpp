@@ -9,6 +9,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/Bstr.h"
 #include "kw/plinth/FmtString.h"
@@ -23,7 +24,6 @@ TESSEL_OBJECT_ENTRY(CLSID_GroupAttendContentFrame, CGroupAttendContentFrame);
 
 namespace {
 
-constexpr DWORD kEventClick = 0x1003;
 constexpr DWORD kEventTextChanged = 0x1c0;
 constexpr DWORD kEventCloseRequest = 0x100;
 constexpr DWORD kEventDestroyed = 0x1002;
@@ -136,7 +136,7 @@ HRESULT CGroupAttendContentFrame::Create(DWORD groupUin, IGroupAttendContentFram
     LoadOrSaveUins(false);
   }
   Bind(root.get(), u"btnSetMember", m_btnSetMember);
-  if (m_btnSetMember) Listen(m_btnSetMember.get(), kEventClick);
+  if (m_btnSetMember) Listen(m_btnSetMember.get(), kVuEventClick);
 
   int found = 0;
   while (found < kTextCount) {
@@ -153,10 +153,10 @@ HRESULT CGroupAttendContentFrame::Create(DWORD groupUin, IGroupAttendContentFram
   Bind(root.get(), u"btnOK", m_btnOK);
   if (m_btnOK) {
     m_btnOK->SetEnabled(FALSE);
-    Listen(m_btnOK.get(), kEventClick);
+    Listen(m_btnOK.get(), kVuEventClick);
   }
   Bind(root.get(), u"btnCancel", m_btnCancel);
-  if (m_btnCancel) Listen(m_btnCancel.get(), kEventClick);
+  if (m_btnCancel) Listen(m_btnCancel.get(), kVuEventClick);
 
   Listen(m_frame.get(), kEventCloseRequest);
   m_frame->ShowFrame();
@@ -211,7 +211,7 @@ HRESULT CGroupAttendContentFrame::OnVuEvent(DWORD eventId, IUnknown* element, IK
       if (mgr) mgr->OnWndClosed(m_dwGroupUin);
       break;
     }
-    case kEventClick: {
+    case kVuEventClick: {
       const std::u16string name = ElementName(element);
       if (name == u"btnSetMember") ChooseAttendMembers();
       else if (name == u"btnOK") OnOK();

@@ -12,6 +12,7 @@
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "CampusGroup/CampusRequest.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/ICampusGroupUserInfoEvt.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
 #include "Include/ICustomGroupHeadWndMgr.h"
@@ -47,7 +48,6 @@ constexpr DWORD kEventMemberSelection = 0x484;
 constexpr DWORD kEventMemberMenu = 0x486;
 constexpr DWORD kEventMemberKey = 0x487;
 constexpr DWORD kEventFrameDestroyed = 0x1002;
-constexpr DWORD kEventClick = 0x1003;
 
 constexpr DWORD kGroupEventGone = 2;
 constexpr DWORD kGroupEventMemberName = 9;
@@ -74,22 +74,6 @@ ComPtr<I> Find(IUnknown* parent, const char16_t* name) {
   if (FAILED(parent->QueryInterface(IVuElement::iid, element.put_void())) || !element) return found;
   GetElementByName<I>(element.get(), CKwBSTR(name), found.put());
   return found;
-}
-
-CKwStringW NameOf(IUnknown* element) {
-  ComPtr<IVuElementBase> base;
-  if (!element || FAILED(element->QueryInterface(IVuElementBase::iid, base.put_void())) || !base) return {};
-  CKwBSTR name;
-  base->GetName(name.put());
-  return CKwStringW(name.View());
-}
-
-
-CKwStringW TextOf(IVuEditCtrl* edit) {
-  if (!edit) return {};
-  CKwBSTR text;
-  edit->GetText(text.put());
-  return CKwStringW(text.View());
 }
 
 void SetText(IVuLabel* label, const CKwStringW& text) {
@@ -368,8 +352,7 @@ void CGroupConfigFrame::InitElements() {
 
   m_btnCustomHead = Find<IVuButton>(root, u"btnCustomHead");
   if (m_btnCustomHead) {
-    if (Util::Group::CHead(m_groupUin).CanChangeHead())
-      Listen(m_btnCustomHead.get(), kEventClick);
+    if (Util::Group::CHead(m_groupUin).CanChangeHead()) Listen(m_btnCustomHead.get(), kVuEventClick);
     else
       m_btnCustomHead->SetEnabled(FALSE);
   }
@@ -425,7 +408,7 @@ void CGroupConfigFrame::InitElements() {
                       static_cast<IUnknown*>(m_btnCard.get()), static_cast<IUnknown*>(m_btnConfig.get()),
                       static_cast<IUnknown*>(m_btnOK.get()), static_cast<IUnknown*>(m_btnCancel.get()),
                       static_cast<IUnknown*>(m_btnApply.get())})
-    Listen(e, kEventClick);
+    Listen(e, kVuEventClick);
   for (IVuEditCtrl* e : {m_edtNum.get(), m_edtName.get(), m_edtRemark.get(), m_edtCreator.get(), m_edtClass.get(),
                          m_edtMemo.get(), m_edtFinger.get(), m_edtCardName.get(), m_edtCardTel.get(),
                          m_edtCardMail.get(), m_edtCardMemo.get()})
@@ -436,8 +419,8 @@ void CGroupConfigFrame::InitElements() {
   Listen(m_chkSaveToServer.get(), kEventCheckChanged);
   Listen(m_checkAllowEdit.get(), kEventCheckChanged);
   for (DWORD e : {kEventMemberOpen, kEventMemberSelection, kEventMemberMenu, kEventMemberKey}) Listen(m_memList.get(), e);
-  Listen(m_stSetClass.get(), kEventClick);
-  Listen(m_imgLevel.get(), kEventClick);
+  Listen(m_stSetClass.get(), kVuEventClick);
+  Listen(m_imgLevel.get(), kVuEventClick);
 
   UpdateLevelDisplay(m_imgLevel.get(), m_stGroupLevel.get(), m_stLevelPrompt.get());
 
@@ -455,14 +438,14 @@ void CGroupConfigFrame::InitElements() {
   m_btnSetMem = Find<IVuButton>(m_stackPanel.get(), u"btnSetMem");
   m_btnDelMem = Find<IVuButton>(m_stackPanel.get(), u"btnDelMem");
   m_btnSetMgr = Find<IVuButton>(m_stackPanel.get(), u"btnSetMgr");
-  Listen(m_btnSetMem.get(), kEventClick);
-  Listen(m_btnDelMem.get(), kEventClick);
-  Listen(m_btnSetMgr.get(), kEventClick);
+  Listen(m_btnSetMem.get(), kVuEventClick);
+  Listen(m_btnDelMem.get(), kVuEventClick);
+  Listen(m_btnSetMgr.get(), kVuEventClick);
   auto levelInMgr = Find<IVuImage>(m_stackPanel.get(), u"imgLevelInMemMgr");
   auto mgrCount = Find<IVuLabel>(m_stackPanel.get(), u"stGroupMgrCount");
   auto detail = Find<IVuLabel>(m_stackPanel.get(), u"stDetail");
-  Listen(levelInMgr.get(), kEventClick);
-  Listen(detail.get(), kEventClick);
+  Listen(levelInMgr.get(), kVuEventClick);
+  Listen(detail.get(), kVuEventClick);
   if (levelInMgr) {
     UpdateLevelDisplay(levelInMgr.get(), nullptr, nullptr);
     CFmtString fmt;
@@ -564,9 +547,7 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
     case kEventFrameDestroyed:
       OnWindowDestroyed();
       break;
-    case kEventClick:
-      OnClick(element);
-      break;
+    case kVuEventClick: OnClick(element); break;
     default:
       break;
   }

@@ -6,6 +6,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/ServerAddress.h"
+#include "Frame/VuElementHelpers.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -35,13 +36,6 @@ constexpr DWORD kExOpNoCardEdit = 2;
 CKwStringW DataStr(IKwData* data, const char16_t* key) {
   CKwBSTR text;
   if (data) data->GetStr(key, text.put());
-  return CKwStringW(text.View());
-}
-
-CKwStringW TextOf(IVuEditCtrl* edit) {
-  if (!edit) return {};
-  CKwBSTR text;
-  edit->GetText(text.put());
   return CKwStringW(text.View());
 }
 

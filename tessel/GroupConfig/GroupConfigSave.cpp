@@ -5,6 +5,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/DataReport.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/VuElementHelpers.h"
 #include "GroupConfig/GroupConfigFrame.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/GroupSettings.h"
@@ -21,13 +22,6 @@ constexpr DWORD kResultSuccess = static_cast<DWORD>(-2);
 constexpr DWORD kResultRefused = static_cast<DWORD>(-4);
 constexpr DWORD kResultTimeout = static_cast<DWORD>(-5);
 constexpr UINT kStyleWarning = 0x30;
-
-CKwStringW TextOf(IVuEditCtrl* edit) {
-  if (!edit) return {};
-  CKwBSTR text;
-  edit->GetText(text.put());
-  return CKwStringW(text.View());
-}
 
 int RadioValue(IVuRadioGroup* radio) {
   if (!radio) return 0;

@@ -7,6 +7,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -25,8 +26,6 @@ using kw::ComPtr;
 
 constexpr DWORD kClick = 1;
 constexpr DWORD kSystemUin = 10000;
-
-CKwStringW Str(IKwDataRead* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
 
 ComPtr<IGroupChatFrameDyncExtMgr> ExtMgr() {
   ComPtr<IGroupChatFrameDyncExtMgr> mgr;
@@ -47,25 +46,25 @@ struct TextLine {
 };
 
 bool FillTextLine(IKwData* feed, TextLine* line) {
-  const CKwStringW type = Str(feed, u"type");
+  const CKwStringW type = Field::Str(feed, u"type");
   auto dict = [](DWORD id) { return GetServiceText(id); };
   if (type == u"cb" || type == u"rb") {
     line->action = dict(type == u"cb" ? 1 : 2);
-    line->title = Str(feed, u"title");
-    line->content = Str(feed, u"content");
+    line->title = Field::Str(feed, u"title");
+    line->content = Field::Str(feed, u"content");
   } else if (type == u"ca" || type == u"ja" || type == u"ba") {
     line->action = dict(type == u"ca" ? 9 : type == u"ja" ? 19 : 27);
-    line->title = Str(feed, u"activityName");
+    line->title = Field::Str(feed, u"activityName");
   } else if (type == u"ct") {
     line->action = dict(21);
-    line->title = Str(feed, u"msg");
+    line->title = Field::Str(feed, u"msg");
   } else if (type == u"cu") {
-    line->title = Str(feed, u"msg");
+    line->title = Field::Str(feed, u"msg");
   } else if (type == u"cv") {
     BOOL hasTitle = FALSE;
     if (FAILED(feed->HasKey(u"title", &hasTitle)) || !hasTitle) return false;
     line->action = CKwStringW(LoadBundleString(u"GroupDym_Action_Create_Vote"));
-    line->title = Str(feed, u"title");
+    line->title = Field::Str(feed, u"title");
   } else {
     return false;
   }
@@ -145,10 +144,10 @@ BOOL CGroupDyncFrameInCFRichEdit::ShowLatestTextFeed(DWORD dwGroupUin, DWORD* pd
     if (pdwTime) feed->GetDWord(u"timestamp", pdwTime);
     return FALSE;
   }
-  const CKwStringW showName = GetGroupMemberShowName(dwGroupUin, m_dwMemberUin, Str(feed.get(), u"membname"));
+  const CKwStringW showName = GetGroupMemberShowName(dwGroupUin, m_dwMemberUin, Field::Str(feed.get(), u"membname"));
   TextLine line;
   if (!FillTextLine(feed.get(), &line)) return FALSE;
-  m_url = Str(feed.get(), u"url");
+  m_url = Field::Str(feed.get(), u"url");
   if (pdwTime) feed->GetDWord(u"timestamp", pdwTime);
 
   memName->SetText(CKwBSTR(showName));

@@ -113,23 +113,11 @@ ComPtr<IKwData> CGroupDyncInfoMgr::GetRecord(DWORD dwGroupUin, bool create) cons
 
 HRESULT CGroupDyncInfoMgr::OnSysDataCome(WORD wCmd, IKwData* pHead, IKwBuffer* pBody) {
   static constexpr LPCWSTR kFunction = u"CGroupDyncInfoMgr::OnSysDataCome";
-  if (wCmd != kCmdGroupPush) return E_FAIL;
-  if (!pHead || !pBody) return E_INVALIDARG;
-  ComPtr<IKwData> record;
-  if (FAILED(DecodeGroupPushOfType(wCmd, pBody, kTypeDyncInfo, record.put()))) return E_FAIL;
-
-  DWORD groupUin = 0;
-  pHead->GetDWord(u"dwMsgFromUin", &groupUin);
-  KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupDync, u"New group space dynamic info come! GroupCode: %lu",
-                Util::Group::GetCodeByUin(groupUin));
-  if (groupUin == 0) return E_FAIL;
-
-  ComPtr<IKwBuffer> xml;
-  if (FAILED(record->GetBuf(u"GM_bufXml", xml.put())) || !xml) {
-    LogError(kFunction, u"get buffer fail!");
-    return E_FAIL;
-  }
-  CGroupDyncInfoReader reader(groupUin, xml.get());
+  static constexpr GroupPushLog kPushLog{kFunction, LogTag::GroupDync,
+                                         u"New group space dynamic info come! GroupCode: %lu"};
+  GroupPushXml push;
+  if (HRESULT hr = ReadGroupPushXml(wCmd, pHead, pBody, kTypeDyncInfo, kPushLog, &push); FAILED(hr)) return hr;
+  CGroupDyncInfoReader reader(push.groupUin, push.xml.get());
   if (!reader.IsOk()) {
     LogError(kFunction, u"parse xml fail!");
     return E_FAIL;
@@ -137,8 +125,8 @@ HRESULT CGroupDyncInfoMgr::OnSysDataCome(WORD wCmd, IKwData* pHead, IKwBuffer* p
   KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupDync, u"parse xml succeed");
   const CKwStringW content = reader.GetContent();
   DWORD msgTime = 0;
-  record->GetDWord(u"CS_GROUP_dwMsgTime", &msgTime);
-  UpdateGroupDyncInfo(groupUin, content, msgTime);
+  push.record->GetDWord(u"CS_GROUP_dwMsgTime", &msgTime);
+  UpdateGroupDyncInfo(push.groupUin, content, msgTime);
   return S_OK;
 }
 

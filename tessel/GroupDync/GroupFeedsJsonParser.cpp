@@ -14,6 +14,7 @@
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwLog.h"
 #include "Frame/ServerAddress.h"
+#include "GroupDync/JsonGrammar.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/FmtString.h"
@@ -26,157 +27,6 @@ using Failure = CGroupFeedsJsonParser::Failure;
 
 constexpr LPCWSTR kParseFunction = u"CGroupFeedsJsonParser::Parse";
 constexpr double kTwoPow53 = 9007199254740992.0;
-
-// ---- RFC 8259 recogniser -----------------------------------------------------------------------
-// jsoncpp takes numbers such as "01", "2." and "+1" and raw control characters in strings, and
-// recurses once per nesting level; the text is checked here first, without recursion.
-
-class JsonRecogniser {
- public:
-  explicit JsonRecogniser(std::string_view text) : m_s(text) {}
-
-  // The numbers a double cannot hold ("1e400", "-1e400", "1e-400"): jsoncpp refuses the whole text
-  // for one of them, while by the reading rules such a number reads as 0.
-  const std::vector<std::pair<size_t, size_t>>& OutOfRange() const { return m_outOfRange; }
-
-  Failure Check() {
-    std::vector<char> stack;  // '[' or '{' of every open container
-    SkipBlanks();
-    for (;;) {
-      // A value is expected here.
-      if (m_i >= m_s.size()) return Failure::NotJson;
-      const char c = m_s[m_i];
-      if (c == '[' || c == '{') {
-        if (stack.size() >= CGroupFeedsJsonParser::kMaxDepth) return Failure::TooDeep;
-        stack.push_back(c);
-        ++m_i;
-        SkipBlanks();
-        if (c == '{') {
-          if (Peek() == '}') {
-            ++m_i;
-            stack.pop_back();
-          } else if (!Key()) {
-            return Failure::NotJson;
-          } else {
-            continue;
-          }
-        } else if (Peek() == ']') {
-          ++m_i;
-          stack.pop_back();
-        } else {
-          continue;
-        }
-      } else if (!Scalar()) {
-        return Failure::NotJson;
-      }
-      // After a value: close containers or go on to the next member.
-      for (;;) {
-        SkipBlanks();
-        if (stack.empty()) return m_i == m_s.size() ? Failure::None : Failure::NotJson;
-        const char open = stack.back();
-        const char n = Peek();
-        if (n == ',') {
-          ++m_i;
-          SkipBlanks();
-          if (open == '{' && !Key()) return Failure::NotJson;
-          break;
-        }
-        if ((open == '[' && n == ']') || (open == '{' && n == '}')) {
-          ++m_i;
-          stack.pop_back();
-          continue;
-        }
-        return Failure::NotJson;
-      }
-    }
-  }
-
- private:
-  char Peek() const { return m_i < m_s.size() ? m_s[m_i] : '\0'; }
-  void SkipBlanks() {
-    while (m_i < m_s.size() && (m_s[m_i] == ' ' || m_s[m_i] == '\t' || m_s[m_i] == '\n' || m_s[m_i] == '\r')) ++m_i;
-  }
-  // A member name and its colon; leaves the position at the value.
-  bool Key() {
-    if (Peek() != '"' || !String()) return false;
-    SkipBlanks();
-    if (Peek() != ':') return false;
-    ++m_i;
-    SkipBlanks();
-    return true;
-  }
-  bool Literal(std::string_view word) {
-    if (m_s.substr(m_i, word.size()) != word) return false;
-    m_i += word.size();
-    return true;
-  }
-  bool Scalar() {
-    switch (Peek()) {
-      case '"': return String();
-      case 't': return Literal("true");
-      case 'f': return Literal("false");
-      case 'n': return Literal("null");
-      default: return Number();
-    }
-  }
-  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-  static bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-  bool Digits() {
-    if (!IsDigit(Peek())) return false;
-    while (IsDigit(Peek())) ++m_i;
-    return true;
-  }
-  bool Number() {
-    const size_t start = m_i;
-    bool exponent = false;
-    if (Peek() == '-') ++m_i;
-    if (Peek() == '0') {
-      ++m_i;
-    } else if (!Digits()) {
-      return false;
-    }
-    if (Peek() == '.') {
-      ++m_i;
-      if (!Digits()) return false;
-    }
-    if (Peek() == 'e' || Peek() == 'E') {
-      exponent = true;
-      ++m_i;
-      if (Peek() == '+' || Peek() == '-') ++m_i;
-      if (!Digits()) return false;
-    }
-    // Only an exponent or a very long literal can leave a double's range.
-    if (exponent || m_i - start > 300) {
-      const std::string literal(m_s.substr(start, m_i - start));
-      errno = 0;
-      const double value = std::strtod(literal.c_str(), nullptr);
-      if (errno == ERANGE || std::isinf(value)) m_outOfRange.emplace_back(start, m_i - start);
-    }
-    return true;
-  }
-  bool String() {
-    ++m_i;  // the opening quote
-    while (m_i < m_s.size()) {
-      const unsigned char c = static_cast<unsigned char>(m_s[m_i++]);
-      if (c == '"') return true;
-      if (c < 0x20) return false;
-      if (c != '\\') continue;
-      if (m_i >= m_s.size()) return false;
-      const char e = m_s[m_i++];
-      if (e == 'u') {
-        for (int k = 0; k < 4; ++k)
-          if (m_i >= m_s.size() || !IsHex(m_s[m_i++])) return false;
-      } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-        return false;
-      }
-    }
-    return false;
-  }
-
-  std::string_view m_s;
-  size_t m_i = 0;
-  std::vector<std::pair<size_t, size_t>> m_outOfRange;  // start and length of each such number
-};
 
 // ---- Record building ---------------------------------------------------------------------------
 
@@ -348,9 +198,12 @@ BOOL CGroupFeedsJsonParser::ReadJsonDocument(std::string_view text, Json::Value&
     return FALSE;
   };
   if (text.size() > kMaxBodyBytes) return fail(Failure::TooLarge);
-  JsonRecogniser recogniser(text);
-  const Failure syntax = recogniser.Check();
-  if (syntax != Failure::None) return fail(syntax);
+  JsonRecogniser recogniser(text, kMaxDepth);
+  switch (recogniser.Check()) {
+    case JsonRecogniser::Result::Json: break;
+    case JsonRecogniser::Result::TooDeep: return fail(Failure::TooDeep);
+    case JsonRecogniser::Result::NotJson: return fail(Failure::NotJson);
+  }
   std::string zeroed;
   if (!recogniser.OutOfRange().empty()) {
     // Each such number becomes a 0, which every reading rule gives for it.

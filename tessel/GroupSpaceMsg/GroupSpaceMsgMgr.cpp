@@ -73,27 +73,14 @@ HRESULT CGroupSpaceMsgMgr::SetDumpXml(BOOL bDump) {
 
 HRESULT CGroupSpaceMsgMgr::OnSysDataCome(WORD wCmd, IKwData* pRouteData, IKwBuffer* pPacket) {
   static constexpr LPCWSTR kFunction = u"CGroupSpaceMsgMgr::OnSysDataCome";
-  if (wCmd != kCmdGroupPush) return E_FAIL;
-  if (!pRouteData || !pPacket) return E_INVALIDARG;
-  ComPtr<IKwData> record;
-  if (FAILED(DecodeGroupPushOfType(wCmd, pPacket, kTypeSpaceMsg, record.put()))) return E_FAIL;
-
-  DWORD groupUin = 0;
-  pRouteData->GetDWord(u"dwMsgFromUin", &groupUin);
-  KW_LOG_FORMAT(kFunction, LogLevel::Info, LogTag::GroupSpace, u"New group space msg come! GroupCode: %lu",
-                Util::Group::GetCodeByUin(groupUin));
-  if (groupUin == 0) return E_FAIL;
-
-  ComPtr<IKwBuffer> xml;
-  if (FAILED(record->GetBuf(u"GM_bufXml", xml.put())) || !xml) {
-    LogError(kFunction, u"get buffer fail!");
-    return E_FAIL;
-  }
-  if (m_bDumpXml) WriteDump(xml.get());
+  static constexpr GroupPushLog kPushLog{kFunction, LogTag::GroupSpace, u"New group space msg come! GroupCode: %lu"};
+  GroupPushXml push;
+  if (HRESULT hr = ReadGroupPushXml(wCmd, pRouteData, pPacket, kTypeSpaceMsg, kPushLog, &push); FAILED(hr)) return hr;
+  if (m_bDumpXml) WriteDump(push.xml.get());
 
   DWORD msgTime = 0;
-  record->GetDWord(u"CS_GROUP_dwMsgTime", &msgTime);
-  auto* reader = new CGroupSpaceMsgReader(groupUin, msgTime, xml.get());
+  push.record->GetDWord(u"CS_GROUP_dwMsgTime", &msgTime);
+  auto* reader = new CGroupSpaceMsgReader(push.groupUin, msgTime, push.xml.get());
   if (!reader->IsValid()) {
     LogError(kFunction, u"parse xml fail!");
     CGroupSpaceMsgReader::Destroy(reader);
@@ -107,7 +94,7 @@ HRESULT CGroupSpaceMsgMgr::OnSysDataCome(WORD wCmd, IKwData* pRouteData, IKwBuff
   Util::Data::CreateKwData(pExtraData.put());
   if (pExtraData) pExtraData->SetDWord(u"dwFreshType", 1);
   KW_CALL_EXTENSIONS(kFunction, u"OnRefreshWebEvt(dwGroupUin, 1, pExtraData)", CollectMiniportalEvtExtensions, nullptr,
-                     [&](IGroupMiniportalEvt* ext) { ext->OnRefreshWebEvt(groupUin, 1, pExtraData.get()); });
+                     [&](IGroupMiniportalEvt* ext) { ext->OnRefreshWebEvt(push.groupUin, 1, pExtraData.get()); });
   return S_OK;
 }
 

@@ -7,9 +7,12 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
+#include "GroupTips/TipCtrlRows.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
@@ -24,17 +27,8 @@ namespace {
 using kw::ComPtr;
 
 constexpr DWORD kClick = 1;
-constexpr DWORD kImageClick = 0x1003;
 constexpr DWORD kExpireDays = 30;
 constexpr DWORD kActivityOperText = 9;
-
-CKwStringW Str(IKwData* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
-
-DWORD DWord(IKwData* item, LPCWSTR key) {
-  DWORD value = 0;
-  item->GetDWord(key, &value);
-  return value;
-}
 
 }  // namespace
 
@@ -50,7 +44,7 @@ HRESULT CGroupActivityTipCtrl::Create(IVuElement* parent, DWORD) {
   if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
   IVuElement* self = GetElementObject();
   m_vuEvents.AddListenerByName(self, u"title", kClick, &CGroupActivityTipCtrl::OnClickTitle);
-  m_vuEvents.AddListenerWithInfoByName(self, u"ActivityImg", kImageClick, &CGroupActivityTipCtrl::OnClickImage);
+  m_vuEvents.AddListenerWithInfoByName(self, u"ActivityImg", kVuEventClick, &CGroupActivityTipCtrl::OnClickImage);
   KW_LOG_TEXT(u"CGroupActivityTipCtrl::Create", LogLevel::Info, LogTag::GroupTips,
               u"CGroupActivityTipCtrl::Create ok");
   return S_OK;
@@ -68,49 +62,37 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   GetElementByName(self, CKwBSTR(u"location"), location.put());
   GetElementByName(self, CKwBSTR(u"deadline"), deadline.put());
   if (!picture || !title || !time || !location || !deadline) {
-    CKwStringW text(kLogExceptionPrefix);
-    text += u"get element failed!";
-    KW_LOG_TEXT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Error, LogTag::GroupTips, text);
+    LogTipElementMissing(u"CGroupActivityTipCtrl::BindAccount");
     return E_FAIL;
   }
 
-  ComPtr<IGroupDyncInfoMgr> dync;
   ComPtr<IKwArray> feeds;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
-  if (FAILED(dync->GetGroupFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put(), 0)) || !feeds)
-    return E_FAIL;
+  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put()))) return E_FAIL;
 
-  long count = 0;
-  feeds->GetCount(&count);
-  KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
-                u"Group Activity Feeds num: %u", static_cast<DWORD>(count));
+  const long count = CountTipFeeds(feeds.get(), u"CGroupActivityTipCtrl::BindAccount", u"Group Activity Feeds num: %u");
   ComPtr<IKwData> item;
   for (long i = 0; i < count && !item; ++i) {
     ComPtr<IKwData> candidate;
     if (FAILED(feeds->GetData(i, candidate.put())) || !candidate) continue;
-    if (Str(candidate.get(), u"type") == u"ca") item = candidate;
+    if (Field::Str(candidate.get(), u"type") == u"ca") item = candidate;
   }
   if (!item) return S_FALSE;
 
-  const CKwStringW member = GetGroupMemberShowName(dwGroupUin, DWord(item.get(), u"uin"), Str(item.get(), u"membname"));
-  const CKwStringW name = Str(item.get(), u"activityName");
-  m_jumpUrl = BuildJumpFromTipsUrl(dwGroupUin, Str(item.get(), u"url"));
+  const CKwStringW member =
+      GetGroupMemberShowName(dwGroupUin, Field::DWord(item.get(), u"uin"), Field::Str(item.get(), u"membname"));
+  const CKwStringW name = Field::Str(item.get(), u"activityName");
+  m_jumpUrl = BuildJumpFromTipsUrl(dwGroupUin, Field::Str(item.get(), u"url"));
 
-  const CKwStringW address = Str(item.get(), u"activityAddress");
+  const CKwStringW address = Field::Str(item.get(), u"activityAddress");
   CFmtString range;
-  range.PropertyStr(u"START", FormatDateText(DWord(item.get(), u"startTime"), TRUE).GetString());
-  range.PropertyStr(u"END", FormatDateText(DWord(item.get(), u"endTime"), TRUE).GetString());
+  range.PropertyStr(u"START", FormatDateText(Field::DWord(item.get(), u"startTime"), TRUE).GetString());
+  range.PropertyStr(u"END", FormatDateText(Field::DWord(item.get(), u"endTime"), TRUE).GetString());
   const CKwStringW timeRange = range.DoFormat(LoadBundleString(u"IDS_GROUP_ACTIVITY_TIME_RANGE"));
-  const CKwStringW joinBy = FormatDateText(DWord(item.get(), u"joinDeadline"), TRUE);
+  const CKwStringW joinBy = FormatDateText(Field::DWord(item.get(), u"joinDeadline"), TRUE);
 
-  const CKwStringW pictureUrl = Str(item.get(), u"activityPicUrl");
-  CKwStringW path;
-  // A feed names any address: only web pictures are fetched.
-  if (IsServerAddressAllowed(pictureUrl.View()))
-    path = m_pictures.GetFile(pictureUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
-  KW_LOG_FORMAT(u"CGroupActivityTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
-                u"Group Activity PicUrl[%s] FilePath[%s]", pictureUrl, path);
-  if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\ActivityDefault.gif";
+  const CKwStringW pictureUrl = Field::Str(item.get(), u"activityPicUrl");
+  const CKwStringW path = FetchTipPicture(m_pictures, pictureUrl, u"CGroupActivityTipCtrl::BindAccount",
+                                          u"Group Activity PicUrl[%s] FilePath[%s]", u"GroupTips\\ActivityDefault.gif");
 
   picture->SetImageFile(CKwBSTR(path));
   title->SetText(CKwBSTR(name));
@@ -124,18 +106,14 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   location->SetTip(CKwBSTR(address));
   deadline->SetText(CKwBSTR(joinBy));
 
-  if (pdwLatest) *pdwLatest = DWord(item.get(), u"timestamp");
+  if (pdwLatest) *pdwLatest = Field::DWord(item.get(), u"timestamp");
   self->Layout();
   self->Redraw(0);
   return S_OK;
 }
 
 HRESULT CGroupActivityTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
-  ComPtr<IVuVisualElement> panel;
-  if (!GetElementByName(GetElementObject(), CKwBSTR(u"sp_GroupActivity"), panel.put())) return E_FAIL;
-  ComPtr<IVuDesiredSize> query;
-  if (FAILED(panel->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
-  return query->GetDesiredSize(cx, cy, size);
+  return GetTipDesiredSize(GetElementObject(), u"sp_GroupActivity", cx, cy, size);
 }
 
 void CGroupActivityTipCtrl::OpenJumpUrl(const char16_t* function) {

@@ -7,9 +7,12 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
+#include "GroupTips/TipCtrlRows.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
@@ -22,18 +25,9 @@ namespace {
 
 using kw::ComPtr;
 
-constexpr DWORD kImageClick = 0x1003;
 constexpr int kImageCount = 5;
 constexpr DWORD kCleanDays = 30;
 const char16_t* const kImageNames[kImageCount] = {u"image1", u"image2", u"image3", u"image4", u"image5"};
-
-CKwStringW Str(IKwDataRead* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
-
-DWORD DWord(IKwData* item, LPCWSTR key) {
-  DWORD value = 0;
-  item->GetDWord(key, &value);
-  return value;
-}
 
 bool IsAlbumPhotoType(const CKwStringW& type) { return type == u"up" || type == u"upn" || type == u"ci"; }
 
@@ -59,7 +53,7 @@ HRESULT CGroupAlbumTipCtrl::Create(IVuElement* parent, DWORD) {
   if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
   IVuElement* self = GetElementObject();
   for (const char16_t* name : kImageNames)
-    m_vuEvents.AddListenerWithInfoByName(self, name, kImageClick, &CGroupAlbumTipCtrl::OnClickImage);
+    m_vuEvents.AddListenerWithInfoByName(self, name, kVuEventClick, &CGroupAlbumTipCtrl::OnClickImage);
   KW_LOG_TEXT(u"CGroupAlbumTipCtrl::Create", LogLevel::Info, LogTag::GroupTips, u"CGroupAlbumTipCtrl::Create ok");
   return S_OK;
 }
@@ -79,34 +73,27 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   for (int i = 0; i < kImageCount; ++i) GetElementByName(self, CKwBSTR(kImageNames[i]), images[i].put());
   for (auto& image : images) {
     if (!image) {
-      CKwStringW text(kLogExceptionPrefix);
-      text += u"get element failed!";
-      KW_LOG_TEXT(u"CGroupAlbumTipCtrl::BindAccount", LogLevel::Error, LogTag::GroupTips, text);
+      LogTipElementMissing(u"CGroupAlbumTipCtrl::BindAccount");
       return E_FAIL;
     }
     image->SetHidden(TRUE);
   }
 
-  ComPtr<IGroupDyncInfoMgr> dync;
   ComPtr<IKwArray> feeds;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
-  if (FAILED(dync->GetGroupFeeds(dwGroupUin, GroupFeedCategory::Album, feeds.put(), 0)) || !feeds) return E_FAIL;
+  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Album, feeds.put()))) return E_FAIL;
 
   panel->BeginAddChildren();
-  long count = 0;
-  feeds->GetCount(&count);
-  KW_LOG_FORMAT(u"CGroupAlbumTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips, u"Group Album Feeds num: %u",
-                static_cast<DWORD>(count));
+  const long count = CountTipFeeds(feeds.get(), u"CGroupAlbumTipCtrl::BindAccount", u"Group Album Feeds num: %u");
   int shown = 0;
   DWORD firstTime = 0;
   for (long i = 0; i < count && shown < kImageCount; ++i) {
     ComPtr<IKwData> item;
     if (FAILED(feeds->GetData(i, item.put())) || !item) continue;
-    if (!IsAlbumPhotoType(Str(item.get(), u"type"))) continue;
-    const DWORD timestamp = DWord(item.get(), u"timestamp");
+    if (!IsAlbumPhotoType(Field::Str(item.get(), u"type"))) continue;
+    const DWORD timestamp = Field::DWord(item.get(), u"timestamp");
     if (timestamp <= dwSinceTime) continue;
 
-    const CKwStringW snapshot = Str(item.get(), u"snapshot_url");
+    const CKwStringW snapshot = Field::Str(item.get(), u"snapshot_url");
     CKwStringW path;
     // A feed names any address: only web pictures are fetched.
     if (IsServerAddressAllowed(snapshot.View())) {
@@ -118,16 +105,17 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
                   u"Group Album SnapshotUrl[%s] FilePath[%s]", snapshot, path);
     if (path.IsEmpty()) continue;
 
-    CKwStringW member = GetGroupMemberShowName(dwGroupUin, DWord(item.get(), u"uin"), Str(item.get(), u"membname"));
+    CKwStringW member =
+        GetGroupMemberShowName(dwGroupUin, Field::DWord(item.get(), u"uin"), Field::Str(item.get(), u"membname"));
     member += u"\r\n";
-    CKwStringW album = Str(item.get(), u"albumtitle");
+    CKwStringW album = Field::Str(item.get(), u"albumtitle");
     album += u"\r\n";
     CFmtString tip;
     tip.PropertyStr(u"MEMB", member.GetString());
     tip.PropertyStr(u"ALBUM", album.GetString());
-    tip.PropertyStr(u"PHOTO", Str(item.get(), u"phototitle").GetString());
+    tip.PropertyStr(u"PHOTO", Field::Str(item.get(), u"phototitle").GetString());
     const CKwStringW tipText = tip.DoFormat(LoadBundleString(u"IDS_GROUP_ALBUM_TIPS"));
-    const CKwStringW jump = BuildJumpFromTipsUrl(dwGroupUin, Str(item.get(), u"url"));
+    const CKwStringW jump = BuildJumpFromTipsUrl(dwGroupUin, Field::Str(item.get(), u"url"));
 
     ComPtr<IKwData> click;
     if (!Util::Data::CreateKwData(click.put()) || !click) continue;
@@ -151,11 +139,7 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
 }
 
 HRESULT CGroupAlbumTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
-  ComPtr<IVuVisualElement> panel;
-  if (!GetElementByName(GetElementObject(), CKwBSTR(u"sp_AlbumShow"), panel.put())) return E_FAIL;
-  ComPtr<IVuDesiredSize> query;
-  if (FAILED(panel->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
-  return query->GetDesiredSize(cx, cy, size);
+  return GetTipDesiredSize(GetElementObject(), u"sp_AlbumShow", cx, cy, size);
 }
 
 HRESULT CGroupAlbumTipCtrl::OnClickImage(DWORD, IUnknown* element, IKwData*) {
@@ -164,7 +148,7 @@ HRESULT CGroupAlbumTipCtrl::OnClickImage(DWORD, IUnknown* element, IKwData*) {
   ComPtr<IKwData> click;
   if (FAILED(element->QueryInterface(IVuImage::iid, image.put_void())) || !image) return S_OK;
   if (FAILED(image->GetItemData(click.put())) || !click) return S_OK;
-  const CKwStringW url = Str(click.get(), u"url");
+  const CKwStringW url = Field::Str(click.get(), u"url");
   KW_LOG_FORMAT(u"CGroupAlbumTipCtrl::OnClickImage", LogLevel::Info, LogTag::GroupTips,
                 u"CGroupAlbumTipCtrl::OnClickImage(%s)", MaskSecretsForLog(url));
   if (!url.IsEmpty()) OpenServerAddress(url, 0, u"", AddressCarries::Sign);
@@ -183,7 +167,7 @@ HRESULT CGroupAlbumTipCtrl::OnSnapshotDownloadSucc(BSTR, BSTR path, BOOL, DWORD 
   if (!context) return 0;
   ComPtr<IKwData> record;
   if (FAILED(context->QueryInterface(IKwData::iid, record.put_void())) || !record) return 0;
-  const DWORD group = DWord(record.get(), u"dwGroupUin");
+  const DWORD group = Field::DWord(record.get(), u"dwGroupUin");
   if (group != 0 && group == m_dwGroupUin) m_bArrivedSinceBind = true;
   NotifyWhenDrained(path, waitingCount, record.get());
   return 0;

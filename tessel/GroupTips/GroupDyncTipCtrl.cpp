@@ -7,9 +7,11 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
+#include "GroupTips/TipCtrlRows.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
@@ -26,20 +28,6 @@ constexpr int kRowCount = 3;
 constexpr DWORD kClick = 1;
 const char16_t* const kTitleNames[kRowCount] = {u"title1", u"title2", u"title3"};
 constexpr const char16_t* kStandardTip = u"$MEMB$ $OPER$ $DATE$\r\n$CONTENT$";
-
-CKwStringW Str(IKwData* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
-
-DWORD DWord(IKwData* item, LPCWSTR key) {
-  DWORD value = 0;
-  item->GetDWord(key, &value);
-  return value;
-}
-
-CKwStringW RowName(const char16_t* prefix, int row) {
-  CKwStringW name(prefix);
-  name.AppendFormat(u"%d", row);
-  return name;
-}
 
 struct RowText {
   CKwStringW icon;
@@ -82,10 +70,10 @@ const Formatter* FindFormatter(const CKwStringW& type) {
 RowText Format(const Formatter& f, DWORD groupUin, IKwData* item) {
   RowText out;
   out.icon = PathKeyPlatformRes() + f.icon;
-  const CKwStringW member = GetGroupMemberShowName(groupUin, DWord(item, u"uin"), Str(item, u"membname"));
-  const CKwStringW date = FormatDateText(DWord(item, u"timestamp"), TRUE);
+  const CKwStringW member = GetGroupMemberShowName(groupUin, Field::DWord(item, u"uin"), Field::Str(item, u"membname"));
+  const CKwStringW date = FormatDateText(Field::DWord(item, u"timestamp"), TRUE);
   const CKwStringW oper = f.operText ? GetServiceText(f.operText) : CKwStringW();
-  const CKwStringW value = Str(item, f.titleKey);
+  const CKwStringW value = Field::Str(item, f.titleKey);
   if (f.titleFrom == TitleFrom::OperKey) {
     CFmtString title;
     title.PropertyStr(u"OPER", oper.GetString());
@@ -101,15 +89,15 @@ RowText Format(const Formatter& f, DWORD groupUin, IKwData* item) {
   const CKwStringW type(f.type);
   if (type == u"ca") {
     tip.PropertyStr(u"ACTNAME", value.GetString());
-    tip.PropertyStr(u"START", FormatDateText(DWord(item, u"startTime"), TRUE).GetString());
-    tip.PropertyStr(u"END", FormatDateText(DWord(item, u"endTime"), TRUE).GetString());
-    tip.PropertyStr(u"ADDR", Str(item, u"activityAddress").GetString());
+    tip.PropertyStr(u"START", FormatDateText(Field::DWord(item, u"startTime"), TRUE).GetString());
+    tip.PropertyStr(u"END", FormatDateText(Field::DWord(item, u"endTime"), TRUE).GetString());
+    tip.PropertyStr(u"ADDR", Field::Str(item, u"activityAddress").GetString());
     out.tip = tip.DoFormat(LoadBundleString(u"IDS_GROUP_ACTIVITY_CREATE_TOOLTIPS"));
     return out;
   }
   tip.PropertyStr(u"OPER", oper.GetString());
   if (type == u"cb") {
-    const CKwStringW content = Str(item, u"content");
+    const CKwStringW content = Field::Str(item, u"content");
     tip.PropertyStr(u"TITLE", out.title.GetString());
     tip.PropertyStr(u"CONTENT", content.GetString());
     out.tip = tip.DoFormat(content.IsEmpty() ? u"$MEMB$ $OPER$ $DATE$\r\n$TITLE$"
@@ -120,12 +108,6 @@ RowText Format(const Formatter& f, DWORD groupUin, IKwData* item) {
   tip.PropertyStr(u"CONTENT", (f.titleFrom == TitleFrom::OperKey ? value : out.title).GetString());
   out.tip = tip.DoFormat(kStandardTip);
   return out;
-}
-
-void LogMissingElement() {
-  CKwStringW text(kLogExceptionPrefix);
-  text += u"get element failed!";
-  KW_LOG_TEXT(u"CGroupDyncTipCtrl::BindAccount", LogLevel::Error, LogTag::GroupTips, text);
 }
 
 }  // namespace
@@ -159,40 +141,32 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
   } rows[kRowCount];
   for (int n = 1; n <= kRowCount; ++n) {
     Row& row = rows[n - 1];
-    GetElementByName(self, CKwBSTR(RowName(u"sp_line", n)), row.line.put());
-    GetElementByName(self, CKwBSTR(RowName(u"img", n)), row.img.put());
-    GetElementByName(self, CKwBSTR(RowName(u"name", n)), row.name.put());
-    GetElementByName(self, CKwBSTR(RowName(u"frmTitle", n)), row.frame.put());
-    GetElementByName(self, CKwBSTR(RowName(u"title", n)), row.title.put());
-    if (!row.line || !row.img || !row.name || !row.frame || !row.title) {
-      LogMissingElement();
+    if (!FindTipRowElement(self, u"sp_line", n, row.line) || !FindTipRowElement(self, u"img", n, row.img) ||
+        !FindTipRowElement(self, u"name", n, row.name) || !FindTipRowElement(self, u"frmTitle", n, row.frame) ||
+        !FindTipRowElement(self, u"title", n, row.title)) {
+      LogTipElementMissing(u"CGroupDyncTipCtrl::BindAccount");
       return E_FAIL;
     }
     row.line->SetHidden(TRUE);
   }
 
-  ComPtr<IGroupDyncInfoMgr> dync;
   ComPtr<IKwArray> feeds;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
-  if (FAILED(dync->GetGroupFeeds(dwGroupUin, GroupFeedCategory::All, feeds.put(), 0)) || !feeds) return E_FAIL;
+  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::All, feeds.put()))) return E_FAIL;
 
   panel->BeginAddChildren();
-  long count = 0;
-  feeds->GetCount(&count);
-  KW_LOG_FORMAT(u"CGroupDyncTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips, u"Group Dync Feeds num: %u",
-                static_cast<DWORD>(count));
+  const long count = CountTipFeeds(feeds.get(), u"CGroupDyncTipCtrl::BindAccount", u"Group Dync Feeds num: %u");
   int r = 0;
   DWORD latest = 0;
   for (long i = 0; i < count && r < kRowCount; ++i) {
     ComPtr<IKwData> item;
     if (FAILED(feeds->GetData(i, item.put())) || !item) continue;
-    const CKwStringW type = Str(item.get(), u"type");
+    const CKwStringW type = Field::Str(item.get(), u"type");
     const Formatter* formatter = FindFormatter(type);
     if (!formatter) continue;
     const RowText text = Format(*formatter, dwGroupUin, item.get());
     const CKwStringW member =
-        GetGroupMemberShowName(dwGroupUin, DWord(item.get(), u"uin"), Str(item.get(), u"membname"));
-    m_rowLinks[r] = BuildJumpFromTipsUrl(dwGroupUin, Str(item.get(), u"url"));
+        GetGroupMemberShowName(dwGroupUin, Field::DWord(item.get(), u"uin"), Field::Str(item.get(), u"membname"));
+    m_rowLinks[r] = BuildJumpFromTipsUrl(dwGroupUin, Field::Str(item.get(), u"url"));
 
     Row& row = rows[r];
     row.img->SetImageFile(CKwBSTR(text.icon));
@@ -208,7 +182,7 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
     row.title->SetWidthLimit(frameSize.cx);
     // An activity in the first row is pinned there whatever its age: it does not date the page.
     if (latest == 0 && !(r == 0 && type == u"ca")) {
-      latest = DWord(item.get(), u"timestamp");
+      latest = Field::DWord(item.get(), u"timestamp");
       if (pdwLatest) *pdwLatest = latest;
     }
     ++r;
@@ -222,11 +196,7 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
 }
 
 HRESULT CGroupDyncTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
-  ComPtr<IVuVisualElement> panel;
-  if (!GetElementByName(GetElementObject(), CKwBSTR(u"sp_GroupDync"), panel.put())) return E_FAIL;
-  ComPtr<IVuDesiredSize> query;
-  if (FAILED(panel->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
-  return query->GetDesiredSize(cx, cy, size);
+  return GetTipDesiredSize(GetElementObject(), u"sp_GroupDync", cx, cy, size);
 }
 
 void CGroupDyncTipCtrl::OpenRowLink(int row) {

@@ -6,9 +6,11 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
+#include "GroupTips/TipCtrlRows.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/FmtString.h"
@@ -26,20 +28,6 @@ constexpr int kRowCount = 3;
 constexpr DWORD kClick = 1;
 constexpr DWORD kExpireDays = 30;
 constexpr DWORD kShareOperText = 25;
-
-CKwStringW Str(IKwData* item, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(item, key).c_str()); }
-
-DWORD DWord(IKwData* item, LPCWSTR key) {
-  DWORD value = 0;
-  item->GetDWord(key, &value);
-  return value;
-}
-
-CKwStringW RowName(const char16_t* prefix, int row) {
-  CKwStringW name(prefix);
-  name.AppendFormat(u"%d", row);
-  return name;
-}
 
 }  // namespace
 
@@ -67,7 +55,7 @@ HRESULT CGroupShareTipCtrl::Create(IVuElement* parent, DWORD) {
   if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
   IVuElement* self = GetElementObject();
   for (int n = 1; n <= kRowCount; ++n)
-    m_vuEvents.AddListenerByName(self, RowName(u"file", n), kClick, &CGroupShareTipCtrl::OnClickFileUrl);
+    m_vuEvents.AddListenerByName(self, TipRowName(u"file", n), kClick, &CGroupShareTipCtrl::OnClickFileUrl);
   KW_LOG_TEXT(u"CGroupShareTipCtrl::Create", LogLevel::Info, LogTag::GroupTips, u"CGroupShareTipCtrl::Create ok");
   return S_OK;
 }
@@ -86,49 +74,36 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   } rows[kRowCount];
   for (int n = 1; n <= kRowCount; ++n) {
     Row& row = rows[n - 1];
-    GetElementByName(self, CKwBSTR(RowName(u"sp_line", n)), row.line.put());
-    GetElementByName(self, CKwBSTR(RowName(u"img", n)), row.img.put());
-    GetElementByName(self, CKwBSTR(RowName(u"file", n)), row.file.put());
-    if (!row.line || !row.img || !row.file) {
-      CKwStringW text(kLogExceptionPrefix);
-      text += u"get element failed!";
-      KW_LOG_TEXT(u"CGroupShareTipCtrl::BindAccount", LogLevel::Error, LogTag::GroupTips, text);
+    if (!FindTipRowElement(self, u"sp_line", n, row.line) || !FindTipRowElement(self, u"img", n, row.img) ||
+        !FindTipRowElement(self, u"file", n, row.file)) {
+      LogTipElementMissing(u"CGroupShareTipCtrl::BindAccount");
       return E_FAIL;
     }
     row.line->SetHidden(TRUE);
   }
 
-  ComPtr<IGroupDyncInfoMgr> dync;
   ComPtr<IKwArray> feeds;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
-  if (FAILED(dync->GetGroupFeeds(dwGroupUin, GroupFeedCategory::Share, feeds.put(), 0)) || !feeds) return E_FAIL;
+  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Share, feeds.put()))) return E_FAIL;
 
   panel->BeginAddChildren();
-  long count = 0;
-  feeds->GetCount(&count);
-  KW_LOG_FORMAT(u"CGroupShareTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips, u"Group Share Feeds num: %u",
-                static_cast<DWORD>(count));
+  const long count = CountTipFeeds(feeds.get(), u"CGroupShareTipCtrl::BindAccount", u"Group Share Feeds num: %u");
   int shown = 0;
   DWORD firstTime = 0;
   for (long i = 0; i < count && shown < kRowCount; ++i) {
     ComPtr<IKwData> item;
     if (FAILED(feeds->GetData(i, item.put())) || !item) continue;
-    if (Str(item.get(), u"type") != u"su") continue;
-    const DWORD timestamp = DWord(item.get(), u"timestamp");
+    if (Field::Str(item.get(), u"type") != u"su") continue;
+    const DWORD timestamp = Field::DWord(item.get(), u"timestamp");
     if (timestamp <= dwSinceTime) continue;
 
     const CKwStringW member =
-        GetGroupMemberShowName(dwGroupUin, DWord(item.get(), u"uin"), Str(item.get(), u"membname"));
-    const CKwStringW iconUrl = Str(item.get(), u"fileIconUrl");
-    CKwStringW path;
-    // A feed names any address: only web icons are fetched.
-    if (IsServerAddressAllowed(iconUrl.View()))
-      path = m_icons.GetFile(iconUrl.GetString(), TRUE, TRUE, nullptr, nullptr);
-    KW_LOG_FORMAT(u"CGroupShareTipCtrl::BindAccount", LogLevel::Info, LogTag::GroupTips,
-                  u"Group File Share Icon Url[%s] FilePath[%s]", iconUrl, path);
-    if (path.IsEmpty()) path = PathKeyPlatformRes() + u"GroupTips\\DefaultShareFileTypeIcon.png";
+        GetGroupMemberShowName(dwGroupUin, Field::DWord(item.get(), u"uin"), Field::Str(item.get(), u"membname"));
+    const CKwStringW iconUrl = Field::Str(item.get(), u"fileIconUrl");
+    const CKwStringW path =
+        FetchTipPicture(m_icons, iconUrl, u"CGroupShareTipCtrl::BindAccount",
+                        u"Group File Share Icon Url[%s] FilePath[%s]", u"GroupTips\\DefaultShareFileTypeIcon.png");
 
-    const CKwStringW fileName = Str(item.get(), u"fileName");
+    const CKwStringW fileName = Field::Str(item.get(), u"fileName");
     INT64 size = 0;
     item->GetInt64(u"fileSize", &size);
     CFmtString tip;
@@ -159,11 +134,7 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
 }
 
 HRESULT CGroupShareTipCtrl::GetDesiredSize(DWORD cx, DWORD cy, SIZE* size) {
-  ComPtr<IVuVisualElement> panel;
-  if (!GetElementByName(GetElementObject(), CKwBSTR(u"sp_GroupShare"), panel.put())) return E_FAIL;
-  ComPtr<IVuDesiredSize> query;
-  if (FAILED(panel->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
-  return query->GetDesiredSize(cx, cy, size);
+  return GetTipDesiredSize(GetElementObject(), u"sp_GroupShare", cx, cy, size);
 }
 
 HRESULT CGroupShareTipCtrl::OnClickFileUrl(IKwData*) {

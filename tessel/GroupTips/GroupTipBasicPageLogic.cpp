@@ -3,8 +3,10 @@
 #include "Frame/BundleString.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -22,18 +24,9 @@ using kw::ComPtr;
 
 constexpr DWORD kClick = 1;
 constexpr DWORD kParentDestroy = 0x1002;
-constexpr DWORD kImageClick = 0x1003;
 constexpr DWORD kClassUrlLevel = 5;
 constexpr DWORD kLevelUrlLevel = 0;
 constexpr DWORD kSmallLevelIcon = 1;
-
-CKwStringW Str(IKwData* record, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(record, key).c_str()); }
-
-DWORD DWord(IKwData* record, LPCWSTR key) {
-  DWORD value = 0;
-  if (FAILED(record->GetDWord(key, &value))) value = 0;
-  return value;
-}
 
 void SetText(IVuLabel* label, const CKwStringW& text) {
   if (label) label->SetText(CKwBSTR(text));
@@ -61,7 +54,7 @@ HRESULT CGroupTipBasicPageLogic::Create(IVuElement* parent, DWORD) {
     m_vuEvents.AddListenerByName(parent, u"stNameAndCode", kClick, &CGroupTipBasicPageLogic::OnClickNameAndCode);
   if (m_class) m_vuEvents.AddListenerByName(parent, u"stClass", kClick, &CGroupTipBasicPageLogic::OnClickClass);
   if (m_levelIcon)
-    m_vuEvents.AddListenerWithInfoByName(parent, u"imgLevel", kImageClick, &CGroupTipBasicPageLogic::OnClickLevel);
+    m_vuEvents.AddListenerWithInfoByName(parent, u"imgLevel", kVuEventClick, &CGroupTipBasicPageLogic::OnClickLevel);
   return S_OK;
 }
 
@@ -82,7 +75,7 @@ HRESULT CGroupTipBasicPageLogic::BindAccount(DWORD dwGroupUin) {
   if (FAILED(group->GetBasicInfo(info.put())) || !info) {
     ClearGroupTexts();
   } else {
-    const CKwStringW name = Str(info.get(), u"strGroupName");
+    const CKwStringW name = Field::Str(info.get(), u"strGroupName");
     DWORD code = 0;
     groups->GetGroupCode(dwGroupUin, &code);
     CKwStringW nameAndCode;
@@ -101,15 +94,15 @@ HRESULT CGroupTipBasicPageLogic::BindAccount(DWORD dwGroupUin) {
       SetTip(m_nameAndCode.get(), tip.DoFormat(LoadBundleString(u"Tips_GroupNameAndCode")));
     }
 
-    const CKwStringW memo = Str(info.get(), u"strGroupMemo");
+    const CKwStringW memo = Field::Str(info.get(), u"strGroupMemo");
     SetText(m_memo.get(), memo);
     SetTip(m_memo.get(), memo);
 
-    const DWORD levelFlag = DWord(info.get(), u"dwLevelFlag");
+    const DWORD levelFlag = Field::DWord(info.get(), u"dwLevelFlag");
     SetImage(m_gradeImage.get(), Util::Group::CGroupGrade::GetMiniCardImageFile(levelFlag));
     SetText(m_gradeText.get(), Util::Group::CGroupGrade::GetPropText(levelFlag));
 
-    const CKwStringW className = Util::Group::GetGroupClassName(DWord(info.get(), u"dwGroupClassEx"));
+    const CKwStringW className = Util::Group::GetGroupClassName(Field::DWord(info.get(), u"dwGroupClassEx"));
     if (m_class) {
       SetText(m_class.get(), className);
       if (!className.IsEmpty()) {

@@ -3,8 +3,10 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
+#include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
 #include "kw/rbutil/SignAndUrl.h"
 
@@ -16,13 +18,10 @@ using kw::ComPtr;
 
 constexpr DWORD kClick = 1;
 constexpr DWORD kParentDestroy = 0x1002;
-constexpr DWORD kImageClick = 0x1003;
 constexpr DWORD kJumpUrlLevel = 7;
 constexpr int kDockTop = 2;
 constexpr LONG kLinkOffsetWithoutIcon = 7;
 constexpr LONG kLinkOffsetWithIcon = 32;
-
-CKwStringW Str(IKwData* record, LPCWSTR key) { return CKwStringW(Util::Data::GetKwDataStr(record, key).c_str()); }
 
 // A link that leads nowhere looks like plain text.
 void SetClickable(IVuElement* element, bool clickable) {
@@ -79,10 +78,10 @@ HRESULT CGroupTipRichPageLogic::Create(IVuElement* parent, IVuElement* control, 
 
 bool CGroupTipRichPageLogic::SetUpHeader(IKwData* header) {
   if (!m_page || !header) return false;
-  const CKwStringW text = Str(header, GroupTipPageHeader::strRichPageProfileText);
-  m_profileUrl = Str(header, GroupTipPageHeader::strRichPageProfileUrl);
-  const CKwStringW iconPath = Str(header, GroupTipPageHeader::strRichPageIconPath);
-  m_iconUrl = Str(header, GroupTipPageHeader::strRichPageIconUrl);
+  const CKwStringW text = Field::Str(header, GroupTipPageHeader::strRichPageProfileText);
+  m_profileUrl = Field::Str(header, GroupTipPageHeader::strRichPageProfileUrl);
+  const CKwStringW iconPath = Field::Str(header, GroupTipPageHeader::strRichPageIconPath);
+  m_iconUrl = Field::Str(header, GroupTipPageHeader::strRichPageIconUrl);
   m_page->SetText(CKwBSTR(text));
 
   if (GetElementByName(m_page.get(), CKwBSTR(u"PluginIcon_Btn"), m_iconButton.put())) {
@@ -103,7 +102,8 @@ bool CGroupTipRichPageLogic::SetUpHeader(IKwData* header) {
   if (!GetElementByName(m_page.get(), CKwBSTR(u"DropDown_Btn"), m_dropDown.put())) return false;
 
   m_vuEvents.AddListener(m_headerFrame.get(), kClick, &CGroupTipRichPageLogic::OnClickHeader);
-  if (m_iconButton) m_vuEvents.AddListenerWithInfo(m_iconButton.get(), kImageClick, &CGroupTipRichPageLogic::OnClickIcon);
+  if (m_iconButton)
+    m_vuEvents.AddListenerWithInfo(m_iconButton.get(), kVuEventClick, &CGroupTipRichPageLogic::OnClickIcon);
   if (m_profileLink) m_vuEvents.AddListener(m_profileLink.get(), kClick, &CGroupTipRichPageLogic::OnClickLink);
   return true;
 }

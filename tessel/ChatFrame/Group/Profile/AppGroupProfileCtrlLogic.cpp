@@ -10,6 +10,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
+#include "Frame/VuEventListenerHelper.h"
 #include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/Group.h"
@@ -25,7 +26,6 @@ TESSEL_OBJECT_ENTRY(CLSID_AppGroupProfileCtrlLogic, CAppGroupProfileCtrlLogic);
 
 namespace {
 
-constexpr DWORD kEventClick = 0x1003;
 constexpr DWORD kEventExtItem = 0;
 constexpr DWORD kGroupEventInfoChanged = 3;
 
@@ -96,7 +96,7 @@ HRESULT CAppGroupProfileCtrlLogic::InitProfile(IUnknown* profileRoot) {
   m_levelIcon->SetImageState(1);
   UpdateLevelIcon();
   m_levelIcon->SetImageState(0);
-  m_vuEvents.AddListenerWithInfo(m_levelIcon.get(), kEventClick, &CAppGroupProfileCtrlLogic::OnClickLevelIcon);
+  m_vuEvents.AddListenerWithInfo(m_levelIcon.get(), kVuEventClick, &CAppGroupProfileCtrlLogic::OnClickLevelIcon);
   m_firstContainer->EndAddChildren();
 
   m_secondContainer = FindPanel(profileRoot, u"GroupProfileSecond");
@@ -110,7 +110,7 @@ HRESULT CAppGroupProfileCtrlLogic::InitProfile(IUnknown* profileRoot) {
   m_secondContainer->BeginAddChildren();
   ClearImage(m_signIcon.get());
   m_signIcon->SetImageState(1);
-  m_vuEvents.AddListenerWithInfo(m_signIcon.get(), kEventClick, &CAppGroupProfileCtrlLogic::OnClickProfileSignIcon);
+  m_vuEvents.AddListenerWithInfo(m_signIcon.get(), kVuEventClick, &CAppGroupProfileCtrlLogic::OnClickProfileSignIcon);
   CreateProfileExtElement();
   m_secondContainer->EndAddChildren();
 

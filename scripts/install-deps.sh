@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build clang lld libclang-rt-14-dev pkg-config
+  build-essential cmake ninja-build clang clang-format lld libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libjsoncpp-dev libssl-dev libzip-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libstb-dev

@@ -86,7 +86,7 @@ SYSTEMTIME DateOfOleDay(long day) {
 
 // Ends the list's batch update whatever way the fill leaves.
 struct UpdateScope {
-  explicit UpdateScope(IVuListCtrl* list) : list(list) {
+  explicit UpdateScope(IVuListCtrl* ctrl) : list(ctrl) {
     if (list) list->BeginUpdate();
   }
   ~UpdateScope() {

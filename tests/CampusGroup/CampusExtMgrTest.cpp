@@ -196,7 +196,9 @@ TEST_F(CampusExtMgrTest, TheCampusTitleNeedsACampusGroupAndTitles) {
     EXPECT_EQ(tipExt->GetProperties(c.key, nullptr, Record(c.context).get(), &out), c.result);
     ComPtr<IKwData> props;
     if (out != reinterpret_cast<IKwData*>(0x1)) props.Attach(out);
-    if (c.result != S_OK) EXPECT_EQ(out, nullptr);
+    if (c.result != S_OK) {
+      EXPECT_EQ(out, nullptr);
+    }
     if (c.result == S_OK)
       EXPECT_EQ(Dump(props.get()),
                 "{strText:\"Campus information\", strTexture:\"platformres:CampusGroup\\\\VASFlagEnable.png\", "

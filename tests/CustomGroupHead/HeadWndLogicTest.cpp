@@ -331,7 +331,9 @@ TEST_F(HeadWndLogicTest, BubbleLinksOpenOnlyWebAddresses) {
     kw::vu::RaiseEvent(Named(u"richPrompt").get(), 101);
     const auto urls = kw::OpenedUrls();
     ASSERT_EQ(urls.size(), before + (c.web ? 2 : 0));
-    if (c.web) EXPECT_EQ(urls.back().url, c.address);
+    if (c.web) {
+      EXPECT_EQ(urls.back().url, c.address);
+    }
   }
 }
 

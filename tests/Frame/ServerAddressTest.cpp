@@ -145,7 +145,9 @@ TEST_F(ServerAddressTest, EveryRoadRefusesWhatTheRuleRefuses) {
     DWORD task = 0xFFFFFFFF;
     EXPECT_EQ(CreateServerDownloadTask(p2p.get(), url, 0, u"GlobalSysTemp:t.tmp", &task), expected);
     EXPECT_EQ(kw::P2PTasks().size(), tasks + (c.web ? 1 : 0));
-    if (!c.web) EXPECT_EQ(task, 0xFFFFFFFFu);
+    if (!c.web) {
+      EXPECT_EQ(task, 0xFFFFFFFFu);
+    }
 
     EXPECT_EQ(SetAddressCookie(web.get(), url, u"a", u"1"), c.web ? TRUE : FALSE);
     EXPECT_EQ(SetAddressCookie(nullptr, url, u"a", u"1"), c.web ? TRUE : FALSE);

@@ -130,7 +130,9 @@ TEST_F(IconCenterTest, OnlyWebIconAddressesAreFetched) {
     record->SetStr(u"icon", c.address.c_str());
     center->CheckIcon(3, 0, record.get());
     ASSERT_EQ(net->Requests().size(), c.web ? 1u : 0u);
-    if (c.web) EXPECT_EQ(net->Requests()[0].request.url, Utf8(c.address));
+    if (c.web) {
+      EXPECT_EQ(net->Requests()[0].request.url, Utf8(c.address));
+    }
     EXPECT_EQ(center->GetQueueLength(), c.web ? 1u : 0u);
   }
 }

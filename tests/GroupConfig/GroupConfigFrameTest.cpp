@@ -711,7 +711,9 @@ TEST_F(GroupConfigTest, TheSignedPagesOpenOnlyWebAddresses) {
     // An address with user information names another host: it never takes the sign.
     const bool signs = c.web && c.address.find(u'@') == std::u16string::npos;
     ASSERT_EQ(opened.size(), before + (signs ? 2 : 0));
-    if (signs) EXPECT_EQ(opened.back().url, c.address);
+    if (signs) {
+      EXPECT_EQ(opened.back().url, c.address);
+    }
   }
 }
 

@@ -388,7 +388,9 @@ TEST_F(MembersPageTest, AnAnswerPastTheLimitIsHeldToItByThePage) {
     EXPECT_EQ(Uins().size(), 5u + row.added);
     const auto boxes = kw::MessageBoxes();
     ASSERT_EQ(boxes.size(), row.told ? 1u : 0u);
-    if (row.told) EXPECT_EQ(Utf8(boxes[0].text), "At most 100 members can be added at a time.");
+    if (row.told) {
+      EXPECT_EQ(Utf8(boxes[0].text), "At most 100 members can be added at a time.");
+    }
   }
 }
 

@@ -237,7 +237,7 @@ const EndCase kEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, DownloadEndTest, ::testing::ValuesIn(kEnds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Hostile icon names and sources: nothing is written anywhere but a plain file of "UserDataImage:",
 // and only http or https sources are fetched.

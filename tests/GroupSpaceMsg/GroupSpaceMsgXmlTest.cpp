@@ -85,7 +85,7 @@ const XmlCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Nodes, GroupSpaceMsgXmlTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SpaceMsgTest, LinksCarryTheSpaceMessageRecord) {
   CGroupSpaceMsgReader text(kGroup, 0,

@@ -142,7 +142,7 @@ Bytes MakeBmp(int w, int h, BYTE r, BYTE g, BYTE b) {
   file[1] = 'M';
   Put32(file, 2, static_cast<uint32_t>(14 + dib.size()));
   Put32(file, 10, 54);
-  for (BYTE b : dib) file.push_back(b);  // not insert: GCC 12 warns falsely on a fixed-size head
+  for (BYTE byte : dib) file.push_back(byte);  // not insert: GCC 12 warns falsely on a fixed-size head
   return file;
 }
 

@@ -5,6 +5,8 @@
 #include "Frame/BundleString.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
+#include "Frame/Result.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
 #include "Include/IAddGroupMgr.h"
@@ -121,7 +123,7 @@ HRESULT CAddGroupPanel::Show(IKwData* finger) {
 
   if (!m_window) {
     // Nothing below can run without the window.
-    KW_RETURN_IF_FAILED(CreateWindow());
+    RETURN_IF_FAILED(CreateWindow());
   }
   if (!hadWindow || shownUin != m_dwGroupUin) {
     SetTitleTexts();
@@ -176,8 +178,8 @@ void CAddGroupPanel::ReadFingerInfo(IKwData* finger) {
 }
 
 bool CAddGroupPanel::IsAlreadyMember() const {
-  kw::ComPtr<IKwGroupListService> groups;
-  if (!GetPlatformService(IKwGroupListService::iid, groups.put_void()) || !groups) return false;
+  kw::ComPtr<IKwGroupListService> groups = GetService<IKwGroupListService>();
+  if (!groups) return false;
   kw::ComPtr<IKwArray> uins;
   if (FAILED(groups->GetGroupUinList(uins.put())) || !uins) return false;
   for (long i = 0;; ++i) {
@@ -274,8 +276,8 @@ void CAddGroupPanel::LayoutValidatePart() {
 }
 
 void CAddGroupPanel::JoinDirectly() {
-  kw::ComPtr<IKwGroupListService> groups;
-  if (!GetPlatformService(IKwGroupListService::iid, groups.put_void()) || !groups) return;
+  kw::ComPtr<IKwGroupListService> groups = GetService<IKwGroupListService>();
+  if (!groups) return;
   // A join that cannot go out gets no answer: tell it as the server's failure would.
   if (FAILED(groups->JoinGroup(m_dwGroupUin, m_joinDirectCallback.GetInterface())))
     ShowResultBox(3, BundleText(u"Group_JoinError"));
@@ -314,14 +316,14 @@ HRESULT CAddGroupPanel::OnJoinDirectReply(LONG result, DWORD, IKwData* data) {
 }
 
 HRESULT CAddGroupPanel::RequestValidateInfo() {
-  kw::ComPtr<IValidateCodeUiService> ui;
-  if (GetPlatformService(IValidateCodeUiService::iid, ui.put_void()) && ui) {
+  kw::ComPtr<IValidateCodeUiService> ui = GetService<IValidateCodeUiService>();
+  if (ui) {
     HWND hwnd = nullptr;
     if (m_window) m_window->GetHwnd(&hwnd);
     ui->BindWindow(m_dwGroupLocalId, kValidateKind, hwnd);
   }
-  kw::ComPtr<IValidateInfoService> info;
-  if (!GetPlatformService(IValidateInfoService::iid, info.put_void()) || !info) return S_FALSE;
+  kw::ComPtr<IValidateInfoService> info = GetService<IValidateInfoService>();
+  if (!info) return S_FALSE;
   const HRESULT hr = info->RequestValidateInfo(m_dwGroupLocalId, kValidateKind, m_validateCallback.GetInterface());
   if (FAILED(hr)) SetPromptText(u"AddBuddy_ValidateCodeTimeOut");
   return hr;
@@ -368,8 +370,8 @@ HRESULT CAddGroupPanel::SendJoinRequest() {
     const std::u16string typedText(text.View());
     m_strJoinMsg = CKwStringW(typedText.c_str());
   }
-  kw::ComPtr<IKwGroupListService> groups;
-  if (!GetPlatformService(IKwGroupListService::iid, groups.put_void()) || !groups) return E_FAIL;
+  kw::ComPtr<IKwGroupListService> groups = GetService<IKwGroupListService>();
+  if (!groups) return E_FAIL;
   kw::ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put())) return E_OUTOFMEMORY;
   if (!m_validationKey && !Util::Data::CreateKwBuffer(m_validationKey.put())) return E_OUTOFMEMORY;
@@ -443,8 +445,8 @@ HRESULT CAddGroupPanel::ShowResultBox(int kind, const CKwStringW& text) {
 }
 
 HRESULT CAddGroupPanel::OnClickGroupInfo(IKwData*) {
-  kw::ComPtr<IGroupConfigFrameMgr> config;
-  if (!GetPlatformService(IGroupConfigFrameMgr::iid, config.put_void()) || !config) return S_OK;
+  kw::ComPtr<IGroupConfigFrameMgr> config = GetService<IGroupConfigFrameMgr>();
+  if (!config) return S_OK;
   kw::ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put())) return S_OK;
   request->SetDWord(GroupConfigFrameRequest::dwGroupSvrID, m_dwGroupUin);
@@ -463,9 +465,8 @@ HRESULT CAddGroupPanel::OnClickGroupInfo(IKwData*) {
 }
 
 HRESULT CAddGroupPanel::OnClickGroupOwner(IKwData*) {
-  kw::ComPtr<IContactInfoService> contact;
-  if (GetPlatformService(IContactInfoService::iid, contact.put_void()) && contact)
-    contact->ShowContactInfo(m_dwOwnerUin, 0, 0, 0);
+  kw::ComPtr<IContactInfoService> contact = GetService<IContactInfoService>();
+  if (contact) contact->ShowContactInfo(m_dwOwnerUin, 0, 0, 0);
   return S_OK;
 }
 

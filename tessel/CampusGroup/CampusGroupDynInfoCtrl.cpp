@@ -6,6 +6,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/ICampusGroupInfoMgr.h"
@@ -111,8 +112,8 @@ void CKwCampusGroupDynInfoCtrl::TakeOwnership(const CKwStringW& file) {
 HRESULT CKwCampusGroupDynInfoCtrl::UpdateCtrlView() {
   if (!m_web) return E_FAIL;
   KW_LOG_TEXT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"CKwCampusGroupDynInfoCtrl::UpdateCtrlView");
-  ComPtr<ICampusGroupInfoMgr> mgr;
-  if (!GetPlatformService(ICampusGroupInfoMgr::iid, mgr.put()) || !mgr) return E_FAIL;
+  ComPtr<ICampusGroupInfoMgr> mgr = GetService<ICampusGroupInfoMgr>();
+  if (!mgr) return E_FAIL;
   CKwBSTR path;
   mgr->GetDynInfoIE(m_dwGroupUin, path.put(), FALSE);
 

@@ -9,6 +9,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/RegulatedTime.h"
 #include "Include/ICampusGroupDynInfoCtrl.h"
 #include "Include/ICampusGroupUserInfoMgr.h"
@@ -143,8 +144,8 @@ HRESULT CKwCampusGroupExtMgr::GetContactTipTitle(REFGUID key, BSTR, IKwData* con
   const DWORD dwGroupID = ReadDWord(context, u"dwGroupID");
   if (!Util::Group::IsCampusGroup(dwGroupID)) return E_FAIL;
   const DWORD dwUin = ReadDWord(context, u"dwUin");
-  ComPtr<ICampusGroupUserInfoMgr> mgr;
-  if (!GetPlatformService(ICampusGroupUserInfoMgr::iid, mgr.put()) || !mgr) return E_INVALIDARG;
+  ComPtr<ICampusGroupUserInfoMgr> mgr = GetService<ICampusGroupUserInfoMgr>();
+  if (!mgr) return E_INVALIDARG;
   ComPtr<IKwData> info;
   mgr->GetUserInfo(dwGroupID, dwUin, info.put(), FALSE);
   if (!info) return E_FAIL;
@@ -290,8 +291,8 @@ HRESULT CKwCampusGroupExtMgr::CreateSidebarTabCtrl(REFGUID, DWORD, IKwData* cont
 HRESULT CKwCampusGroupExtMgr::OnSidebarTabEvent(REFGUID, DWORD, IKwData*, IKwData*) { return S_OK; }
 
 HRESULT CKwCampusGroupExtMgr::SelectCampusTab(DWORD dwGroupUin) {
-  ComPtr<IKwUserDataStore> service;
-  if (!GetPlatformService(IKwUserDataStore::iid, service.put()) || !service) return E_FAIL;
+  ComPtr<IKwUserDataStore> service = GetService<IKwUserDataStore>();
+  if (!service) return E_FAIL;
   ComPtr<IKwDataStore> store;
   if (FAILED(service->OpenStore(u"CampusGroup", u"CampusInfo", store.put())) || !store) return E_FAIL;
   ComPtr<IKwData> record;

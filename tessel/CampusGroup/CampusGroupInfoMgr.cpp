@@ -71,8 +71,8 @@ CKwCampusGroupInfoMgr::~CKwCampusGroupInfoMgr() {
 }
 
 HRESULT CKwCampusGroupInfoMgr::Connect() {
-  ComPtr<IKwUserDataStore> service;
-  if (!GetPlatformService(IKwUserDataStore::iid, service.put()) || !service) return E_FAIL;
+  ComPtr<IKwUserDataStore> service = GetService<IKwUserDataStore>();
+  if (!service) return E_FAIL;
   ComPtr<IKwDataStore> store;
   if (FAILED(service->OpenStore(u"CampusGroup", u"CampusInfo", store.put())) || !store) return E_FAIL;
   m_store = store;
@@ -160,8 +160,8 @@ HRESULT CKwCampusGroupInfoMgr::SendCampusInfoCommand(DWORD groupUin, IKwBuffer* 
     return E_INVALIDARG;
   }
   request->SetBuf(u"cbufSignature", bytes, size);
-  ComPtr<ICSProcessor> processor;
-  if (!GetPlatformService(ICSProcessor::iid, processor.put()) || !processor) return E_INVALIDARG;
+  ComPtr<ICSProcessor> processor = GetService<ICSProcessor>();
+  if (!processor) return E_INVALIDARG;
   ComPtr<ICmdCodec> codec;
   if (FAILED(CreateCampusGroupInfoCodec(codec.put())) || !codec) return E_INVALIDARG;
   ComPtr<IKwNetSendSink> sink;

@@ -3,6 +3,7 @@
 #include "Frame/DataReport.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "kw/rbutil/FloatingCardMgr.h"
 #include "kw/services/MxLockExtension.h"
 
@@ -19,8 +20,8 @@ CKwCampusGroupUserTipMgr::~CKwCampusGroupUserTipMgr() = default;
 // The host's answer is not passed on: the card operations always succeed for the caller.
 template <class Call>
 HRESULT CKwCampusGroupUserTipMgr::Forward(Call&& call) {
-  ComPtr<IFloatingCardMgr> host;
-  if (GetPlatformService(IFloatingCardMgr::iid, host.put()) && host) call(host.get());
+  ComPtr<IFloatingCardMgr> host = GetService<IFloatingCardMgr>();
+  if (host) call(host.get());
   return S_OK;
 }
 
@@ -52,8 +53,8 @@ HRESULT CKwCampusGroupUserTipMgr::ShowCard(DWORD dwUin, DWORD dwParam, DWORD, RE
   pData->SetDWord(u"dwUin", dwUin);
   m_cardData = pData;
 
-  ComPtr<IFloatingCardMgr> host;
-  if (!GetPlatformService(IFloatingCardMgr::iid, host.put()) || !host) return S_OK;
+  ComPtr<IFloatingCardMgr> host = GetService<IFloatingCardMgr>();
+  if (!host) return S_OK;
   ComPtr<IFloatingCardMgrEx> hostEx;
   if (FAILED(host->QueryInterface(IFloatingCardMgrEx::iid, hostEx.put_void())) || !hostEx) return S_OK;
   hostEx->ShowCard(dwParam, rcFirst, rcSecond, m_provider.GetInterface());

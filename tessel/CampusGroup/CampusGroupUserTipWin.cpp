@@ -8,6 +8,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
 #include "Include/ICampusGroupInfoMgr.h"
@@ -179,14 +180,14 @@ HRESULT CKwCampusGroupUserTipWin::ShowMember(DWORD dwGroupID, DWORD dwUin) {
 
 HRESULT CKwCampusGroupUserTipWin::BuildCampusMemberCardInfo(IKwData** out) {
   *out = nullptr;
-  ComPtr<ICampusGroupInfoMgr> campusMgr;
-  if (!GetPlatformService(ICampusGroupInfoMgr::iid, campusMgr.put()) || !campusMgr) return E_FAIL;
+  ComPtr<ICampusGroupInfoMgr> campusMgr = GetService<ICampusGroupInfoMgr>();
+  if (!campusMgr) return E_FAIL;
   ComPtr<IKwData> campus;
   campusMgr->GetCampusInfo(m_dwGroupID, campus.put(), FALSE);
   if (!campus) return E_FAIL;
 
-  ComPtr<ICampusGroupUserInfoMgr> userMgr;
-  if (!GetPlatformService(ICampusGroupUserInfoMgr::iid, userMgr.put()) || !userMgr) return E_FAIL;
+  ComPtr<ICampusGroupUserInfoMgr> userMgr = GetService<ICampusGroupUserInfoMgr>();
+  if (!userMgr) return E_FAIL;
   // Only a cached head comes back; otherwise the download's end arrives as a head update.
   CKwBSTR head;
   userMgr->GetUserHead(m_dwGroupID, m_dwUin, head.put(), FALSE);
@@ -293,8 +294,8 @@ HRESULT CKwCampusGroupUserTipWin::OnClickCollegeInfo(IKwData*) {
 }
 
 HRESULT CKwCampusGroupUserTipWin::OnClickRefreshHead(IKwData*) {
-  ComPtr<ICampusGroupUserInfoMgr> userMgr;
-  if (!GetPlatformService(ICampusGroupUserInfoMgr::iid, userMgr.put()) || !userMgr) return S_OK;
+  ComPtr<ICampusGroupUserInfoMgr> userMgr = GetService<ICampusGroupUserInfoMgr>();
+  if (!userMgr) return S_OK;
   CKwBSTR path;
   userMgr->GetUserHead(m_dwGroupID, m_dwUin, path.put(), TRUE);
   return S_OK;

@@ -250,12 +250,9 @@ HRESULT CCustomGroupHeadWndLogic::OnVuEvent(DWORD eventId, IUnknown* element, IK
       OnWindowClosed();
       break;
     case kVuEventClick: OnClick(element); break;
-    case kEventPromptLink:
-      OnClickNeedToKnow();
-      break;
+    case kEventPromptLink: OnVuEvent_ClickNeedToKnow(); break;
     case kEventBubbleLink:
-      if (SameElement(element, m_linkBeAdvGroup.get()))
-        OnClickBeAdvGroupLink();
+      if (SameElement(element, m_linkBeAdvGroup.get())) OnVuEvent_ClickBeAdvGroupLink();
       else if (SameElement(element, m_linkLearnGroupLevel.get()))
         OpenLearnGroupLevelPage();
       break;
@@ -449,13 +446,13 @@ void CCustomGroupHeadWndLogic::ShowRejectBubble(DWORD type) {
 
 // ---- links and buttons --------------------------------------------------------------------------
 
-void CCustomGroupHeadWndLogic::OnClickNeedToKnow() {
+void CCustomGroupHeadWndLogic::OnVuEvent_ClickNeedToKnow() {
   OnReportLiteral(kPerfSource, kPerfLineNeedToKnow, u"CCustomGroupHeadWndLogic::OnVuEvent_ClickNeedToKnow",
                   u"7EFF24D8-B249-4892-ACD7-885D5467CB42");
   OpenServerAddress(LoadBundleString(u"GoupHead_NeedToKnow_Url"), 5, u"");
 }
 
-void CCustomGroupHeadWndLogic::OnClickBeAdvGroupLink() {
+void CCustomGroupHeadWndLogic::OnVuEvent_ClickBeAdvGroupLink() {
   OnReportLiteral(kPerfSource, kPerfLineBeAdvGroup, u"CCustomGroupHeadWndLogic::OnVuEvent_ClickBeAdvGroupLink",
                   u"0EE31843-3F0C-4C37-929B-410BFB717E5C");
   if (m_bubble) m_bubble->Show(0);

@@ -89,8 +89,8 @@ class CCustomGroupHeadWndLogic
   void OnClickOK();
   void OnClickCancel();
   void OnClickVipHeadMore();
-  void OnClickNeedToKnow();
-  void OnClickBeAdvGroupLink();
+  void OnVuEvent_ClickNeedToKnow();
+  void OnVuEvent_ClickBeAdvGroupLink();
   void ShowRejectBubble(DWORD type);
   void OnWindowClosed();
   void ReleaseElements();

@@ -6,6 +6,7 @@
 #include "Frame/GroupHelpers.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "kw/basalt/Group.h"
 #include "kw/plinth/KwString.h"
 #include "kw/rbutil/DataReportCount.h"
@@ -69,8 +70,8 @@ HRESULT CCustomGroupHeadWndMgr::ChangeHead(DWORD dwGroupUin, IKwData* head) {
   if (!head) return E_POINTER;
   kw::ComPtr<ICustomGroupHeadWndMgr> self(this);  // a window's box or close may release us
   const BOOL sysHead4 = IsSysHeadIndex4(dwGroupUin);
-  kw::ComPtr<IGroupHeadChangeService> service;
-  if (!GetPlatformService(IGroupHeadChangeService::iid, service.put_void()) || !service) return E_FAIL;
+  kw::ComPtr<IGroupHeadChangeService> service = GetService<IGroupHeadChangeService>();
+  if (!service) return E_FAIL;
 
   GroupHeadRecord record(head);
   HRESULT hr;

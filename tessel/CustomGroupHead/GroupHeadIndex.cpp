@@ -6,6 +6,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/StoredFields.h"
 #include "kw/plinth/Encode.h"
@@ -56,8 +57,8 @@ CKwStringW HeadImagePathOfId(const CKwStringW& id) {
 // ---- The per-account record ---------------------------------------------------------------
 
 CGroupHeadRegistry::CGroupHeadRegistry() {
-  kw::ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return;
+  kw::ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return;
   kw::ComPtr<IKwStorageNode> node;
   if (FAILED(storage->OpenNode(u"GroupHead", 0, 1, node.put())) || !node) return;
   kw::ComPtr<IKwData> data;

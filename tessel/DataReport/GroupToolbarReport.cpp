@@ -5,6 +5,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/Result.h"
 #include "kw/basalt/Group.h"
 #include "kw/basalt/MsgPrevent.h"
 #include "kw/com/ComPtr.h"
@@ -158,10 +159,10 @@ HRESULT CKwGroupToolbarReport::Report() {
   if (m_groups.empty()) return S_OK;
   constexpr const char16_t* kFunction = u"CKwGroupToolbarReport::Report";
   ComPtr<IKwData> record;
-  KW_RETURN_IF_FAILED(BuildReportRecord(record.put()));
+  RETURN_IF_FAILED(BuildReportRecord(record.put()));
 
-  ComPtr<IDataReport> service;
-  if (!GetPlatformService(IDataReport::iid, service.put()) || !service) {
+  ComPtr<IDataReport> service = GetService<IDataReport>();
+  if (!service) {
     KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupDataReport, u"[GroupToolbarReport]上报失败2");
     return E_FAIL;
   }

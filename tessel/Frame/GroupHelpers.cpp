@@ -36,8 +36,8 @@ BYTE GetAdminMaxNum(DWORD groupUin) {
 }
 
 CKwStringW GetServiceText(DWORD id) {
-  kw::ComPtr<IGroupSpaceI18NDictMgr> dict;
-  if (!GetPlatformService(IGroupSpaceI18NDictMgr::iid, dict.put()) || !dict) return CKwStringW();
+  kw::ComPtr<IGroupSpaceI18NDictMgr> dict = GetService<IGroupSpaceI18NDictMgr>();
+  if (!dict) return CKwStringW();
   BSTR text = nullptr;
   const HRESULT hr = dict->LookupString(id, &text);
   CKwStringW result;

@@ -1,6 +1,7 @@
 #include "Frame/GroupSysDataCodec.h"
 
 #include "Frame/KwLog.h"
+#include "Frame/Result.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/ComPtr.h"
 
@@ -35,7 +36,7 @@ HRESULT ReadGroupPushXml(WORD wCmd, IKwData* routeData, IKwBuffer* pPacket, WORD
   *out = {};
   if (wCmd != kCmdGroupPush) return E_FAIL;
   if (!routeData || !pPacket) return E_INVALIDARG;
-  if (FAILED(DecodeGroupPushOfType(wCmd, pPacket, type, out->record.put()))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, DecodeGroupPushOfType(wCmd, pPacket, type, out->record.put()));
 
   routeData->GetDWord(u"dwMsgFromUin", &out->groupUin);
   KW_LOG_FORMAT(log.function, LogLevel::Info, log.tag, log.arrival, Util::Group::GetCodeByUin(out->groupUin));

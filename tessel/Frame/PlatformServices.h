@@ -2,6 +2,8 @@
 // with the service's fixed id, and answers as it does.
 #pragma once
 
+#include "Frame/PlatformCore.h"
+#include "kw/com/ComPtr.h"
 #include "kw/com/Guid.h"
 #include "kw/com/Types.h"
 
@@ -28,3 +30,12 @@ BOOL GetGToolbarActionMgr(IGToolbarActionMgr** out);
 BOOL GetCampusGroupUserTipMgr(ICampusGroupUserTipMgr** out);
 BOOL GetGroupMemTipMgr(IGroupMemTipMgr** out);
 BOOL GetGroupFileCenter(IGroupFileCenter** out);
+
+// The platform's service I (the one whose id is I::iid), held; null when there is no core or it
+// answers no such service.
+template <class I>
+kw::ComPtr<I> GetService() {
+  kw::ComPtr<I> service;
+  if (!GetPlatformService(I::iid, service.put())) return {};
+  return service;
+}

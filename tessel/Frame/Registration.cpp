@@ -1,5 +1,6 @@
 #include "Frame/Registration.h"
 
+#include "Frame/Result.h"
 #include "kw/com/Resources.h"
 
 namespace {
@@ -22,14 +23,14 @@ CRegistryScript::Replacements ModuleReplacements() {
 // The module's own AppID script (resource 101 of type "REGISTRY"), compiled.
 HRESULT LoadAppIdScript(CRegistryScript* script) {
   std::string text;
-  KW_RETURN_IF_FAILED(kw::FindModuleResource(CTesselModule::Get().GetResourceInstance(), IDR_TESSEL,
-                                             kw::RT_REGISTRY_TYPE, &text));
+  RETURN_IF_FAILED(
+      kw::FindModuleResource(CTesselModule::Get().GetResourceInstance(), IDR_TESSEL, kw::RT_REGISTRY_TYPE, &text));
   return CRegistryScript::Compile(text, script);
 }
 
 HRESULT RunAppIdScript(bool bRegister) {
   CRegistryScript script;
-  KW_RETURN_IF_FAILED(LoadAppIdScript(&script));
+  RETURN_IF_FAILED(LoadAppIdScript(&script));
   const std::u16string path = CTesselModule::Get().GetModuleFileName();
   return script.Run({{u"Module", path}, {u"Module_Raw", path}, {u"APPID", kw::GuidToWString(MODULE_GUID)}},
                     bRegister);
@@ -112,9 +113,9 @@ HRESULT RegisterServer() {
   SystemLocaleScope locale;
   (void)locale;
   // The AppID script first: without it nothing is written.
-  KW_RETURN_IF_FAILED(RunAppIdScript(true));
+  RETURN_IF_FAILED(RunAppIdScript(true));
   for (const ObjectMapEntry& e : CObjectMap::Entries()) {
-    KW_RETURN_IF_FAILED(e.UpdateRegistry(true));
+    RETURN_IF_FAILED(e.UpdateRegistry(true));
     // No class has a category map.
   }
   return RegisterTypeLib();
@@ -123,7 +124,7 @@ HRESULT RegisterServer() {
 HRESULT UnregisterServer() {
   SystemLocaleScope locale;
   (void)locale;
-  for (const ObjectMapEntry& e : CObjectMap::Entries()) KW_RETURN_IF_FAILED(e.UpdateRegistry(false));
-  KW_RETURN_IF_FAILED(UnregisterTypeLib());
+  for (const ObjectMapEntry& e : CObjectMap::Entries()) RETURN_IF_FAILED(e.UpdateRegistry(false));
+  RETURN_IF_FAILED(UnregisterTypeLib());
   return RunAppIdScript(false);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Frame/Result.h"
 #include "kw/com/Registry.h"
 #include "kw/plinth/TextConvert.h"
 
@@ -48,12 +49,12 @@ class TreeBuilder {
       const auto& in = ops_[i_++];
       if (in.op != Op::Root) return Fail(error_, "a script holds root keys at its top level");
       std::u16string rootName;
-      KW_RETURN_IF_FAILED(Text(in.name, &rootName));
+      RETURN_IF_FAILED(Text(in.name, &rootName));
       if (!IsHkcr(rootName)) return Fail(error_, "unsupported root key " + Utf8(rootName) + " (only HKCR)");
       if (i_ >= ops_.size() || ops_[i_].op != Op::Open) return Fail(error_, "a root key opens a block");
       ++i_;
       Node root;
-      KW_RETURN_IF_FAILED(Block(&root, /*isRoot=*/true));
+      RETURN_IF_FAILED(Block(&root, /*isRoot=*/true));
       roots->push_back(std::move(root));
     }
     return S_OK;
@@ -77,16 +78,16 @@ class TreeBuilder {
         case Op::Key: {
           Node child;
           child.mark = std::exchange(mark, Mark::None);
-          KW_RETURN_IF_FAILED(Text(in.name, &child.name));
+          RETURN_IF_FAILED(Text(in.name, &child.name));
           if (child.name.empty() || child.name.find(u'\\') != std::u16string::npos)
             return Fail(error_, "bad key name '" + Utf8(child.name) + "'");
           if (in.value != CRegistryScript::kNoString) {
             child.defaultValue.emplace();
-            KW_RETURN_IF_FAILED(Text(in.value, &*child.defaultValue));
+            RETURN_IF_FAILED(Text(in.value, &*child.defaultValue));
           }
           if (i_ < ops_.size() && ops_[i_].op == Op::Open) {
             ++i_;
-            KW_RETURN_IF_FAILED(Block(&child, false));
+            RETURN_IF_FAILED(Block(&child, false));
           }
           parent->children.push_back(std::move(child));
           break;
@@ -95,8 +96,8 @@ class TreeBuilder {
           if (mark != Mark::None) return Fail(error_, "a mark is followed by a key");
           if (isRoot) return Fail(error_, "a named value belongs to a key, not to the root");
           std::u16string name, value;
-          KW_RETURN_IF_FAILED(Text(in.name, &name));
-          KW_RETURN_IF_FAILED(Text(in.value, &value));
+          RETURN_IF_FAILED(Text(in.name, &name));
+          RETURN_IF_FAILED(Text(in.value, &value));
           if (name.empty()) return Fail(error_, "a named value has a name");
           parent->values.emplace_back(std::move(name), std::move(value));
           break;
@@ -150,11 +151,11 @@ std::u16string Join(const std::u16string& parent, const std::u16string& name) {
 
 HRESULT Write(const Node& n, const std::u16string& parent) {
   const std::u16string path = Join(parent, n.name);
-  if (n.mark == Mark::ForceRemove && kw::Registry::KeyExists(path)) KW_RETURN_IF_FAILED(kw::Registry::DeleteTree(path));
-  KW_RETURN_IF_FAILED(kw::Registry::CreateKey(path));
-  if (n.defaultValue) KW_RETURN_IF_FAILED(kw::Registry::SetValue(path, u"", *n.defaultValue));
-  for (const auto& [name, value] : n.values) KW_RETURN_IF_FAILED(kw::Registry::SetValue(path, name, value));
-  for (const auto& c : n.children) KW_RETURN_IF_FAILED(Write(c, path));
+  if (n.mark == Mark::ForceRemove && kw::Registry::KeyExists(path)) RETURN_IF_FAILED(kw::Registry::DeleteTree(path));
+  RETURN_IF_FAILED(kw::Registry::CreateKey(path));
+  if (n.defaultValue) RETURN_IF_FAILED(kw::Registry::SetValue(path, u"", *n.defaultValue));
+  for (const auto& [name, value] : n.values) RETURN_IF_FAILED(kw::Registry::SetValue(path, name, value));
+  for (const auto& c : n.children) RETURN_IF_FAILED(Write(c, path));
   return S_OK;
 }
 
@@ -162,9 +163,9 @@ HRESULT Remove(const Node& n, const std::u16string& parent) {
   const std::u16string path = Join(parent, n.name);
   if (!kw::Registry::KeyExists(path)) return S_OK;
   if (n.mark == Mark::ForceRemove) return kw::Registry::DeleteTree(path);
-  for (const auto& c : n.children) KW_RETURN_IF_FAILED(Remove(c, path));
+  for (const auto& c : n.children) RETURN_IF_FAILED(Remove(c, path));
   for (const auto& [name, value] : n.values)
-    if (kw::Registry::ValueExists(path, name)) KW_RETURN_IF_FAILED(kw::Registry::DeleteValue(path, name));
+    if (kw::Registry::ValueExists(path, name)) RETURN_IF_FAILED(kw::Registry::DeleteValue(path, name));
   if (n.mark == Mark::NoRemove) return S_OK;
   if (kw::Registry::EnumSubKeys(path).empty()) return kw::Registry::DeleteKey(path);
   return S_OK;
@@ -184,14 +185,14 @@ class Compiler {
       : text_(text), out_(out), error_(error) {}
 
   HRESULT Run() {
-    KW_RETURN_IF_FAILED(Next());
+    RETURN_IF_FAILED(Next());
     while (tok_.kind != Token::End) {
       if (tok_.kind != Token::Word && tok_.kind != Token::Quoted) return Error("expected a root key");
       if (!IsHkcr(tok_.text)) return Error("unsupported root key " + Utf8(tok_.text) + " (only HKCR)");
       out_->Emit(CRegistryScript::Op::Root, out_->AddString(tok_.text));
-      KW_RETURN_IF_FAILED(Next());
+      RETURN_IF_FAILED(Next());
       if (tok_.kind != Token::LBrace) return Error("expected '{' after the root key");
-      KW_RETURN_IF_FAILED(Body());
+      RETURN_IF_FAILED(Body());
     }
     return S_OK;
   }
@@ -201,35 +202,35 @@ class Compiler {
   HRESULT Body() {
     using Op = CRegistryScript::Op;
     out_->Emit(Op::Open);
-    KW_RETURN_IF_FAILED(Next());
+    RETURN_IF_FAILED(Next());
     while (tok_.kind != Token::RBrace) {
       if (tok_.kind == Token::End) return Error("missing '}'");
       if (tok_.kind != Token::Word && tok_.kind != Token::Quoted) return Error("expected a key name");
       if (tok_.kind == Token::Word && SameNoCase(tok_.text, u"val")) {
-        KW_RETURN_IF_FAILED(Next());
+        RETURN_IF_FAILED(Next());
         if (tok_.kind != Token::Word && tok_.kind != Token::Quoted) return Error("expected a value name after val");
         const uint16_t name = out_->AddString(tok_.text);
-        KW_RETURN_IF_FAILED(Next());
+        RETURN_IF_FAILED(Next());
         if (tok_.kind != Token::Equals) return Error("expected '=' after the value name");
         uint16_t value = 0;
-        KW_RETURN_IF_FAILED(StringValue(&value));
+        RETURN_IF_FAILED(StringValue(&value));
         out_->Emit(Op::NamedValue, name, value);
         continue;
       }
       if (tok_.kind == Token::Word && SameNoCase(tok_.text, u"NoRemove")) {
         out_->Emit(Op::NoRemove);
-        KW_RETURN_IF_FAILED(Next());
+        RETURN_IF_FAILED(Next());
       } else if (tok_.kind == Token::Word && SameNoCase(tok_.text, u"ForceRemove")) {
         out_->Emit(Op::ForceRemove);
-        KW_RETURN_IF_FAILED(Next());
+        RETURN_IF_FAILED(Next());
       }
       if (tok_.kind != Token::Word && tok_.kind != Token::Quoted) return Error("expected a key name");
       const uint16_t name = out_->AddString(tok_.text);
-      KW_RETURN_IF_FAILED(Next());
+      RETURN_IF_FAILED(Next());
       uint16_t value = CRegistryScript::kNoString;
-      if (tok_.kind == Token::Equals) KW_RETURN_IF_FAILED(StringValue(&value));
+      if (tok_.kind == Token::Equals) RETURN_IF_FAILED(StringValue(&value));
       out_->Emit(Op::Key, name, value);
-      if (tok_.kind == Token::LBrace) KW_RETURN_IF_FAILED(Body());
+      if (tok_.kind == Token::LBrace) RETURN_IF_FAILED(Body());
     }
     out_->Emit(Op::Close);
     return Next();
@@ -237,10 +238,10 @@ class Compiler {
 
   // After '=': "s" and the text; leaves the token after it current.
   HRESULT StringValue(uint16_t* index) {
-    KW_RETURN_IF_FAILED(Next());
+    RETURN_IF_FAILED(Next());
     if (tok_.kind != Token::Word || !SameNoCase(tok_.text, u"s"))
       return Error("only string values (s) are supported");
-    KW_RETURN_IF_FAILED(Next());
+    RETURN_IF_FAILED(Next());
     if (tok_.kind != Token::Word && tok_.kind != Token::Quoted) return Error("expected the value's text");
     *index = out_->AddString(tok_.text);
     return Next();
@@ -316,7 +317,7 @@ HRESULT CRegistryScript::Compile(std::string_view text, CRegistryScript* out, st
   if (!out) return E_POINTER;
   CRegistryScript script;
   const CKwStringW wide = Util::Convert::Utf8ToWS(text);
-  KW_RETURN_IF_FAILED(Compiler(wide.View(), &script, error).Run());
+  RETURN_IF_FAILED(Compiler(wide.View(), &script, error).Run());
   if (script.strings_.size() >= kNoString) return Fail(error, "too many strings");
   *out = std::move(script);
   return S_OK;
@@ -324,8 +325,8 @@ HRESULT CRegistryScript::Compile(std::string_view text, CRegistryScript* out, st
 
 HRESULT CRegistryScript::Run(const Replacements& replacements, bool bRegister, std::string* error) const {
   std::vector<Node> roots;
-  KW_RETURN_IF_FAILED(TreeBuilder(*this, replacements, error).Build(&roots));
+  RETURN_IF_FAILED(TreeBuilder(*this, replacements, error).Build(&roots));
   for (const auto& root : roots)
-    for (const auto& key : root.children) KW_RETURN_IF_FAILED(bRegister ? Write(key, u"") : Remove(key, u""));
+    for (const auto& key : root.children) RETURN_IF_FAILED(bRegister ? Write(key, u"") : Remove(key, u""));
   return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/StoredFields.h"
 #include "GToolbar/GToolbarInfoCodec.h"
 #include "GToolbar/GToolbarText.h"
@@ -37,8 +38,8 @@ CKwStringW StoreKey(const char16_t* prefix, DWORD groupUin) {
 }
 
 BOOL OpenStore(IKwStorageNode** node) {
-  ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return FALSE;
+  ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return FALSE;
   return SUCCEEDED(storage->OpenNode(u"GroupToolbar", 0, 1, node)) && *node;
 }
 
@@ -83,8 +84,8 @@ CGToolbarInfoMgr::~CGToolbarInfoMgr() {
 BOOL CGToolbarInfoMgr::ReadConfigFile(IKwBuffer** out) {
   if (!out) return FALSE;
   *out = nullptr;
-  ComPtr<ICommonServerConfig> config;
-  if (!GetPlatformService(ICommonServerConfig::iid, config.put()) || !config) return FALSE;
+  ComPtr<ICommonServerConfig> config = GetService<ICommonServerConfig>();
+  if (!config) return FALSE;
   ComPtr<IKwData> item;
   if (FAILED(config->GetConfigItem(kConfigType, kConfigSubType, item.put())) || !item) {
     INFO_TEXT("ReadConfigFile", LogLevel::Error, u"[EXCEPTION] Query CSC config(7, 5) failed!");

@@ -3,6 +3,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
 #include "GToolbar/GToolbarText.h"
@@ -52,8 +53,8 @@ ComPtr<IGToolbarInfoMgr> InfoMgr() {
 }
 
 void RunAction(DWORD groupUin, IKwData* record) {
-  ComPtr<IGToolbarActionMgr> actions;
-  if (GetPlatformService(IGToolbarActionMgr::iid, actions.put()) && actions) actions->DoAction(groupUin, record);
+  ComPtr<IGToolbarActionMgr> actions = GetService<IGToolbarActionMgr>();
+  if (actions) actions->DoAction(groupUin, record);
 }
 
 }  // namespace

@@ -164,8 +164,8 @@ HRESULT CGroupConfigFrame::OnBeforeNavigate2(IDispatch* browser, VARIANT* url, V
 
 ComPtr<IKwGroup> CGroupConfigFrame::GetGroup() const {
   ComPtr<IKwGroup> group;
-  ComPtr<IKwGroupListService> service;
-  if (GetPlatformService(IKwGroupListService::iid, service.put()) && service) service->GetGroup(m_groupUin, group.put());
+  ComPtr<IKwGroupListService> service = GetService<IKwGroupListService>();
+  if (service) service->GetGroup(m_groupUin, group.put());
   return group;
 }
 
@@ -288,8 +288,8 @@ BOOL CGroupConfigFrame::FindMemberByTypedText(const CKwStringW& text) {
   if (!m_memList) return FALSE;
   long start = -1;
   m_memList->GetNextSelected(-1, &start);
-  ComPtr<IKwTextMatcher> matcher;
-  if (!GetPlatformService(IKwTextMatcher::iid, matcher.put()) || !matcher) return FALSE;
+  ComPtr<IKwTextMatcher> matcher = GetService<IKwTextMatcher>();
+  if (!matcher) return FALSE;
   long count = 0;
   m_memList->GetRowCount(&count);
   // The selected row itself is never examined, and with no selection the last row is not either:
@@ -523,9 +523,7 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
     case kEventMsgBoxLink:
       OpenLearnGroupLevelPage();
       break;
-    case kEventFrameClose:
-      OnFrameClose(param);
-      break;
+    case kEventFrameClose: OnVuEvent_FrameClose(param); break;
     case kEventCheckChanged:
     case kEventComboChanged:
     case kEventEditChanged:
@@ -554,7 +552,7 @@ HRESULT CGroupConfigFrame::OnVuEvent(DWORD eventId, IUnknown* element, IKwData* 
   return S_OK;
 }
 
-void CGroupConfigFrame::OnFrameClose(IKwData* param) {
+void CGroupConfigFrame::OnVuEvent_FrameClose(IKwData* param) {
   DWORD exiting = 0;
   if (ReadKwFlag(param, u"bExitProgram", &exiting) != KwFlagKind::None && exiting) return;
   BOOL enabled = FALSE;
@@ -610,8 +608,8 @@ void CGroupConfigFrame::OnClick(IUnknown* element) {
   } else if (name == u"stSetClass") {
     OpenGroupClassPage();
   } else if (name == u"btnCustomHead") {
-    ComPtr<ICustomGroupHeadWndMgr> heads;
-    if (GetPlatformService(ICustomGroupHeadWndMgr::iid, heads.put()) && heads) heads->ShowWnd(m_groupUin, m_frame.get());
+    ComPtr<ICustomGroupHeadWndMgr> heads = GetService<ICustomGroupHeadWndMgr>();
+    if (heads) heads->ShowWnd(m_groupUin, m_frame.get());
   } else if (name == u"btnInfo") {
     newPage = GroupConfigFrameRequest::kPageGroupInfo;
   } else if (name == u"btnMem") {

@@ -149,7 +149,7 @@ class CGroupConfigFrame
   void InitElements();
   void RequestGroupData();
   void Listen(IUnknown* element, DWORD eventId);
-  void OnFrameClose(IKwData* param);
+  void OnVuEvent_FrameClose(IKwData* param);
   void OnWindowDestroyed();
   void OnClick(IUnknown* element);
   void OnChange(DWORD eventId, IUnknown* element);

@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Contact.h"
 #include "kw/basalt/ContactStatusEvt.h"
@@ -44,8 +45,8 @@ CGroupChatFrameDyncExtMgr::~CGroupChatFrameDyncExtMgr() {
 
 HRESULT CGroupChatFrameDyncExtMgr::Connect() {
   m_elementExt->SetGetControl(&CGroupChatFrameDyncExtMgr::GetLatestDyncControl);
-  ComPtr<IKwUserDataStore> service;
-  if (!GetPlatformService(IKwUserDataStore::iid, service.put()) || !service) return E_FAIL;
+  ComPtr<IKwUserDataStore> service = GetService<IKwUserDataStore>();
+  if (!service) return E_FAIL;
   ComPtr<IKwDataStore> store;
   if (FAILED(service->OpenStore(GetResourceNamespace().GetString(), u"GroupDync", store.put())) || !store)
     return E_FAIL;
@@ -96,8 +97,8 @@ HRESULT CGroupChatFrameDyncExtMgr::CheckDyncDisplay(DWORD dwGroupUin, IDyncDispl
   if (dwGroupUin == 0) return E_INVALIDARG;
   if (m_pending.count(dwGroupUin)) return S_FALSE;
   m_pending[dwGroupUin] = ComPtr<IDyncDisplayCheckSink>(pSink);
-  ComPtr<IGroupDyncInfoMgr> dync;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return S_OK;
+  ComPtr<IGroupDyncInfoMgr> dync = GetService<IGroupDyncInfoMgr>();
+  if (!dync) return S_OK;
   const HRESULT hr = dync->UpdateGroupFeeds(dwGroupUin, kGroupFeedsFromChatFrame, m_feedsSink.GetInterface());
   // A request that could not be made leaves no answer to wait for: a later check may try again.
   if (FAILED(hr)) m_pending.erase(dwGroupUin);

@@ -8,6 +8,7 @@
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
 #include "Frame/RecordFields.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -88,7 +89,7 @@ CGroupDyncFrameInCFRichEdit::~CGroupDyncFrameInCFRichEdit() {
 
 HRESULT CGroupDyncFrameInCFRichEdit::Create(IVuElement* parent, DWORD) {
   const CKwStringW path = PathKeyPlatformDuml() + u"ChatFrame\\GroupChatFrame.xml|GroupDyncFrame";
-  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0));
   IVuElement* self = GetElementObject();
   m_vuEvents.AddListenerByName(self, u"stMemName", kClick, &CGroupDyncFrameInCFRichEdit::OnMemNameClick);
   m_vuEvents.AddListenerByName(self, u"stTitle", kClick, &CGroupDyncFrameInCFRichEdit::OnTitleClick);
@@ -218,7 +219,7 @@ HRESULT CGroupDyncFrameInCFRichEdit::GetDesiredSize(DWORD cx, DWORD cy, SIZE* si
   if (!content || FAILED(content->QueryInterface(IVuDesiredSize::iid, query.put_void())) || !query) return E_FAIL;
   RECT margins{};
   content->GetMargins(&margins);
-  if (FAILED(query->GetDesiredSize(cx, cy, size))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, query->GetDesiredSize(cx, cy, size));
   size->cx += margins.left;
   LayoutTextLine();
   return S_OK;

@@ -82,8 +82,8 @@ CGroupDyncInfoMgr::~CGroupDyncInfoMgr() {
 }
 
 HRESULT CGroupDyncInfoMgr::Connect() {
-  ComPtr<IKwUserDataStore> service;
-  if (!GetPlatformService(IKwUserDataStore::iid, service.put()) || !service) return E_FAIL;
+  ComPtr<IKwUserDataStore> service = GetService<IKwUserDataStore>();
+  if (!service) return E_FAIL;
   ComPtr<IKwDataStore> store;
   if (FAILED(service->OpenStore(GetResourceNamespace().GetString(), u"GroupDync", store.put())) || !store)
     return E_FAIL;
@@ -255,8 +255,8 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     const DWORD lastModify = ReadDWord(GetRecord(groupUin, false).get(), u"dwLastModifyTS");
     DWORD textRead = 0;
     DWORD albumRead = 0;
-    ComPtr<IGroupChatFrameDyncExtMgr> chatFrame;
-    if (GetPlatformService(IGroupChatFrameDyncExtMgr::iid, chatFrame.put()) && chatFrame) {
+    ComPtr<IGroupChatFrameDyncExtMgr> chatFrame = GetService<IGroupChatFrameDyncExtMgr>();
+    if (chatFrame) {
       if (FAILED(chatFrame->GetTextReadTS(groupUin, &textRead))) textRead = 0;
       if (FAILED(chatFrame->GetAlbumReadTS(groupUin, &albumRead))) albumRead = 0;
     }

@@ -5,6 +5,7 @@
 #include "Frame/BufferPtr.h"
 #include "Frame/KwLog.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Include/IGroupSpaceI18NDictMgr.h"
 #include "kw/basalt/Group.h"
 #include "kw/com/ComPtr.h"
@@ -120,8 +121,8 @@ BOOL CGroupDyncInfoReader::ParseDictTextNode(IKwData* node) {
   if (!node) return FALSE;
   const std::u16string i = Attr(node, u"i");
   if (i.empty()) return FALSE;
-  ComPtr<IGroupSpaceI18NDictMgr> dict;
-  if (!GetPlatformService(IGroupSpaceI18NDictMgr::iid, dict.put()) || !dict) return FALSE;
+  ComPtr<IGroupSpaceI18NDictMgr> dict = GetService<IGroupSpaceI18NDictMgr>();
+  if (!dict) return FALSE;
   CKwBSTR text;
   if (FAILED(dict->LookupString(Util::Convert::StrToDWord(i), text.put())) || text.View().empty()) return FALSE;
   AppendCapped(text.View());

@@ -4,6 +4,7 @@
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
 #include "Frame/LogMask.h"
+#include "Frame/PlatformServices.h"
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PerfScope.h"
@@ -40,8 +41,8 @@ CKwStringW HashKey() { return FillLang(u"RegGMHash_$LANG$"); }
 CKwStringW StagingFolder() { return FillLang((PathKeyGlobalSysTemp() + u"\\gm\\$LANG$.new").GetString()); }
 
 ComPtr<IKwStorageNode> OpenHashNode() {
-  ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return nullptr;
+  ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return nullptr;
   ComPtr<IKwStorageNode> node;
   if (FAILED(storage->OpenNode(kHashNode, 0, 1, node.put()))) return nullptr;
   return node;
@@ -90,8 +91,8 @@ BOOL CGroupMiniportalFileCenter::GetStoredHash(CKwStringW& hash) {
   CPerfRecordScope scope(KW_LOG_FILE, __LINE__, 1, u"CGroupMiniportalFileCenter::GetStoredHash",
                          u"*.CGroupMiniportalFileCenter::GetStoredHash");
   hash = kNoHash;
-  ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return FALSE;
+  ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return FALSE;
   ComPtr<IKwStorageNode> node;
   if (SUCCEEDED(storage->OpenNode(kHashNode, 0, 1, node.put())) && node) {
     CKwBSTR value;
@@ -101,8 +102,8 @@ BOOL CGroupMiniportalFileCenter::GetStoredHash(CKwStringW& hash) {
 }
 
 BOOL CGroupMiniportalFileCenter::SaveHash2Storage(const CKwStringW& hash) {
-  ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return FALSE;
+  ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return FALSE;
   ComPtr<IKwStorageNode> node = OpenHashNode();
   if (node && SUCCEEDED(node->SetStr(HashKey(), hash))) {
     MINIPORT_LOG_INFO(u"CGroupMiniportalFileCenter::SaveHash2Storage", u"success to save hash: %s to storage!", hash);

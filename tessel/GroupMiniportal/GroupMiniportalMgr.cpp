@@ -4,6 +4,8 @@
 
 #include "Frame/CollectExtensions.h"
 #include "Frame/KwLog.h"
+#include "Frame/PlatformServices.h"
+#include "Frame/Result.h"
 #include "GroupMiniportal/MiniportalLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
@@ -140,7 +142,7 @@ HRESULT CGroupMiniportalMgr::OnSysDataCome(WORD command, IKwData* routeData, IKw
   record->GetWord(u"GM_wType", &type);
   if (type != kTypeHomePage) return E_FAIL;
   DWORD groupUin = 0;
-  if (FAILED(routeData->GetDWord(u"dwMsgFromUin", &groupUin))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, routeData->GetDWord(u"dwMsgFromUin", &groupUin));
 
   MINIPORT_LOG_INFO(u"CGroupMiniportalMgr::OnSysDataCome", u"group %lu miniportal web refresh.",
                     Util::Group::GetCodeByUin(groupUin));
@@ -293,8 +295,8 @@ HRESULT CGroupMiniportalMgr::RefreshMiniportalMemo(DWORD groupUin, IVuWebBrowser
 BOOL CGroupMiniportalMgr::OpenMiniportalSettings(DWORD groupUin, IKwData** out) {
   if (!out) return FALSE;
   *out = nullptr;
-  ComPtr<IKwUserStorage> storage;
-  if (!GetPlatformService(IKwUserStorage::iid, storage.put()) || !storage) return FALSE;
+  ComPtr<IKwUserStorage> storage = GetService<IKwUserStorage>();
+  if (!storage) return FALSE;
   ComPtr<IKwStorageNode> node;
   if (FAILED(storage->OpenNode(u"GroupMiniportal", 0, 0, node.put())) || !node) return FALSE;
   ComPtr<IKwStorageNode> setting;

@@ -4,6 +4,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/plinth/TimeLocale.h"
 #include "kw/plinth/XmlConvert.h"
@@ -44,8 +45,8 @@ HRESULT CGroupSpaceI18NDictMgr::LookupString(DWORD dwId, BSTR* pbstrText) {
 BOOL CGroupSpaceI18NDictMgr::LoadDictConfigFile() {
   static constexpr LPCWSTR kFunction = u"CGroupSpaceI18NDictMgr::LoadDictConfigFile";
   KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupSpace, u"LoadDictConfigFile");
-  ComPtr<ICommonServerConfig> config;
-  if (!GetPlatformService(ICommonServerConfig::iid, config.put()) || !config) return FALSE;
+  ComPtr<ICommonServerConfig> config = GetService<ICommonServerConfig>();
+  if (!config) return FALSE;
   ComPtr<IKwData> item;
   if (FAILED(config->GetConfigItem(7, 6, item.put())) || !item) {
     LogError(kFunction, u"Query CSC config(7, 6) failed!");

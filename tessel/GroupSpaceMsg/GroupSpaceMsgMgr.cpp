@@ -8,6 +8,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "GroupSpaceMsg/GroupSpaceMsgReader.h"
 #include "kw/basalt/AccountCheck.h"
@@ -153,8 +154,8 @@ CKwStringW CGroupSpaceMsgMgr::BuildJumpUrl(const CKwStringW& target, DWORD group
 
 HRESULT CGroupSpaceMsgMgr::OnRouteData(BSTR pszRouteName, IKwData* pData, IKwData* pState) {
   if (!pData) return E_FAIL;
-  ComPtr<IDataRouteCenter> center;
-  if (!GetPlatformService(IDataRouteCenter::iid, center.put()) || !center) return E_FAIL;
+  ComPtr<IDataRouteCenter> center = GetService<IDataRouteCenter>();
+  if (!center) return E_FAIL;
 
   const std::u16string_view route = kw::BstrView(pszRouteName);
   GUID linkGuid = GUID_NULL;

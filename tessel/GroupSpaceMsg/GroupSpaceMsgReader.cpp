@@ -7,6 +7,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "Include/IGroupSpaceMsgMgr.h"
 #include "kw/plinth/Encode.h"
@@ -178,8 +179,8 @@ void CGroupSpaceMsgReader::CheckDownloadQueue() {
   KW_LOG_TEXT(u"CGroupSpaceMsgReader::CheckDownloadQueue", LogLevel::Info, LogTag::GroupSpace,
               u"\tDownload queue is empty");
   m_bReady = TRUE;
-  ComPtr<IGroupSpaceMsgMgr> mgr;
-  if (GetPlatformService(IGroupSpaceMsgMgr::iid, mgr.put()) && mgr) mgr->CheckMsgQueue2Show();
+  ComPtr<IGroupSpaceMsgMgr> mgr = GetService<IGroupSpaceMsgMgr>();
+  if (mgr) mgr->CheckMsgQueue2Show();
 }
 
 void CGroupSpaceMsgReader::OnDownloadComplete(CKwHttpDownload* pDownload, DWORD dwErrCode) {

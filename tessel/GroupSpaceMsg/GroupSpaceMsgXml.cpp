@@ -7,6 +7,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "GroupSpaceMsg/GroupSpaceMsgReader.h"
 #include "Include/IGroupSpaceI18NDictMgr.h"
 #include "kw/basalt/Group.h"
@@ -221,8 +222,8 @@ BOOL CGroupSpaceMsgReader::AddText2MsgPack(IKwData* node) {
   const CKwStringW i = Attr(node, u"i");
   const CKwStringW l = Attr(node, u"l");
   if (!i.IsEmpty()) {
-    ComPtr<IGroupSpaceI18NDictMgr> dict;
-    if (GetPlatformService(IGroupSpaceI18NDictMgr::iid, dict.put()) && dict) {
+    ComPtr<IGroupSpaceI18NDictMgr> dict = GetService<IGroupSpaceI18NDictMgr>();
+    if (dict) {
       CKwBSTR text;
       if (SUCCEEDED(dict->LookupString(Util::Convert::StrToDWord(i.GetString()), text.put())) && !text.View().empty())
         s = CKwStringW(text.View());

@@ -9,6 +9,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "GroupSysBusiness/GroupOperationMsgCodec.h"
 #include "kw/basalt/Contact.h"
@@ -242,8 +243,8 @@ HRESULT CKwGroupSysBusinessMgr::IsDisposeMsgByApp(BSTR category, BSTR subType, B
   OnReportLiteral(kPerfSource, kPerfLineDisposeReport, u"CKwGroupSysBusinessMgr::IsDisposeMsgByApp",
                   kReportDisposeSystemMsg);
 
-  ComPtr<IMsgBoxService> msgBox;
-  if (GetPlatformService(IMsgBoxService::iid, msgBox.put()) && msgBox) {
+  ComPtr<IMsgBoxService> msgBox = GetService<IMsgBoxService>();
+  if (msgBox) {
     msgBox->ShowMsgBox(0);
     *dispose = TRUE;
   }

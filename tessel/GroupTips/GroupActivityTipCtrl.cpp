@@ -8,6 +8,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/RecordFields.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
@@ -41,7 +42,7 @@ HRESULT CGroupActivityTipCtrl::Create(IVuElement* parent, DWORD) {
   const CKwStringW path = PathKeyPlatformDuml() + (Util::Misc::IsEnableYaHei()
                                                        ? u"GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForYaHei"
                                                        : u"GroupTips\\GroupTips.xml|GroupActivity_Ctrl_ForNormal");
-  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0));
   IVuElement* self = GetElementObject();
   m_vuEvents.AddListenerByName(self, u"title", kClick, &CGroupActivityTipCtrl::OnClickTitle);
   m_vuEvents.AddListenerWithInfoByName(self, u"ActivityImg", kVuEventClick, &CGroupActivityTipCtrl::OnClickImage);
@@ -67,7 +68,7 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   }
 
   ComPtr<IKwArray> feeds;
-  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put()))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put()));
 
   const long count = CountTipFeeds(feeds.get(), u"CGroupActivityTipCtrl::BindAccount", u"Group Activity Feeds num: %u");
   ComPtr<IKwData> item;

@@ -8,6 +8,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/RecordFields.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
@@ -50,7 +51,7 @@ CGroupAlbumTipCtrl::~CGroupAlbumTipCtrl() {
 
 HRESULT CGroupAlbumTipCtrl::Create(IVuElement* parent, DWORD) {
   const CKwStringW path = PathKeyPlatformDuml() + u"GroupTips\\GroupTips.xml|GroupAlbum_Ctrl";
-  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0));
   IVuElement* self = GetElementObject();
   for (const char16_t* name : kImageNames)
     m_vuEvents.AddListenerWithInfoByName(self, name, kVuEventClick, &CGroupAlbumTipCtrl::OnClickImage);
@@ -80,7 +81,7 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   }
 
   ComPtr<IKwArray> feeds;
-  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Album, feeds.put()))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Album, feeds.put()));
 
   panel->BeginAddChildren();
   const long count = CountTipFeeds(feeds.get(), u"CGroupAlbumTipCtrl::BindAccount", u"Group Album Feeds num: %u");

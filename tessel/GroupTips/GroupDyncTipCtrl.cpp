@@ -8,6 +8,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/RecordFields.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
@@ -116,7 +117,7 @@ CGroupDyncTipCtrl::CGroupDyncTipCtrl() : CVuDelegatingBase(IGroupTipInternalCtrl
 
 HRESULT CGroupDyncTipCtrl::Create(IVuElement* parent, DWORD) {
   const CKwStringW path = PathKeyPlatformDuml() + u"GroupTips\\GroupTips.xml|GroupDync_Ctrl";
-  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0));
   IVuElement* self = GetElementObject();
   m_vuEvents.AddListenerByName(self, kTitleNames[0], kClick, &CGroupDyncTipCtrl::OnClickTitle1Url);
   m_vuEvents.AddListenerByName(self, kTitleNames[1], kClick, &CGroupDyncTipCtrl::OnClickTitle2Url);
@@ -151,7 +152,7 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
   }
 
   ComPtr<IKwArray> feeds;
-  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::All, feeds.put()))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::All, feeds.put()));
 
   panel->BeginAddChildren();
   const long count = CountTipFeeds(feeds.get(), u"CGroupDyncTipCtrl::BindAccount", u"Group Dync Feeds num: %u");

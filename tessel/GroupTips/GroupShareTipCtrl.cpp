@@ -7,6 +7,7 @@
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/RecordFields.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "GroupTips/GroupTipsJumpUrl.h"
@@ -52,7 +53,7 @@ CGroupShareTipCtrl::CGroupShareTipCtrl()
 
 HRESULT CGroupShareTipCtrl::Create(IVuElement* parent, DWORD) {
   const CKwStringW path = PathKeyPlatformDuml() + u"GroupTips\\GroupTips.xml|GroupShare_Ctrl";
-  if (FAILED(InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, InitVuElementByDuml(path.GetString(), GetInner(), parent, nullptr, 0));
   IVuElement* self = GetElementObject();
   for (int n = 1; n <= kRowCount; ++n)
     m_vuEvents.AddListenerByName(self, TipRowName(u"file", n), kClick, &CGroupShareTipCtrl::OnClickFileUrl);
@@ -83,7 +84,7 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   }
 
   ComPtr<IKwArray> feeds;
-  if (FAILED(GetTipFeeds(dwGroupUin, GroupFeedCategory::Share, feeds.put()))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Share, feeds.put()));
 
   panel->BeginAddChildren();
   const long count = CountTipFeeds(feeds.get(), u"CGroupShareTipCtrl::BindAccount", u"Group Share Feeds num: %u");

@@ -3,6 +3,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/RecordFields.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
@@ -164,8 +165,8 @@ HRESULT CGroupTipBasicPageLogic::OnParentDestroy(IKwData*) {
 }
 
 HRESULT CGroupTipBasicPageLogic::OnClickNameAndCode(IKwData*) {
-  ComPtr<IGroupConfigFrameMgr> config;
-  if (!GetPlatformService(IGroupConfigFrameMgr::iid, config.put()) || !config) return S_OK;
+  ComPtr<IGroupConfigFrameMgr> config = GetService<IGroupConfigFrameMgr>();
+  if (!config) return S_OK;
   ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put()) || !request) return S_OK;
   request->SetDWord(GroupConfigFrameRequest::dwGroupSvrID, m_dwGroupUin);

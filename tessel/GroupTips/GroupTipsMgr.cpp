@@ -2,6 +2,7 @@
 
 #include "Frame/ObjectMap.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/Result.h"
 
 TESSEL_OBJECT_ENTRY(CLSID_GroupTipsMgr, CGroupTipsMgr);
 
@@ -95,7 +96,7 @@ HRESULT CGroupTipsMgr::GetTipContentControl(IUnknown* parent, IVuElement** ppCon
   if (!created) {
     ComPtr<IVuElement> parentElement;
     if (parent) parent->QueryInterface(IVuElement::iid, parentElement.put_void());
-    if (FAILED(m_wndLogic->Create(parentElement.get(), 0))) return E_FAIL;
+    RETURN_HR_IF_FAILED(E_FAIL, m_wndLogic->Create(parentElement.get(), 0));
   }
   ComPtr<IVuElement> root;
   m_wndLogic->GetRootElement(root.put());

@@ -14,6 +14,7 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/plinth/KwTimer.h"
@@ -87,8 +88,8 @@ BOOL GetRichPageData(int type, IKwData** out) {
 
 // Whether the group list knows the group with its basic information.
 bool HasBasicInfo(DWORD dwGroupUin) {
-  ComPtr<IKwGroupListService> groups;
-  if (!GetPlatformService(IKwGroupListService::iid, groups.put()) || !groups) return false;
+  ComPtr<IKwGroupListService> groups = GetService<IKwGroupListService>();
+  if (!groups) return false;
   ComPtr<IKwGroup> group;
   if (FAILED(groups->GetGroup(dwGroupUin, group.put())) || !group) return false;
   ComPtr<IKwData> info;

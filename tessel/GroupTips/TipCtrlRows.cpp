@@ -3,6 +3,7 @@
 #include "Frame/KwLog.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Include/IGroupDyncInfoMgr.h"
@@ -22,8 +23,8 @@ void LogTipElementMissing(LPCWSTR function) {
 }
 
 HRESULT GetTipFeeds(DWORD groupUin, DWORD category, IKwArray** feeds) {
-  kw::ComPtr<IGroupDyncInfoMgr> dync;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_FAIL;
+  kw::ComPtr<IGroupDyncInfoMgr> dync = GetService<IGroupDyncInfoMgr>();
+  if (!dync) return E_FAIL;
   if (FAILED(dync->GetGroupFeeds(groupUin, category, feeds, 0)) || !*feeds) return E_FAIL;
   return S_OK;
 }

@@ -73,8 +73,8 @@ HRESULT CGroupNodeExt::OnGetGroupNodeProperties(REFGUID item, BSTR name, IKwData
   if (!node || !ppProperties) return E_INVALIDARG;
   DWORD groupUin = 0;
   if (!ReadGroupUin(node, &groupUin)) return E_INVALIDARG;
-  ComPtr<IGroupDyncInfoMgr> dync;
-  if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_INVALIDARG;
+  ComPtr<IGroupDyncInfoMgr> dync = GetService<IGroupDyncInfoMgr>();
+  if (!dync) return E_INVALIDARG;
   // The manager writes nothing for a group it has no record of.
   BOOL updated = FALSE;
   dync->IsGroupUpdateDyncInfo(groupUin, &updated);
@@ -137,8 +137,8 @@ HRESULT CGroupNodeExt::OnGroupNodeUpdateFlagEvent(REFGUID item, DWORD eventType,
     OnReportLiteral(u"" __FILE__, __LINE__, u"CGroupNodeExt::OnGroupNodeUpdateFlagEvent",
                     u"ACD1AA8A-70E5-4C4F-85D0-CED4CC4BBF61");
     if (!ReadGroupUin(node, &groupUin)) return E_INVALIDARG;
-    ComPtr<IGroupDyncInfoMgr> dync;
-    if (!GetPlatformService(IGroupDyncInfoMgr::iid, dync.put()) || !dync) return E_INVALIDARG;
+    ComPtr<IGroupDyncInfoMgr> dync = GetService<IGroupDyncInfoMgr>();
+    if (!dync) return E_INVALIDARG;
     dync->SetGroupDyncInfoRead(groupUin);
     Util::Group::URL::JumpGroupUrl(groupUin, kGroupPageUrlType);
     // The host asks again at once and, the information being read, shows no flag.

@@ -1,6 +1,7 @@
 #include "ChatFrame/Discuss/DiscussHelpers.h"
 
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
 #include "kw/chatframe/ChatFrameComponent.h"
 #include "kw/chatframe/ChatFrameType.h"
 #include "kw/com/ComPtr.h"
@@ -26,8 +27,8 @@ DWORD GetChatFrameDiscussId(IUnknown* chatFramePart) {
 HRESULT ReadServerConfigXml(WORD type, DWORD subtype, IKwData** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  ComPtr<ICommonServerConfig> config;
-  if (!GetPlatformService(ICommonServerConfig::iid, config.put()) || !config) return E_INVALIDARG;
+  ComPtr<ICommonServerConfig> config = GetService<ICommonServerConfig>();
+  if (!config) return E_INVALIDARG;
   ComPtr<IKwData> item;
   if (FAILED(config->GetConfigItem(type, subtype, item.put())) || !item) return E_INVALIDARG;
 

@@ -1,5 +1,6 @@
 #include "ChatFrame/Group/BlueBar.h"
 
+#include "Frame/Result.h"
 #include "kw/com/ComPtr.h"
 
 namespace BlueBar {
@@ -7,7 +8,7 @@ namespace {
 
 HRESULT MakeTextList(const std::vector<CKwStringW>& texts, kw::ComPtr<IKwArray>* out) {
   if (!Util::Data::CreateKwArray(out->put()) || !*out) return E_OUTOFMEMORY;
-  for (const CKwStringW& text : texts) KW_RETURN_IF_FAILED((*out)->AppendStr(text.GetString()));
+  for (const CKwStringW& text : texts) RETURN_IF_FAILED((*out)->AppendStr(text.GetString()));
   return S_OK;
 }
 
@@ -40,11 +41,11 @@ HRESULT MakeBlueBarRecord(LPCWSTR text, const std::vector<CKwStringW>& items, IK
   kw::ComPtr<IKwData> bar;
   if (!Util::Data::CreateKwData(bar.put()) || !bar) return E_OUTOFMEMORY;
   kw::ComPtr<IKwArray> subItems;
-  KW_RETURN_IF_FAILED(MakeTextList(items, &subItems));
-  KW_RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
-  KW_RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
-  KW_RETURN_IF_FAILED(bar->SetStr(kText, text));
-  KW_RETURN_IF_FAILED(bar->SetDWord(kLifetime, kLifetimeMs));
+  RETURN_IF_FAILED(MakeTextList(items, &subItems));
+  RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
+  RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
+  RETURN_IF_FAILED(bar->SetStr(kText, text));
+  RETURN_IF_FAILED(bar->SetDWord(kLifetime, kLifetimeMs));
   *out = bar.Detach();
   return S_OK;
 }
@@ -57,13 +58,13 @@ HRESULT MakeBlueBarTipRecord(LPCWSTR text, const std::vector<CKwStringW>& links,
   kw::ComPtr<IKwData> bar;
   if (!Util::Data::CreateKwData(bar.put()) || !bar) return E_OUTOFMEMORY;
   kw::ComPtr<IKwArray> subItems, subLinks;
-  KW_RETURN_IF_FAILED(MakeTextList(links, &subItems));
-  KW_RETURN_IF_FAILED(MakeTextList(urls, &subLinks));
-  KW_RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
-  KW_RETURN_IF_FAILED(bar->SetStr(kText, text));
-  KW_RETURN_IF_FAILED(bar->SetDWord(kCloseButton, 1));
-  KW_RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
-  KW_RETURN_IF_FAILED(bar->SetArray(kSubLinks, subLinks.get()));
+  RETURN_IF_FAILED(MakeTextList(links, &subItems));
+  RETURN_IF_FAILED(MakeTextList(urls, &subLinks));
+  RETURN_IF_FAILED(bar->SetDWord(kIconIndexKey, kIconIndex));
+  RETURN_IF_FAILED(bar->SetStr(kText, text));
+  RETURN_IF_FAILED(bar->SetDWord(kCloseButton, 1));
+  RETURN_IF_FAILED(bar->SetArray(kSubItems, subItems.get()));
+  RETURN_IF_FAILED(bar->SetArray(kSubLinks, subLinks.get()));
   *out = bar.Detach();
   return S_OK;
 }

@@ -111,8 +111,8 @@ HRESULT CGroupSettingMenuAdvisor::BuildSettingMenu(IVuMenu* menu) {
 }
 
 void CGroupSettingMenuAdvisor::ShowConfigPage(int page) {
-  kw::ComPtr<IGroupConfigFrameMgr> mgr;
-  if (!GetPlatformService(IGroupConfigFrameMgr::iid, mgr.put_void()) || !mgr) return;
+  kw::ComPtr<IGroupConfigFrameMgr> mgr = GetService<IGroupConfigFrameMgr>();
+  if (!mgr) return;
   kw::ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put()) || !request) return;
   request->SetDWord(u"dwGroupSvrID", m_dwGroupUin);
@@ -151,8 +151,8 @@ HRESULT CGroupSettingMenuAdvisor::OnChangeGroupHead(IKwData*) {
   SelfRole(m_dwGroupUin, &manager, &owner);
   if (!manager && !owner) return 0;
   ReportGroupSettingMenuClick(m_dwGroupUin, 0x0D);
-  kw::ComPtr<ICustomGroupHeadWndMgr> mgr;
-  if (GetPlatformService(ICustomGroupHeadWndMgr::iid, mgr.put_void()) && mgr) mgr->ShowWnd(m_dwGroupUin, nullptr);
+  kw::ComPtr<ICustomGroupHeadWndMgr> mgr = GetService<ICustomGroupHeadWndMgr>();
+  if (mgr) mgr->ShowWnd(m_dwGroupUin, nullptr);
   return 0;
 }
 

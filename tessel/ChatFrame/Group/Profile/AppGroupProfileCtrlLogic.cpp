@@ -8,6 +8,8 @@
 #include "Frame/ObjectMap.h"
 #include "Frame/PathKeys.h"
 #include "Frame/PlatformCore.h"
+#include "Frame/PlatformServices.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Frame/VuElementHelpers.h"
 #include "Frame/VuEventListenerHelper.h"
@@ -140,7 +142,7 @@ HRESULT CAppGroupProfileCtrlLogic::UpdateLevelIcon() {
   if (!m_levelIcon) return E_FAIL;
   CKwStringW path;
   CKwStringW tip;
-  if (FAILED(Util::Group::GetGroupLevelIconInfo(GetGroupUin(), 1, &path, &tip))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, Util::Group::GetGroupLevelIconInfo(GetGroupUin(), 1, &path, &tip));
   m_levelIcon->SetImageFile(CKwBSTR(path));
   m_levelIcon->SetTip(CKwBSTR(tip));
   return S_OK;
@@ -201,8 +203,8 @@ HRESULT CAppGroupProfileCtrlLogic::OnClickProfileSignIcon(DWORD, IUnknown*, IKwD
 }
 
 HRESULT CAppGroupProfileCtrlLogic::OpenInfoPage(BSTR) {
-  kw::ComPtr<IGroupConfigFrameMgr> mgr;
-  if (!GetPlatformService(IGroupConfigFrameMgr::iid, mgr.put_void()) || !mgr) return 0;
+  kw::ComPtr<IGroupConfigFrameMgr> mgr = GetService<IGroupConfigFrameMgr>();
+  if (!mgr) return 0;
   kw::ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put()) || !request) return 0;
   request->SetDWord(GroupConfigFrameRequest::dwGroupSvrID, GetGroupUin());

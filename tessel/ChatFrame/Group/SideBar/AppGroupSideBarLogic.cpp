@@ -13,6 +13,7 @@
 #include "Frame/PerfScope.h"
 #include "Frame/PlatformCore.h"
 #include "Frame/PlatformServices.h"
+#include "Frame/Result.h"
 #include "Frame/ServerAddress.h"
 #include "Include/ICampusGroupUserTipMgr.h"
 #include "Include/IGroupBtnReportCenter.h"
@@ -205,8 +206,8 @@ HRESULT MergeSearchResults(IKwArray* result, IKwArray* found, CKwStringW key, DW
 }
 
 CKwStringW GetMemberSearchText(DWORD uin, int kind, DWORD groupUin) {
-  ComPtr<IKwContactInfoService> service;
-  if (!GetPlatformService(IKwContactInfoService::iid, service.put_void()) || !service) return CKwStringW();
+  ComPtr<IKwContactInfoService> service = GetService<IKwContactInfoService>();
+  if (!service) return CKwStringW();
   ComPtr<IKwData> info;
   if (FAILED(service->GetContactInfo(uin, kContactInfoFlags, info.put())) || !info) return CKwStringW();
   const CKwStringW nickname(Util::Data::GetKwDataStr(info.get(), u"strNickname"));
@@ -296,8 +297,8 @@ HRESULT CAppGroupSideBarLogic::Create(IUnknown* parent, DWORD param) {
     m_listener.AddListenerWithInfo(list.get(), kEventItemHover, &CAppGroupSideBarLogic::OnMemberItemHover);
     m_listener.AddListenerWithInfo(list.get(), kEventItemLeave, &CAppGroupSideBarLogic::OnMemberItemLeave);
   }
-  ComPtr<IGroupMiniportalMgr> service;
-  if (GetPlatformService(IGroupMiniportalMgr::iid, service.put_void()) && service) {
+  ComPtr<IGroupMiniportalMgr> service = GetService<IGroupMiniportalMgr>();
+  if (service) {
     const DWORD groupUin = GroupUin();
     int first = 0, second = 0;
     DWORD time = 0;
@@ -378,8 +379,8 @@ HRESULT CAppGroupSideBarLogic::SetMiniportalIE(IUnknown* webElement) {
 }
 
 HRESULT CAppGroupSideBarLogic::RefreshMiniportalIEPage() {
-  ComPtr<IGroupMiniportalMgr> service;
-  if (!GetPlatformService(IGroupMiniportalMgr::iid, service.put_void()) || !service) return 0;
+  ComPtr<IGroupMiniportalMgr> service = GetService<IGroupMiniportalMgr>();
+  if (!service) return 0;
   ComPtr<IVuIE> web = MiniportalIE();
   if (!web) return 0;
   const DWORD groupUin = GroupUin();
@@ -399,8 +400,8 @@ HRESULT CAppGroupSideBarLogic::RefreshMiniportalIEPage() {
 }
 
 BOOL CAppGroupSideBarLogic::RefreshMiniportalMemo() {
-  ComPtr<IGroupMiniportalMgr> service;
-  if (!GetPlatformService(IGroupMiniportalMgr::iid, service.put_void()) || !service) return FALSE;
+  ComPtr<IGroupMiniportalMgr> service = GetService<IGroupMiniportalMgr>();
+  if (!service) return FALSE;
   ComPtr<IVuIE> web = MiniportalIE();
   if (!web) return FALSE;
   return service->RefreshMiniportalMemo(GroupUin(), web.get()) >= 0;
@@ -430,8 +431,8 @@ HRESULT CAppGroupSideBarLogic::SetMiniportalStatus(DWORD, int status) {
   if (ComPtr<IVuIE> web = MiniportalIE()) {
     if (status >= -1 && status <= 1) CallScript(web.get(), u"ChangeMiniportalStatus", {Util::Convert::IntToStr(status)});
   }
-  ComPtr<IGroupMiniportalMgr> service;
-  if (!GetPlatformService(IGroupMiniportalMgr::iid, service.put_void()) || !service) return E_FAIL;
+  ComPtr<IGroupMiniportalMgr> service = GetService<IGroupMiniportalMgr>();
+  if (!service) return E_FAIL;
   return service->SetMiniportalStatus(GroupUin(), status, m_dwStatusTS);
 }
 
@@ -459,8 +460,8 @@ HRESULT CAppGroupSideBarLogic::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count
 HRESULT CAppGroupSideBarLogic::InvokeMiniportalIE(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
                                                   EXCEPINFO*, UINT*) {
   if (!params) return E_INVALIDARG;
-  ComPtr<IGroupMiniportalMgr> service;
-  if (!GetPlatformService(IGroupMiniportalMgr::iid, service.put_void()) || !service) return E_FAIL;
+  ComPtr<IGroupMiniportalMgr> service = GetService<IGroupMiniportalMgr>();
+  if (!service) return E_FAIL;
   auto bad = [&] {
     SetResult(result, false);
     return E_FAIL;
@@ -815,8 +816,8 @@ HRESULT CAppGroupSideBarLogic::GetSearchDataSink(IUnknown** out) {
 
 HRESULT CAppGroupSideBarLogic::QuerySearchResult(LPCWSTR keyword, IKwArray** out, DWORD) {
   if (out) *out = nullptr;
-  ComPtr<IKwGroupMemberSearch> search;
-  if (!GetPlatformService(IKwGroupMemberSearch::iid, search.put_void()) || !search) return E_FAIL;
+  ComPtr<IKwGroupMemberSearch> search = GetService<IKwGroupMemberSearch>();
+  if (!search) return E_FAIL;
   const CKwStringW typed(keyword);
   // Ascending text order: an ASCII form sorts before its full-width form.
   auto less = [](const CKwStringW& a, const CKwStringW& b) { return a.Compare(b.View()) < 0; };
@@ -843,7 +844,7 @@ HRESULT CAppGroupSideBarLogic::CreatContactItem(IKwData* item, IUnknown** out) {
   if (out) *out = nullptr;
   if (!item) return E_INVALIDARG;
   DWORD uin = 0;
-  if (FAILED(item->GetDWord(u"dwUin", &uin))) return E_FAIL;
+  RETURN_HR_IF_FAILED(E_FAIL, item->GetDWord(u"dwUin", &uin));
   CKwStringW text(Util::Data::GetKwDataStr(item, u"strText"));
   if (text.IsEmpty()) {
     int kind = -1;
@@ -870,8 +871,8 @@ HRESULT CAppGroupSideBarLogic::OnActiveContactPage(DWORD page) {
 }
 
 BOOL CAppGroupSideBarLogic::ShowSearchEditTip() {
-  ComPtr<IKwUserDataStore> service;
-  if (!GetPlatformService(IKwUserDataStore::iid, service.put_void()) || !service) return FALSE;
+  ComPtr<IKwUserDataStore> service = GetService<IKwUserDataStore>();
+  if (!service) return FALSE;
   ComPtr<IKwDataStore> store;
   if (FAILED(service->OpenStore(GetResourceNamespace().GetString(), u"GroupUE", store.put())) || !store) return FALSE;
   ComPtr<IKwData> record;

@@ -168,8 +168,8 @@ HRESULT CAppGroupToolbarCtrlLogic::Create() {
   if (FAILED(CreateToolbarFromDuml(path, &m_toolbar, container.get())) || !m_toolbar) return E_FAIL;
 
   const DWORD groupUin = GetGroupUin();
-  ComPtr<IGToolbarMgr> mgr;
-  if (GetPlatformService(IGToolbarMgr::iid, mgr.put()) && mgr) mgr->CreateGroupToolbar(groupUin, m_toolbar.get());
+  ComPtr<IGToolbarMgr> mgr = GetService<IGToolbarMgr>();
+  if (mgr) mgr->CreateGroupToolbar(groupUin, m_toolbar.get());
 
   ComPtr<IVuDropDownButton> setting;
   if (GetElementByName<IVuDropDownButton>(m_toolbar.get(), CKwBSTR(kSettingButton), setting.put()) && setting) {
@@ -187,22 +187,22 @@ HRESULT CAppGroupToolbarCtrlLogic::Create() {
 
 HRESULT CAppGroupToolbarCtrlLogic::OnToolbarTimer(DWORD id) {
   if (id != kToolbarTimerId) return S_OK;
-  ComPtr<IGToolbarInfoMgr> info;
-  if (GetPlatformService(IGToolbarInfoMgr::iid, info.put()) && info) info->UpdateToolbarInfo(GetGroupUin());
+  ComPtr<IGToolbarInfoMgr> info = GetService<IGToolbarInfoMgr>();
+  if (info) info->UpdateToolbarInfo(GetGroupUin());
   return S_OK;
 }
 
 HRESULT CAppGroupToolbarCtrlLogic::OnToolbarIconUpdated(WORD buttonId) {
-  ComPtr<IGToolbarMgr> mgr;
-  if (!GetPlatformService(IGToolbarMgr::iid, mgr.put()) || !mgr) return E_FAIL;
+  ComPtr<IGToolbarMgr> mgr = GetService<IGToolbarMgr>();
+  if (!mgr) return E_FAIL;
   return mgr->UpdateButtonIcon(m_toolbar.get(), buttonId);
 }
 
 HRESULT CAppGroupToolbarCtrlLogic::OnToolbarGroupEvent(DWORD eventId, DWORD groupUin, IKwData*) {
   if (groupUin != GetGroupUin()) return E_FAIL;
   if (eventId == kGroupEventInfoChanged && IsGroupClassExChanged()) {
-    ComPtr<IGToolbarInfoMgr> info;
-    if (GetPlatformService(IGToolbarInfoMgr::iid, info.put()) && info) info->RefreshToolbarInfo(groupUin);
+    ComPtr<IGToolbarInfoMgr> info = GetService<IGToolbarInfoMgr>();
+    if (info) info->RefreshToolbarInfo(groupUin);
   }
   return S_OK;
 }
@@ -223,8 +223,8 @@ void CAppGroupToolbarCtrlLogic::ReportGroupToolbarClick(BYTE type) {
 
 HRESULT CAppGroupToolbarCtrlLogic::OnGroupSettingClick(IKwData*) {
   ReportGroupToolbarClick(kClickGroupSetting);
-  ComPtr<IGroupConfigFrameMgr> mgr;
-  if (!GetPlatformService(IGroupConfigFrameMgr::iid, mgr.put()) || !mgr) return 0;
+  ComPtr<IGroupConfigFrameMgr> mgr = GetService<IGroupConfigFrameMgr>();
+  if (!mgr) return 0;
   ComPtr<IKwData> request;
   if (!Util::Data::CreateKwData(request.put()) || !request) return 0;
   request->SetDWord(u"dwGroupSvrID", GetGroupUin());
@@ -268,8 +268,8 @@ HRESULT CAppGroupToolbarCtrlLogic::OnToolbarButtonAction(DWORD groupUin, GUID ex
 }
 
 void CAppGroupToolbarCtrlLogic::CallChatViewService() {
-  ComPtr<IChatViewHostService> service;
-  if (!GetPlatformService(IChatViewHostService::iid, service.put()) || !service) return;
+  ComPtr<IChatViewHostService> service = GetService<IChatViewHostService>();
+  if (!service) return;
   ComPtr<IUnknown> view = ChatView();
   if (view) service->CallChatView(view.get(), kChatViewCommand, GetGroupUin(), 0);
 }

@@ -150,8 +150,8 @@ HRESULT CDelayPicHandler::OnRecvMessage(IKwData* message) {
 }
 
 HRESULT CDelayPicHandler::OnRouteData(BSTR route, IKwData* linkData, IKwData* routeState) {
-  kw::ComPtr<IDataRouteCenter> center;
-  if (!GetPlatformService(IDataRouteCenter::iid, center.put()) || !center) return E_FAIL;
+  kw::ComPtr<IDataRouteCenter> center = GetService<IDataRouteCenter>();
+  if (!center) return E_FAIL;
   if (kw::BstrView(route) != LinkClickData::kLinkRouteName) return PassOn(route, linkData, routeState);
 
   std::optional<CPerfRecordScope> perf;
@@ -283,8 +283,8 @@ void CDelayPicHandler::FirePicObjectEvent(IKwData* data) {
 }
 
 HRESULT CDelayPicHandler::PassOn(BSTR route, IKwData* linkData, IKwData* routeState) {
-  kw::ComPtr<IDataRouteCenter> center;
-  if (!GetPlatformService(IDataRouteCenter::iid, center.put()) || !center) return E_FAIL;
+  kw::ComPtr<IDataRouteCenter> center = GetService<IDataRouteCenter>();
+  if (!center) return E_FAIL;
   return center->PassOnRouteData(route ? route : u"", linkData, routeState);
 }
 

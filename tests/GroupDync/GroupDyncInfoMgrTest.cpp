@@ -612,4 +612,34 @@ TEST_F(GroupDyncInfoMgrTest, ConnectFailsWithoutTheStoreService) {
   EXPECT_EQ(made->Connect(), E_FAIL);
 }
 
+// A request that waited behind another download and then cannot start is not dropped unheard: its
+// callers were told it was under way, so they hear it failed. One refused at once is told by the
+// result alone.
+TEST_F(GroupDyncInfoMgrTest, AWaitingRequestThatCannotStartIsToldItFailed) {
+  auto first = kw::MakeObject<FeedsSink>();
+  auto waiting = kw::MakeObject<FeedsSink>();
+  auto joined = kw::MakeObject<FeedsSink>();
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupA, kGroupFeedsFromChatFrame, first.get()), S_OK);
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, waiting.get()), S_OK) << "queued";
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromTips, joined.get()), S_OK);
+  net->RefuseNextStarts(1);
+  kw::Logs().Clear();
+  ASSERT_TRUE(Answer(Answer::Status(404)));
+  EXPECT_TRUE(first->Calls().empty()) << "a 404 tells nobody";
+  EXPECT_EQ(waiting->Calls(), std::vector<std::string>{"FALSE 20002 null null"});
+  EXPECT_EQ(joined->Calls(), std::vector<std::string>{"FALSE 20002 null null"});
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupDync", u"[EXCEPTION] download file failed.URL[").has_value());
+  EXPECT_TRUE(Line(3, u"call back sink OnUpdateReply(fail)"));
+  EXPECT_EQ(net->PendingCount(), 0u);
+
+  // Refused at once: the result says so and the sink is not told as well.
+  auto direct = kw::MakeObject<FeedsSink>();
+  net->RefuseNextStarts(1);
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, direct.get()), E_FAIL);
+  EXPECT_TRUE(direct->Calls().empty());
+  // And the next request is made as usual.
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, direct.get()), S_OK);
+  EXPECT_EQ(net->PendingCount(), 1u);
+}
+
 }  // namespace

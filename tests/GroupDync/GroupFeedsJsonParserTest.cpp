@@ -410,4 +410,23 @@ TEST_F(GroupFeedsJsonParserTest, JsonSuiteIsAcceptedOrRefusedAsRfc8259Says) {
   EXPECT_GT(refused, 0);
 }
 
+// The result's four fields, in their order, with the latest text feed's time read back from its record.
+TEST_F(GroupFeedsJsonParserTest, ResultFieldsInOrder) {
+  ComPtr<IKwData> result =
+      Parse(R"({"c":0,"t":7,"lt":{"t":"rb","d":{"u":1,"ct":99,"c":"x"}},"f":[{"t":"si","d":{"u":2,"ct":5}}]})");
+  ASSERT_TRUE(result);
+  const std::string dump = kw::DumpKwData(result.get());
+  const size_t modify = dump.find("dwLastModifyTS:7");
+  const size_t latestTime = dump.find("dwLatestTextTS:99");
+  const size_t latest = dump.find("LatestTextFeed:{");
+  const size_t list = dump.find("arFeedsList:[");
+  ASSERT_NE(modify, std::string::npos) << dump;
+  ASSERT_NE(latestTime, std::string::npos) << dump;
+  ASSERT_NE(latest, std::string::npos) << dump;
+  ASSERT_NE(list, std::string::npos) << dump;
+  EXPECT_LT(modify, latestTime) << dump;
+  EXPECT_LT(latestTime, latest) << dump;
+  EXPECT_LT(latest, list) << dump;
+}
+
 }  // namespace

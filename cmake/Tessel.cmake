@@ -16,7 +16,8 @@ function(kw_platform_library target folder)
     return()
   endif()
   add_library(${target} SHARED ${srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/platform/include)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/platform/include
+                             PRIVATE ${CMAKE_SOURCE_DIR}/platform/control)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   # Only the files layer reads where the resources are; defined for it alone, so that the other
   # files are compiled alike (one precompiled header serves them all).

@@ -343,10 +343,12 @@ std::string Join(const std::vector<std::string>& words, size_t width) {
 std::string ScenarioHelpOverview() {
   std::ostringstream out;
   out << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
+         "       tessel-host [--module PATH] [--http real] check --update FILE\n"
          "       tessel-host help [names|COMMAND...]\n"
          "\n"
          "run plays FILE and prints its transcript as it goes (exit 0, or 2 when it cannot run);\n"
-         "check also compares it with FILE's .expected file (exit 1 and a diff when it differs).\n"
+         "check also compares it with FILE's .expected file (exit 1 and a diff when it differs);\n"
+         "check --update writes the transcript to FILE's .expected file and shows what changed.\n"
          "--module PATH (or $TESSEL_MODULE) names the module file; --http real sends downloads over\n"
          "the network with libcurl instead of answering them from the fixture folder.\n"
          "\n"

@@ -214,7 +214,9 @@ TEST_F(HostSetUp, ScenarioErrorsNameWhatThereIs) {
     } else {
       EXPECT_EQ(run.exitCode, 0) << run.err;
     }
-    if (!c.out.empty()) EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    if (!c.out.empty()) {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
   }
   const std::string kinds = RunHost({"run", Scenario("t.scn", "vu-create panel p\n")}, Env(), dir_).err;
   for (const char* kind : {" Element,", " Panel,", " Button,", " PanelCtrl,", " SideBarCtrl;"})

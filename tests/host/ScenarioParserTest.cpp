@@ -247,7 +247,9 @@ TEST(ScenarioHelp, EveryArgumentHasAKind) {
     EXPECT_TRUE(positional == c->maxArgs || (repeats && positional <= c->maxArgs))
         << positional << " kinds for at most " << c->maxArgs << " arguments";
     for (const host::ScenarioOption& o : c->options)
-      if (o.takesValue) EXPECT_TRUE(optionKinds.count(o.name)) << o.name;
+      if (o.takesValue) {
+        EXPECT_TRUE(optionKinds.count(o.name)) << o.name;
+      }
   }
 }
 

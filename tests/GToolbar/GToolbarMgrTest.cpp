@@ -133,7 +133,7 @@ TEST_F(ManagerTest, BuildsOneElementPerVisibleEntryInItsStyle) {
   // The extension element switched off the extensions that were not enabled, GUID_NULL aside.
   ComPtr<IVuElement> ext = kw::vu::FindByPath(toolbar.get(), u"");
   EXPECT_EQ((std::vector<std::string>{"host logic", "host group 1001",
-                                      "create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1"}),
+                                      "create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1, 2 switched off"}),
             kw::JournalLines("vu.toolbarext"));
   EXPECT_NE(std::string::npos,
             kw::vu::DumpTree(toolbar.get())
@@ -352,6 +352,13 @@ TEST_F(ExtLogicTest, OnlyEnabledExtensionsGetAnItem) {
       << tree;
   EXPECT_EQ(std::string::npos, tree.find("Button \"{1111")) << tree;
   EXPECT_EQ(std::string::npos, tree.find("Button \"{0000")) << tree;
+  // The two others were switched off before the host logic made its items.
+  EXPECT_EQ((std::vector<std::string>{"create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1, 2 switched off"}),
+            kw::JournalLines("vu.toolbarext"));
+  for (const char* line : {"SetEnableExtButton extId[{22222222-2222-3333-4444-555555555555}]",
+                           "CGroupToolbarExtLogic::Create",
+                           "CGroupToolbarExtLogic::InternalCreateItem extId[{22222222-2222-3333-4444-555555555555}]"})
+    EXPECT_TRUE(Logged(line)) << line;
   EXPECT_EQ(E_INVALIDARG, logic->SetEnableExtButton(GUID_NULL, ItemData(1).get()));
   EXPECT_EQ(E_INVALIDARG, logic->SetEnableExtButton(kExtX, nullptr));
 }

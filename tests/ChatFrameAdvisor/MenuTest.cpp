@@ -162,6 +162,10 @@ TEST_F(MenuTest, ChoosingTopMostTogglesTheWindow) {
   kw::JournalClear();
   EXPECT_EQ(kw::vu::ChooseMenuItem(u"420"), 1);
   EXPECT_EQ(kw::JournalLines("chatframe.event"), std::vector<std::string>{"view 166 {name:\"420\"}"});
+  // Without the item's record the window still hears the toggle, with an empty one.
+  kw::JournalClear();
+  advisor.OnShowSidebar(nullptr);
+  EXPECT_EQ(kw::JournalLines("chatframe.event"), std::vector<std::string>{"view 166 {}"});
 }
 
 TEST_F(MenuTest, SubmenuOfAFailingAdvisorIsLeftOut) {

@@ -184,6 +184,13 @@ TEST_F(MenuTest, SubmenuOfAFailingAdvisorIsLeftOut) {
                                       "    \"421\" checked=0 reportId=\"GroupToolbarMenuItem_TopMost\" text=\"Always on top\""}));
 }
 
+// A separator of the shared menu code is a separator and nothing else.
+TEST_F(MenuTest, ASeparatorCarriesNothingElse) {
+  ComPtr<IVuMenu> menu = NewMenu();
+  ASSERT_EQ(AppendMenuSeparator(menu.get()), S_OK);
+  EXPECT_EQ(kw::vu::DumpTree(menu.get()), "Menu \"\"\n  MenuItem \"\" separator=1\n");
+}
+
 TEST_F(MenuTest, MemberMenusCarryTheirPropertySets) {
   ASSERT_EQ(kw::chat::OpenChatWindow(1, kGroup), S_OK);
   kw::SetCursorPos(40, 60);

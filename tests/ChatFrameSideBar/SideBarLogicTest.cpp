@@ -8,6 +8,7 @@
 #include "ChatFrame/Group/SideBar/AppGroupSideBarLogic.h"
 #include "Frame/DllExports.h"
 #include "Frame/PlatformCore.h"
+#include "Include/IGroupBtnReportCenter.h"
 #include "Include/IMiniportalCallExt.h"
 #include "kw/basalt/GroupEvent.h"
 #include "kw/basalt/GroupMemberSearch.h"
@@ -427,10 +428,24 @@ TEST_F(SideBarTest, TheSignCookieGoesToNoOtherPage) {
   }
 }
 
+class RecordingBtnReportCenter : public kw::HostObject<IGroupBtnReportCenter> {
+ public:
+  HRESULT AddClickDataCount(int clickType) override {
+    types.push_back(clickType);
+    return E_FAIL;
+  }
+  std::vector<int> types;
+};
+
 TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {
   ASSERT_TRUE(CreatePlatformObject(kSideBarId, IAppGroupSideBarLogic::iid, logic.put_void()));
   EXPECT_EQ(logic->ReportClick19(), S_OK);
   EXPECT_EQ(logic->ReportClick20(), S_OK);
+  // Each click counts its own type; a refusing center changes nothing of the answer.
+  auto center = InstallService<RecordingBtnReportCenter, IGroupBtnReportCenter>();
+  EXPECT_EQ(logic->ReportClick19(), S_OK);
+  EXPECT_EQ(logic->ReportClick20(), S_OK);
+  EXPECT_EQ(center->types, (std::vector<int>{19, 20}));
   for (auto& sink : kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL))
     EXPECT_EQ(sink->OnSignatureChange(0, 0, nullptr, 0), S_OK);
   EXPECT_TRUE(kw::JournalLines("web.cookie").empty());

@@ -233,6 +233,15 @@ TEST_F(SideBarTest, ThePageLoads150msAfterTheElementIsHandedOverAndNothingReache
   EXPECT_TRUE(mgr->Calls().empty());
 }
 
+TEST_F(SideBarTest, APageTheServiceCannotLoadIsLoggedAsFailed) {
+  mgr->pageValid = false;
+  Make(kGroup);
+  kw::Scheduler::Advance(150);
+  EXPECT_EQ(mgr->Calls(), std::vector<std::string>{"RefreshMiniportalPage(5001, web)"});
+  EXPECT_EQ(TesselLogs(),
+            std::vector<std::string>{"3 [FATAL EXCEPTION] RefreshMiniportalPage failed! GroupCode=100001"});
+}
+
 TEST_F(SideBarTest, GroupEventsAndTimerIds) {
   Make(kGroup);
   LoadPage();
@@ -282,6 +291,14 @@ TEST_F(SideBarTest, PageCallTable) {
        {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
       {"size passes 0 and -1", u"SetMiniportalSize", {u"0", u"-1", u"7"}, S_OK, VARIANT_TRUE,
        {"SetMiniportalSize(5001, 0, -1, 7)"}, {}},
+      {"size at the upper bounds", u"SetMiniportalSize", {u"357", u"600", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 357, 600, 7)"}, {}},
+      {"size one above the upper bounds", u"SetMiniportalSize", {u"358", u"601", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 357, 600, 7)"}, {}},
+      {"size one below the lower bounds", u"SetMiniportalSize", {u"161", u"195", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
+      {"size at the lower bounds", u"SetMiniportalSize", {u"162", u"196", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
       {"size now", u"SetMiniportalSizeImdt", {u"300", u"600", u"9"}, S_OK, VARIANT_TRUE,
        {"SetMiniportalSize(5001, 300, 600, 9)", "GetMiniportalSize(5001)"}, {"SideBarLogic.ApplyMiniportalSize(300, 600)"}},
       {"size now, same time stamp", u"SetMiniportalSizeImdt", {u"300", u"600", u"0"}, S_OK, VARIANT_TRUE,

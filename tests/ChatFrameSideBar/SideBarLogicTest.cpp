@@ -539,6 +539,14 @@ TEST_F(SideBarTest, CampusCardsAndAMemberThatIsGone) {
   kw::vu::RaiseEvent(list.get(), 103, kw::MakeRecord({{u"dwItemUin", DWORD(10099)}}).get());
   kw::Scheduler::Advance(100);
   EXPECT_EQ(kw::Scheduler::Advance(1000), 0u);
+  // A leave names its own group: a campus group's empty rectangle goes to the campus manager,
+  // whatever group the side bar is for.
+  Make(kGroup);
+  campus->ClearCalls();
+  kw::JournalClear();
+  kw::vu::RaiseEvent(list.get(), 104, kw::MakeRecord({{u"dwGroupId", DWORD(kCampusGroup)}}).get());
+  EXPECT_EQ(campus->Calls(), std::vector<std::string>{"UpdateCardRect(0, 0, 0, 0)"});
+  EXPECT_TRUE(kw::JournalLines("cards.member").empty());
 }
 
 TEST_F(SideBarTest, DiscussionLimitTable) {
@@ -557,10 +565,13 @@ TEST_F(SideBarTest, DiscussionLimitTable) {
   std::vector<DWORD> twice = others(19);
   twice.push_back(kSelf);
   twice.push_back(kSelf);
+  std::vector<DWORD> twiceFirst = {kSelf, kSelf};
+  for (DWORD u : others(19)) twiceFirst.push_back(u);
   const Case cases[] = {
       {"19 others and the user", with19, S_OK},
       {"20 others", others(20), E_FAIL},
       {"the user twice counts once", twice, E_FAIL},
+      {"the user twice at the front counts once", twiceFirst, E_FAIL},
       {"two others", others(2), S_OK},
   };
   for (const Case& c : cases) {

@@ -252,6 +252,50 @@ TEST_F(MsgTest, TheOfflineTipSeesTheMessageBeforeItsPicturesAreMarked) {
   static_cast<IVuElement*>(window.get())->Close();
 }
 
+// Stands between the logic and the host default; notes how many references the old view still
+// had when the host default heard that the view goes.
+class CViewCountingDefault : public kw::HostObject<IAppGroupChatMsgLogic, IAppChatFrameEventHandler> {
+ public:
+  explicit CViewCountingDefault(ComPtr<IAppGroupChatMsgLogic> real) : real_(std::move(real)) {}
+#define KW_TEST_FORWARD(D, slot, name, params, args) \
+  HRESULT name params override { return real_->name args; }
+  KW_FOR_EACH_METHOD(IAppChatFrameComponent, KW_TEST_FORWARD, _)
+  KW_FOR_EACH_METHOD(IAppChatMsgLogic, KW_TEST_FORWARD, _)
+#undef KW_TEST_FORWARD
+  HRESULT Init(IUnknown* type, DWORD param) override { return real_->Init(type, param); }
+  HRESULT GetChatFrameType(IUnknown** out) override { return real_->GetChatFrameType(out); }
+  HRESULT GetChatView(IUnknown** out) override { return real_->GetChatView(out); }
+  HRESULT SetChatView(IUnknown* view) override {
+    if (!view && watched) {
+      watched->AddRef();
+      refsWhenToldNull = watched->Release();
+    }
+    return real_->SetChatView(view);
+  }
+  HRESULT HandleEvent(DWORD, IKwData*) override { return S_OK; }
+  HRESULT HandleEventEx(IUnknown*, DWORD, DWORD) override { return S_OK; }
+  IUnknown* watched = nullptr;
+  ULONG refsWhenToldNull = 0;
+
+ private:
+  ComPtr<IAppGroupChatMsgLogic> real_;
+};
+
+TEST_F(MsgTest, ANullViewLetsTheOfflineTipGoBeforeTheHostDefaultHearsOfIt) {
+  ComPtr<IAppGroupChatMsgLogic> real;
+  ASSERT_TRUE(CreatePlatformObject(IAppGroupChatMsgLogic::iid, IAppGroupChatMsgLogic::iid, real.put_void()));
+  auto between = kw::MakeObject<CViewCountingDefault>(real);
+  kw::MapObject(IAppGroupChatMsgLogic::iid, [between](REFIID riid, void** out) {
+    return static_cast<IAppGroupChatMsgLogic*>(between.get())->QueryInterface(riid, out);
+  });
+  Make();
+  logic->OnInitComplete();  // the offline tip now holds the control too
+  between->watched = ctrl.get();
+  EXPECT_EQ(logic->SetChatView(nullptr), S_OK);
+  // The test's own reference and the host default's: the offline tip had let go already.
+  EXPECT_EQ(between->refsWhenToldNull, 2u);
+}
+
 TEST_F(MsgTest, APositiveDisplayCheckShowsTheLatestFeed) {
   auto dync = fakes::InstallService<fakes::FakeGroupChatFrameDyncExtMgr, IGroupChatFrameDyncExtMgr>();
   Make();

@@ -197,6 +197,15 @@ TEST_F(SideBarTest, TheLogicIsTheModuleClassAndRegistersItsThreeSinksOnce) {
       << "no per-account store here, so the search box is not opened by itself";
 }
 
+TEST_F(SideBarTest, AStoreThatCannotAnswerSkipsTheApplyCallsButNotTheCreate) {
+  mgr->storeAvailable = false;
+  Make(kGroup, false);
+  EXPECT_EQ(kw::chatframe::CallLog("SideBarLogic"),
+            (std::vector<std::string>{"SideBarLogic.SetOuter(outer)", "SideBarLogic.Init(type(5001), 0)",
+                                      "SideBarLogic.Create(\"ChatFrame\", 0)",
+                                      "SideBarLogic.SetChatView(\"ChatFrame\")"}));
+}
+
 TEST_F(SideBarTest, ThePageLoads150msAfterTheElementIsHandedOverAndNothingReachesTheGoneSideBar) {
   Make(kGroup);
   kw::Scheduler::Advance(149);

@@ -310,6 +310,13 @@ TEST_F(CampusMemberDownloads, HeadCompletionLogs) {
   Head(TRUE);
   ASSERT_TRUE(kw::CompleteP2PTask(0, 1, "", {}));
   EXPECT_TRUE(kw::Logs().Find(2, u"campusgroup", u"Downloaded userHead finish--No Change"));
+  // The card page completion logs nothing, changed or not.
+  const size_t logged = kw::Logs().Entries().size();
+  for (DWORD result : {0u, 1u}) {
+    Card(TRUE);
+    ASSERT_TRUE(kw::CompleteP2PTask(0, result, "<html/>", {}));
+  }
+  EXPECT_EQ(kw::Logs().Entries().size(), logged);
 }
 
 TEST_F(CampusMemberDownloads, CompletionOfAnUnknownTaskIsRefused) {

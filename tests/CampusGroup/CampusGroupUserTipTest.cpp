@@ -722,6 +722,19 @@ TEST_F(CampusUserTipMgr, LockEvents) {
   EXPECT_TRUE(LockListeners().empty());
 }
 
+// Disconnect only leaves the lock point: a card the host still shows keeps asking its provider.
+TEST_F(CampusUserTipMgr, AfterDisconnectTheProviderStillAnswers) {
+  ASSERT_EQ(Show(kMember, "{dwGroupID:700001}"), S_OK);
+  ASSERT_TRUE(host->provider);
+  EXPECT_EQ(mgr->Disconnect(), S_OK);
+  DWORD param = 0;
+  EXPECT_EQ(host->provider->GetTipPosParam(&param), S_OK);
+  EXPECT_EQ(param, 2u);
+  HRESULT hr = E_FAIL;
+  EXPECT_TRUE(Content(&hr));
+  EXPECT_EQ(hr, S_OK);
+}
+
 TEST_F(CampusUserTipMgr, PositionParameter) {
   EXPECT_EQ(mgr->GetTipPosParam(nullptr), 1);
   DWORD param = 0;

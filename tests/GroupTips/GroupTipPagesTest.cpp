@@ -29,6 +29,7 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMarkup.h"
 #include "kw/vu/VuWindows.h"
+#include "support/FakeManagementServices.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -265,6 +266,22 @@ TEST_F(TipPagesTest, TheBasicPageClicksOpenSettingsClassAndLevelPages) {
   ASSERT_EQ(basic->BindAccount(kGroupB), S_OK);
   EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"sp_BasicPage/stNameAndCode", 1), 1);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
+}
+
+// The name click asks the settings service for the bound group's information page, in the
+// ordinary mode.
+TEST_F(TipPagesTest, TheNameClickAsksForTheInformationPageOfTheBoundGroup) {
+  auto config = kw::MakeObject<fakes::FakeGroupConfigFrameMgr>();
+  fakes::MapServiceObject(IGroupConfigFrameMgr::iid, config);
+  basic = MakeBasic();
+  ASSERT_EQ(basic->Create(root.get(), 0), S_OK);
+  ASSERT_EQ(basic->BindAccount(kGroupA), S_OK);
+  ASSERT_EQ(basic->BindAccount(kGroupB), S_OK);
+  kw::vu::RaiseEvent(root.get(), u"sp_BasicPage/stNameAndCode", 1);
+  ASSERT_EQ(config->Requests().size(), 1u);
+  EXPECT_EQ(config->Requests()[0].groupUin, kGroupB);
+  EXPECT_EQ(config->Requests()[0].page, 1);
+  EXPECT_EQ(config->Requests()[0].mode, 1);
 }
 
 // A content control that records its binds and answers with a given result.

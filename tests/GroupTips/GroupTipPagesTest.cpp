@@ -442,6 +442,18 @@ TEST_F(RichPageTest, BindsGoToTheContentControl) {
   EXPECT_EQ(ctrl->binds.size(), 1u);
 }
 
+// A refused bind keeps the group stored before it: the link still opens that group's page.
+TEST_F(RichPageTest, ARefusedBindKeepsTheGroupTheLinkOpens) {
+  ASSERT_EQ(Build({{u"strRichPageProfileUrl", std::u16string(u"share")}}), S_OK);
+  ASSERT_EQ(rich->BindAccount(kGroupB, nullptr), S_OK);
+  EXPECT_EQ(rich->BindAccount(0, nullptr), E_FAIL);
+  EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"MainDockPanel/sp_RichPage/sp_RichPageHeader/PluginProfile_Frame/ProfileLink_Rs", 1), 1);
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Utf8(opened[0].url),
+            "https://qun.tessel.invalid/jump/tips?lang=2052&uin=10000&gcode=880002&target=share&key=" + Utf8(kSign));
+}
+
 TEST_F(RichPageTest, AFailedCreateLeavesNothingBehind) {
   rich = MakeRich();
   ComPtr<IKwData> header = kw::MakeRecord({{u"strRichPageProfileUrl", std::u16string(u"share")}});

@@ -216,6 +216,16 @@ TEST_F(GroupAlbumTipCtrlTest, TheDefaultObjectAnchorsItselfAndBindsNothing) {
   EXPECT_EQ(latest, 7u);
   EXPECT_EQ(plain->Create(host.get(), 0), S_OK);
   EXPECT_EQ(kw::vu::GetProperty(plain.get(), "anchor"), "\"TOPLEFT,RIGHT\"");
+  ComPtr<IVuElement> parent;
+  plain->GetParent(parent.put());
+  EXPECT_EQ(parent.get(), host.get()) << "the create goes on to the standard element with its arguments";
+
+  // Without its standard element the default object cannot be created into anything.
+  kw::vu::SetCreateFailure(IVuElement::iid, E_OUTOFMEMORY);
+  ComPtr<IGroupTipInternalCtrl> hollow;
+  ASSERT_TRUE(CreatePlatformObject(IGroupTipInternalCtrl::iid, IGroupTipInternalCtrl::iid, hollow.put_void()));
+  EXPECT_EQ(hollow->Create(host.get(), 0), E_FAIL);
+  EXPECT_EQ(hollow->BindAccount(kGroupA, nullptr, 0, nullptr), E_NOTIMPL);
 }
 
 TEST_F(GroupAlbumTipCtrlTest, BindShowsCachedSnapshotsAndQueuesTheOthers) {

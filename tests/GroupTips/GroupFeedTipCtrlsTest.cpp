@@ -501,6 +501,45 @@ TEST_F(FeedTipCtrlsTest, TheActivityNameAndPictureOpenItsPage) {
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupActivityTipCtrl::OnClickImage(https://group.test/jump?g=880001&k=***"));
 }
 
+// What the activity control writes to the log, whole lines in order; and a bind that finds no
+// activity leaves every part as the last activity left it.
+TEST_F(FeedTipCtrlsTest, AnActivityBindLogsItsStepsAndABindWithoutOneKeepsTheShownActivity) {
+  auto net = std::make_shared<kw::http::ScriptedTransport>();
+  kw::http::SetTransport(net);
+  kw::Clock::SetTimeZoneOffset(8 * 3600);
+  kw::Logs().Clear();
+  ctrl = Make(IGroupActivityTipCtrl::iid);
+  ASSERT_TRUE(ctrl);
+  Give(kGroupA, {Activity(u"ja", 100, u"J"), Activity(u"ca", 200, u"Picnic")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupActivityTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupActivityTipCtrl"), std::string::npos) << Utf8(e.file.View());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "3 GroupTips CGroupActivityTipCtrl::Create: CGroupActivityTipCtrl::Create ok",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: CGroupActivityTipCtrl::BindAccount(880001)",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: Group Activity Feeds num: 2",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: Group Activity PicUrl[http://pics.test/act.png] FilePath[]",
+                   }));
+
+  const char16_t* parts[][2] = {{u"title", u"text"}, {u"title", u"tip"}, {u"time", u"text"}, {u"location", u"text"},
+                                {u"location", u"tip"}, {u"deadline", u"text"}, {u"ActivityImg", u"image"}};
+  std::vector<std::string> shown;
+  for (const auto& p : parts) shown.push_back(Prop(u"sp_GroupActivity/" + std::u16string(p[0]), Utf8(p[1]).c_str()));
+  Give(kGroupB, {Activity(u"ba", 300, u"Other")});
+  DWORD latest = 9;
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, &latest, 0, nullptr), S_FALSE);
+  EXPECT_EQ(latest, 9u);
+  std::vector<std::string> after;
+  for (const auto& p : parts) after.push_back(Prop(u"sp_GroupActivity/" + std::u16string(p[0]), Utf8(p[1]).c_str()));
+  EXPECT_EQ(after, shown);
+  EXPECT_EQ(shown[0], "\"Picnic\"");
+}
+
 TEST_F(FeedTipCtrlsTest, TheActivityMarkupFollowsTheFontSettingAtCreate) {
   for (const bool yaHei : {false, true}) {
     SCOPED_TRACE(yaHei);

@@ -385,6 +385,70 @@ TEST_F(FeedTipCtrlsTest, EveryFileOpensTheSharedPageOfTheLastGroupShown) {
   for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
 }
 
+// What the shared-file control writes to the log, whole lines in order.
+TEST_F(FeedTipCtrlsTest, ASharedFileBindLogsItsStepsOneIconLinePerRow) {
+  auto net = std::make_shared<kw::http::ScriptedTransport>();
+  kw::http::SetTransport(net);
+  kw::Logs().Clear();
+  ctrl = Make(IGroupShareTipCtrl::iid);
+  ASSERT_TRUE(ctrl);
+  Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"sd", 35, u"x"), Shared(u"su", 30, u"b")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupShareTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupShareTipCtrl"), std::string::npos) << Utf8(e.file.View());
+  }
+  const std::string icon = "3 GroupTips CGroupShareTipCtrl::BindAccount: Group File Share Icon Url[http://icons.test/txt.png] FilePath[";
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "3 GroupTips CGroupShareTipCtrl::Create: CGroupShareTipCtrl::Create ok");
+  EXPECT_EQ(lines[1], "3 GroupTips CGroupShareTipCtrl::BindAccount: CGroupShareTipCtrl::BindAccount(880001)");
+  EXPECT_EQ(lines[2], "3 GroupTips CGroupShareTipCtrl::BindAccount: Group Share Feeds num: 3");
+  EXPECT_EQ(lines[3], icon + "]");
+  EXPECT_EQ(lines[4].substr(0, icon.size()), icon);
+}
+
+// Every failing bind leaves no row of the earlier group on show.
+TEST_F(FeedTipCtrlsTest, ASharedFileBindThatFailsHidesEveryRowItReached) {
+  struct Case {
+    const char* name;
+    const char16_t* renamed;  // a child given another name, or null
+    bool service;
+    std::vector<bool> hidden;  // rows 1 to 3 afterwards
+    bool logged;               // the missing-part line at level 2
+  };
+  const std::vector<Case> cases = {
+      {"no feeds service", nullptr, false, {true, true, true}, false},
+      {"row 2 without its icon", u"sp_GroupShare/sp_line2/img2", true, {true, false, false}, true},
+      {"row 3 without its file name", u"sp_GroupShare/sp_line3/file3", true, {true, true, false}, true},
+      {"no row panel", u"sp_GroupShare", true, {false, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ctrl = Make(IGroupShareTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"su", 30, u"b"), Shared(u"su", 20, u"c")});
+    ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+    const std::u16string lines[] = {u"sp_GroupShare/sp_line1", u"sp_GroupShare/sp_line2", u"sp_GroupShare/sp_line3"};
+    std::vector<ComPtr<IVuElement>> rows;
+    for (const auto& l : lines) rows.push_back(kw::vu::FindByPath(ctrl.get(), l));
+    if (c.renamed) kw::vu::FindByPath(ctrl.get(), c.renamed)->SetName(CKwBSTR(u"gone"));
+    if (!c.service) fakes::MapMissingService(IGroupDyncInfoMgr::iid);
+    kw::Logs().Clear();
+    DWORD latest = 5;
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 0, nullptr), E_FAIL);
+    EXPECT_EQ(latest, 5u);
+    std::vector<bool> hidden;
+    for (const auto& r : rows) hidden.push_back(kw::vu::GetProperty(r.get(), "hidden").value_or("") == "1");
+    EXPECT_EQ(hidden, c.hidden);
+    EXPECT_EQ(kw::Logs().Find(2, u"GroupTips", u"[EXCEPTION] get element failed!").has_value(), c.logged);
+  }
+}
+
 // An activity feed: its dates one day apart, its picture on the web.
 Feed Activity(const char16_t* type, DWORD timestamp, const char16_t* name) {
   Feed f = Typed(type, timestamp,

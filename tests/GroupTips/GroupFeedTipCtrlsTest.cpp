@@ -272,6 +272,49 @@ TEST_F(FeedTipCtrlsTest, ARowTitleOpensItsJumpAddress) {
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupDyncTipCtrl::OnClickTitle1Url(https://group.test/jump?g=880001&k=***&t=bbs%2F1%3Fx%3D1%26y)"));
 }
 
+// Each row's title opens its own link and logs under its own name; a later bind with fewer
+// feeds hides the rows it does not fill. The bind's own lines come whole, in order.
+TEST_F(FeedTipCtrlsTest, EachRowOpensItsOwnLinkAndARebindHidesTheRowsItLeavesEmpty) {
+  kw::Logs().Clear();
+  ctrl = Make(IGroupDyncTipCtrl::iid);
+  Give(kGroupA, {Typed(u"cb", 5, {{u"url", u"r1"}}), Typed(u"up", 5, {{u"url", u"skipped"}}),
+                 Typed(u"rb", 4, {{u"url", u"r2"}}), Typed(u"im", 3, {{u"url", u"r3"}})});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupDyncTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"3 GroupTips CGroupDyncTipCtrl::Create: CGroupDyncTipCtrl::Create ok",
+                                             "3 GroupTips CGroupDyncTipCtrl::BindAccount: CGroupDyncTipCtrl::BindAccount(880001)",
+                                             "3 GroupTips CGroupDyncTipCtrl::BindAccount: Group Dync Feeds num: 4"}));
+  kw::Logs().Clear();
+  for (int n = 1; n <= 3; ++n) {
+    const std::u16string digit(1, char16_t(u'0' + n));
+    EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), Row(u"frmTitle", n) + u"/title" + digit).get(), 1), 1);
+  }
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string r = "r" + std::to_string(n);
+    EXPECT_EQ(Utf8(opened[n - 1].url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=" + r);
+    EXPECT_EQ(opened[n - 1].modifyLevel, 0u);
+    const std::u16string function = u"CGroupDyncTipCtrl::OnClickTitle" + std::u16string(1, char16_t(u'0' + n)) + u"Url";
+    const auto logged = kw::Logs().FindAll(3, u"GroupTips", function + u"(https://group.test/jump?g=880001&k=***&t=" +
+                                                                std::u16string(r.begin(), r.end()) + u")");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(Utf8(logged[0].function.View()), Utf8(function));
+  }
+
+  Give(kGroupB, {Typed(u"si", 7, {{u"sign", u"only"}})});
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), S_OK);
+  EXPECT_FALSE(Hidden(u"sp_GroupDync/sp_line1"));
+  EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line2"));
+  EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line3"));
+}
+
 TEST_F(FeedTipCtrlsTest, BindsFailWithoutFeedsOrMarkup) {
   for (REFIID id : {IGroupDyncTipCtrl::iid, IGroupShareTipCtrl::iid}) {
     ctrl = Make(id);

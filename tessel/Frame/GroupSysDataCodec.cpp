@@ -39,13 +39,14 @@ HRESULT ReadGroupPushXml(WORD wCmd, IKwData* routeData, IKwBuffer* pPacket, WORD
   RETURN_HR_IF_FAILED(E_FAIL, DecodeGroupPushOfType(wCmd, pPacket, type, out->record.put()));
 
   routeData->GetDWord(u"dwMsgFromUin", &out->groupUin);
-  KW_LOG_FORMAT(log.function, LogLevel::Info, log.tag, log.arrival, Util::Group::GetCodeByUin(out->groupUin));
+  LogWriteFormat(log.file, log.line, log.function, LogLevel::Info, log.tag, log.arrival,
+                 Util::Group::GetCodeByUin(out->groupUin));
   if (out->groupUin == 0) return E_FAIL;
 
   if (FAILED(out->record->GetBuf(u"GM_bufXml", out->xml.put())) || !out->xml) {
     CKwStringW line(kLogExceptionPrefix);
     line += u"get buffer fail!";
-    KW_LOG_TEXT(log.function, LogLevel::Error, log.tag, line);
+    LogWriteText(log.file, log.line, log.function, LogLevel::Error, log.tag, line);
     return E_FAIL;
   }
   return S_OK;

@@ -33,9 +33,11 @@ struct GroupPushXml {
   kw::ComPtr<IKwBuffer> xml;
 };
 
-// How a receiver of such pushes logs: its function, its tag and its arrival line (a format with one
-// %lu, the group code).
+// How a receiver of such pushes logs: its own file and line (KW_LOG_FILE, __LINE__) for the lines
+// to carry, its function, its tag and its arrival line (a format with one %lu, the group code).
 struct GroupPushLog {
+  LPCWSTR file;
+  int line;
   LPCWSTR function;
   LPCWSTR tag;
   LPCWSTR arrival;

@@ -113,7 +113,7 @@ ComPtr<IKwData> CGroupDyncInfoMgr::GetRecord(DWORD dwGroupUin, bool create) cons
 
 HRESULT CGroupDyncInfoMgr::OnSysDataCome(WORD wCmd, IKwData* pHead, IKwBuffer* pBody) {
   static constexpr LPCWSTR kFunction = u"CGroupDyncInfoMgr::OnSysDataCome";
-  static constexpr GroupPushLog kPushLog{kFunction, LogTag::GroupDync,
+  static constexpr GroupPushLog kPushLog{KW_LOG_FILE, __LINE__, kFunction, LogTag::GroupDync,
                                          u"New group space dynamic info come! GroupCode: %lu"};
   GroupPushXml push;
   if (HRESULT hr = ReadGroupPushXml(wCmd, pHead, pBody, kTypeDyncInfo, kPushLog, &push); FAILED(hr)) return hr;

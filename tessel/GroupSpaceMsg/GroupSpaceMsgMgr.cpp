@@ -74,7 +74,8 @@ HRESULT CGroupSpaceMsgMgr::SetDumpXml(BOOL bDump) {
 
 HRESULT CGroupSpaceMsgMgr::OnSysDataCome(WORD wCmd, IKwData* pRouteData, IKwBuffer* pPacket) {
   static constexpr LPCWSTR kFunction = u"CGroupSpaceMsgMgr::OnSysDataCome";
-  static constexpr GroupPushLog kPushLog{kFunction, LogTag::GroupSpace, u"New group space msg come! GroupCode: %lu"};
+  static constexpr GroupPushLog kPushLog{KW_LOG_FILE, __LINE__, kFunction, LogTag::GroupSpace,
+                                         u"New group space msg come! GroupCode: %lu"};
   GroupPushXml push;
   if (HRESULT hr = ReadGroupPushXml(wCmd, pRouteData, pPacket, kTypeSpaceMsg, kPushLog, &push); FAILED(hr)) return hr;
   if (m_bDumpXml) WriteDump(push.xml.get());

@@ -63,14 +63,15 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   GetElementByName(self, CKwBSTR(u"location"), location.put());
   GetElementByName(self, CKwBSTR(u"deadline"), deadline.put());
   if (!picture || !title || !time || !location || !deadline) {
-    LogTipElementMissing(u"CGroupActivityTipCtrl::BindAccount");
+    LogTipElementMissing(TIP_LOG_SITE(u"CGroupActivityTipCtrl::BindAccount"));
     return E_FAIL;
   }
 
   ComPtr<IKwArray> feeds;
   RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Activity, feeds.put()));
 
-  const long count = CountTipFeeds(feeds.get(), u"CGroupActivityTipCtrl::BindAccount", u"Group Activity Feeds num: %u");
+  const long count =
+      CountTipFeeds(feeds.get(), TIP_LOG_SITE(u"CGroupActivityTipCtrl::BindAccount"), u"Group Activity Feeds num: %u");
   ComPtr<IKwData> item;
   for (long i = 0; i < count && !item; ++i) {
     ComPtr<IKwData> candidate;
@@ -92,7 +93,7 @@ HRESULT CGroupActivityTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, D
   const CKwStringW joinBy = FormatDateText(Field::DWord(item.get(), u"joinDeadline"), TRUE);
 
   const CKwStringW pictureUrl = Field::Str(item.get(), u"activityPicUrl");
-  const CKwStringW path = FetchTipPicture(m_pictures, pictureUrl, u"CGroupActivityTipCtrl::BindAccount",
+  const CKwStringW path = FetchTipPicture(m_pictures, pictureUrl, TIP_LOG_SITE(u"CGroupActivityTipCtrl::BindAccount"),
                                           u"Group Activity PicUrl[%s] FilePath[%s]", u"GroupTips\\ActivityDefault.gif");
 
   picture->SetImageFile(CKwBSTR(path));

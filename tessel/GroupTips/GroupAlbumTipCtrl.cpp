@@ -74,7 +74,7 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   for (int i = 0; i < kImageCount; ++i) GetElementByName(self, CKwBSTR(kImageNames[i]), images[i].put());
   for (auto& image : images) {
     if (!image) {
-      LogTipElementMissing(u"CGroupAlbumTipCtrl::BindAccount");
+      LogTipElementMissing(TIP_LOG_SITE(u"CGroupAlbumTipCtrl::BindAccount"));
       return E_FAIL;
     }
     image->SetHidden(TRUE);
@@ -84,7 +84,8 @@ HRESULT CGroupAlbumTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Album, feeds.put()));
 
   panel->BeginAddChildren();
-  const long count = CountTipFeeds(feeds.get(), u"CGroupAlbumTipCtrl::BindAccount", u"Group Album Feeds num: %u");
+  const long count =
+      CountTipFeeds(feeds.get(), TIP_LOG_SITE(u"CGroupAlbumTipCtrl::BindAccount"), u"Group Album Feeds num: %u");
   int shown = 0;
   DWORD firstTime = 0;
   for (long i = 0; i < count && shown < kImageCount; ++i) {

@@ -145,7 +145,7 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
     if (!FindTipRowElement(self, u"sp_line", n, row.line) || !FindTipRowElement(self, u"img", n, row.img) ||
         !FindTipRowElement(self, u"name", n, row.name) || !FindTipRowElement(self, u"frmTitle", n, row.frame) ||
         !FindTipRowElement(self, u"title", n, row.title)) {
-      LogTipElementMissing(u"CGroupDyncTipCtrl::BindAccount");
+      LogTipElementMissing(TIP_LOG_SITE(u"CGroupDyncTipCtrl::BindAccount"));
       return E_FAIL;
     }
     row.line->SetHidden(TRUE);
@@ -155,7 +155,8 @@ HRESULT CGroupDyncTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWORD
   RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::All, feeds.put()));
 
   panel->BeginAddChildren();
-  const long count = CountTipFeeds(feeds.get(), u"CGroupDyncTipCtrl::BindAccount", u"Group Dync Feeds num: %u");
+  const long count =
+      CountTipFeeds(feeds.get(), TIP_LOG_SITE(u"CGroupDyncTipCtrl::BindAccount"), u"Group Dync Feeds num: %u");
   int r = 0;
   DWORD latest = 0;
   for (long i = 0; i < count && r < kRowCount; ++i) {

@@ -77,7 +77,7 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
     Row& row = rows[n - 1];
     if (!FindTipRowElement(self, u"sp_line", n, row.line) || !FindTipRowElement(self, u"img", n, row.img) ||
         !FindTipRowElement(self, u"file", n, row.file)) {
-      LogTipElementMissing(u"CGroupShareTipCtrl::BindAccount");
+      LogTipElementMissing(TIP_LOG_SITE(u"CGroupShareTipCtrl::BindAccount"));
       return E_FAIL;
     }
     row.line->SetHidden(TRUE);
@@ -87,7 +87,8 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
   RETURN_HR_IF_FAILED(E_FAIL, GetTipFeeds(dwGroupUin, GroupFeedCategory::Share, feeds.put()));
 
   panel->BeginAddChildren();
-  const long count = CountTipFeeds(feeds.get(), u"CGroupShareTipCtrl::BindAccount", u"Group Share Feeds num: %u");
+  const long count =
+      CountTipFeeds(feeds.get(), TIP_LOG_SITE(u"CGroupShareTipCtrl::BindAccount"), u"Group Share Feeds num: %u");
   int shown = 0;
   DWORD firstTime = 0;
   for (long i = 0; i < count && shown < kRowCount; ++i) {
@@ -101,7 +102,7 @@ HRESULT CGroupShareTipCtrl::BindAccount(DWORD dwGroupUin, DWORD* pdwLatest, DWOR
         GetGroupMemberShowName(dwGroupUin, Field::DWord(item.get(), u"uin"), Field::Str(item.get(), u"membname"));
     const CKwStringW iconUrl = Field::Str(item.get(), u"fileIconUrl");
     const CKwStringW path =
-        FetchTipPicture(m_icons, iconUrl, u"CGroupShareTipCtrl::BindAccount",
+        FetchTipPicture(m_icons, iconUrl, TIP_LOG_SITE(u"CGroupShareTipCtrl::BindAccount"),
                         u"Group File Share Icon Url[%s] FilePath[%s]", u"GroupTips\\DefaultShareFileTypeIcon.png");
 
     const CKwStringW fileName = Field::Str(item.get(), u"fileName");

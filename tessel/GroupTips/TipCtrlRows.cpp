@@ -16,10 +16,10 @@ CKwStringW TipRowName(const char16_t* prefix, int row) {
   return name;
 }
 
-void LogTipElementMissing(LPCWSTR function) {
+void LogTipElementMissing(const TipLogSite& site) {
   CKwStringW text(kLogExceptionPrefix);
   text += u"get element failed!";
-  KW_LOG_TEXT(function, LogLevel::Error, LogTag::GroupTips, text);
+  LogWriteText(site.file, site.line, site.function, LogLevel::Error, LogTag::GroupTips, text);
 }
 
 HRESULT GetTipFeeds(DWORD groupUin, DWORD category, IKwArray** feeds) {
@@ -29,10 +29,11 @@ HRESULT GetTipFeeds(DWORD groupUin, DWORD category, IKwArray** feeds) {
   return S_OK;
 }
 
-long CountTipFeeds(IKwArray* feeds, LPCWSTR function, LPCWSTR format) {
+long CountTipFeeds(IKwArray* feeds, const TipLogSite& site, LPCWSTR format) {
   long count = 0;
   feeds->GetCount(&count);
-  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format, static_cast<DWORD>(count));
+  LogWriteFormat(site.file, site.line, site.function, LogLevel::Info, LogTag::GroupTips, format,
+                 static_cast<DWORD>(count));
   return count;
 }
 
@@ -44,11 +45,11 @@ HRESULT GetTipDesiredSize(IVuElement* self, LPCWSTR panelName, DWORD cx, DWORD c
   return query->GetDesiredSize(cx, cy, size);
 }
 
-CKwStringW FetchTipPicture(CDownloadFileCenter& files, const CKwStringW& url, LPCWSTR function, LPCWSTR format,
+CKwStringW FetchTipPicture(CDownloadFileCenter& files, const CKwStringW& url, const TipLogSite& site, LPCWSTR format,
                            LPCWSTR defaultFile) {
   CKwStringW path;
   if (IsServerAddressAllowed(url.View())) path = files.GetFile(url.GetString(), TRUE, TRUE, nullptr, nullptr);
-  KW_LOG_FORMAT(function, LogLevel::Info, LogTag::GroupTips, format, url, path);
+  LogWriteFormat(site.file, site.line, site.function, LogLevel::Info, LogTag::GroupTips, format, url, path);
   if (path.IsEmpty()) path = PathKeyPlatformRes() + defaultFile;
   return path;
 }

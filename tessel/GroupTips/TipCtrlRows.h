@@ -2,6 +2,7 @@
 // they bind their rows to a group's feeds.
 #pragma once
 
+#include "Frame/KwLog.h"
 #include "Frame/VuElementHelpers.h"
 #include "Misc/DownloadFileCenter.h"
 #include "kw/com/Bstr.h"
@@ -9,6 +10,15 @@
 #include "kw/plinth/KwData.h"
 #include "kw/plinth/KwString.h"
 #include "kw/vu/VuElement.h"
+
+// Where a control's log line is written from, as the line records it: the control's file and line,
+// and the function it names.
+struct TipLogSite {
+  LPCWSTR file;
+  int line;
+  LPCWSTR function;
+};
+#define TIP_LOG_SITE(function) (TipLogSite{KW_LOG_FILE, __LINE__, function})
 
 // The name of row n's element of a kind: prefix followed by n ("img2").
 CKwStringW TipRowName(const char16_t* prefix, int row);
@@ -20,14 +30,14 @@ bool FindTipRowElement(IVuElement* self, const char16_t* prefix, int row, kw::Co
 }
 
 // Logs the control's "get element failed!" error: its markup lacks an element it binds.
-void LogTipElementMissing(LPCWSTR function);
+void LogTipElementMissing(const TipLogSite& site);
 
 // The group's feeds of a category (GroupFeedCategory) from the dynamic information service, all of
 // them. E_FAIL when there is no service or no list.
 HRESULT GetTipFeeds(DWORD groupUin, DWORD category, IKwArray** feeds);
 
 // The number of feeds, logged with format (one %u).
-long CountTipFeeds(IKwArray* feeds, LPCWSTR function, LPCWSTR format);
+long CountTipFeeds(IKwArray* feeds, const TipLogSite& site, LPCWSTR format);
 
 // The desired size of the control's panel named panelName; E_FAIL when there is no such panel.
 HRESULT GetTipDesiredSize(IVuElement* self, LPCWSTR panelName, DWORD cx, DWORD cy, SIZE* size);
@@ -35,5 +45,5 @@ HRESULT GetTipDesiredSize(IVuElement* self, LPCWSTR panelName, DWORD cx, DWORD c
 // The local file of a feed's picture from files, fetched only from a web address (a feed names any
 // address), logged with format (%s the address, %s the file); defaultFile (under the platform's
 // resources) when there is none.
-CKwStringW FetchTipPicture(CDownloadFileCenter& files, const CKwStringW& url, LPCWSTR function, LPCWSTR format,
+CKwStringW FetchTipPicture(CDownloadFileCenter& files, const CKwStringW& url, const TipLogSite& site, LPCWSTR format,
                            LPCWSTR defaultFile);

@@ -207,7 +207,11 @@ class GroupConfigTest : public ::testing::Test {
 
 TEST_F(GroupConfigTest, ASecondRequestReusesTheWindowAndSwitchesItsPage) {
   ASSERT_EQ(Show(kGroup, 1), S_OK);
+  // The user minimised the window: the next request restores it.
+  Window()->ShowWindow(6);
+  ASSERT_EQ(kw::vu::GetProperty(Window().get(), "minimized"), "1");
   ASSERT_EQ(Show(kGroup, 3), S_OK);
+  EXPECT_EQ(kw::vu::GetProperty(Window().get(), "minimized"), std::nullopt);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
   EXPECT_EQ(Prop(u"btnCard", "style"), "\"GroupConfigFrame_GroupSettingButton_Checked\"");
   EXPECT_EQ(Prop(u"frm_Card", "hidden"), "0");

@@ -137,6 +137,13 @@ class CGroupConfigFrame
   BOOL IsOwner() const { return m_isOwner; }
   BOOL IsManager() const { return m_isManager; }
   DWORD MemberChangeCount() const { return m_memberChangeCount; }
+  DWORD BasicInfoChangeCount() const { return m_basicInfoChangeCount; }
+  DWORD RemarkChangeCount() const { return m_remarkChangeCount; }
+  DWORD CardChangeCount() const { return m_cardChangeCount; }
+  DWORD MsgOptionChangeCount() const { return m_msgOptionChangeCount; }
+  DWORD JoinOptionChangeCount() const { return m_joinOptionChangeCount; }
+  DWORD MemoChanged() const { return m_memoChanged; }
+  DWORD FingerMemoChanged() const { return m_fingerMemoChanged; }
   const std::vector<DWORD>& PendingAdditions() const { return m_pendingAdditions; }
   const std::vector<DWORD>& PendingRemovals() const { return m_pendingRemovals; }
   BYTE CloseAfterSave() const { return m_closeAfterSave; }

@@ -340,6 +340,8 @@ TEST_F(GroupConfigTest, CreateRefreshesTheGroupListAndInvalidatesTheHeadAndTheTa
   ASSERT_EQ(head->GetChildAt(0, image.put()), S_OK);
   const std::string headLine = kw::vu::DumpTree(image.get());
   EXPECT_NE(headLine.find(" invalidates=1"), std::string::npos) << headLine;
+  EXPECT_EQ(kw::vu::GetProperty(image.get(), "groupUin"), std::to_string(kGroup));
+  EXPECT_EQ(kw::vu::GetProperty(image.get(), "decoration"), "0x72");
   EXPECT_EQ(headLine.find(" redraws="), std::string::npos) << headLine;
   for (const char16_t* tab : {u"btnInfo", u"btnMem", u"btnCard", u"btnConfig"}) {
     SCOPED_TRACE(Util::Convert::WSToUtf8(tab));
@@ -389,6 +391,44 @@ TEST_F(GroupConfigTest, ChangesEnableApplyByElementName) {
     EXPECT_EQ(Raise(r.element, r.eventId), 1);
     EXPECT_EQ(Prop(u"btnApply", "enabled"), r.enablesApply ? "1" : "0");
   }
+}
+
+// Each change is counted where its save looks for it.
+TEST_F(GroupConfigTest, EachChangeIsCountedWhereItsSaveLooks) {
+  enum Counter { kNone, kBasic, kRemark, kCard, kMsg, kJoin };
+  struct Row {
+    const char16_t* element;
+    DWORD eventId;
+    Counter counter;
+  } rows[] = {
+      {u"edtName", kEditChanged, kBasic},       {u"edtMemo", kEditChanged, kBasic},
+      {u"edtFinger", kEditChanged, kBasic},     {u"edtRemark", kEditChanged, kRemark},
+      {u"edtNum", kEditChanged, kNone},         {u"edtCreator", kEditChanged, kNone},
+      {u"edtClass", kEditChanged, kNone},       {u"edtCardName", kEditChanged, kCard},
+      {u"edtCardTel", kEditChanged, kCard},     {u"edtCardMail", kEditChanged, kCard},
+      {u"edtCardMemo", kEditChanged, kCard},    {u"comGender", kComboChanged, kCard},
+      {u"checkbtnAllowEdit", kCheckChanged, kCard}, {u"chkSaveToServer", kCheckChanged, kMsg},
+      {u"radioMsg", kRadioChanged, kMsg},       {u"radioCheck", kRadioChanged, kJoin},
+  };
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 1}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  auto counts = [&wnd] {
+    return std::vector<DWORD>{0, wnd->BasicInfoChangeCount(), wnd->RemarkChangeCount(), wnd->CardChangeCount(),
+                              wnd->MsgOptionChangeCount(), wnd->JoinOptionChangeCount()};
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(r.element));
+    std::vector<DWORD> expected = counts();
+    if (r.counter != kNone) ++expected[r.counter];
+    ComPtr<IVuElement> e;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(r.element), e.put()), S_OK);
+    EXPECT_EQ(kw::vu::RaiseEvent(e.get(), r.eventId), 1);
+    EXPECT_EQ(counts(), expected);
+  }
+  EXPECT_EQ(wnd->MemoChanged(), 1u);
+  EXPECT_EQ(wnd->FingerMemoChanged(), 1u);
+  wnd->Frame()->Destroy();
 }
 
 TEST_F(GroupConfigTest, CancelPostsTheCloseWhichAsksOnlyWithPendingChanges) {

@@ -342,6 +342,17 @@ TEST_F(GroupConfigTest, CreateRefreshesTheGroupListAndInvalidatesTheHeadAndTheTa
   EXPECT_NE(headLine.find(" invalidates=1"), std::string::npos) << headLine;
   EXPECT_EQ(kw::vu::GetProperty(image.get(), "groupUin"), std::to_string(kGroup));
   EXPECT_EQ(kw::vu::GetProperty(image.get(), "decoration"), "0x72");
+  // The decoration is given when the head is made, before any page is filled.
+  {
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    ASSERT_EQ(wnd->Create(kw::MakeRecord({{u"dwGroupSvrID", kOtherGroup}, {u"nMode", 1}}).get(), nullptr), S_OK);
+    ComPtr<IVuElement> place, made;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"groupHead"), place.put()), S_OK);
+    ASSERT_EQ(place->GetChildAt(0, made.put()), S_OK);
+    EXPECT_EQ(kw::vu::GetProperty(made.get(), "decoration"), "0x72");
+    EXPECT_EQ(kw::vu::GetProperty(made.get(), "groupUin"), std::to_string(kOtherGroup));
+    wnd->Frame()->Destroy();
+  }
   EXPECT_EQ(headLine.find(" redraws="), std::string::npos) << headLine;
   for (const char16_t* tab : {u"btnInfo", u"btnMem", u"btnCard", u"btnConfig"}) {
     SCOPED_TRACE(Util::Convert::WSToUtf8(tab));

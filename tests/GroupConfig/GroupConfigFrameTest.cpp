@@ -25,6 +25,7 @@
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
@@ -744,11 +745,28 @@ TEST_F(GroupConfigTest, TheDataRepliesSetTheRequestStates) {
 }
 
 TEST_F(GroupConfigTest, TheLevelLinksOpenSignedPagesWithTheKeyMasked) {
+  kw::SetLCID(1033);
   ASSERT_EQ(Show(kGroup, 1), S_OK);
-  EXPECT_EQ(Raise(u"imgLevel", kClick), 1);
-  ASSERT_EQ(kw::OpenedUrls().size(), 1u);
-  EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls()[0].url),
-            "https://qun.tessel.invalid/level?uin=10001&guin=5001&gcode=100001&key=S1GN0123456789abcdef0123456789ab");
+  const std::string level =
+      "https://qun.tessel.invalid/level?uin=10001&guin=5001&gcode=100001&key=S1GN0123456789abcdef0123456789ab";
+  struct Row {
+    const char16_t* element;
+    DWORD eventId;
+    std::string url;
+  } rows[] = {
+      {u"imgLevel", kClick, level},
+      {u"imgLevelInMemMgr", kClick, level},
+      {u"stDetail", kClick, "https://qun.tessel.invalid/level/learn?lang=1033&uin=10001&key=S1GN0123456789abcdef0123456789ab"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(r.element));
+    const size_t before = kw::OpenedUrls().size();
+    EXPECT_EQ(Raise(r.element, r.eventId), 1);
+    ASSERT_EQ(kw::OpenedUrls().size(), before + 1);
+    EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls().back().url), r.url);
+    EXPECT_EQ(kw::OpenedUrls().back().modifyLevel, 0u);
+    EXPECT_TRUE(kw::OpenedUrls().back().target.empty());
+  }
   for (const auto& line : kw::JournalLines("url.open")) EXPECT_EQ(line.find("S1GN"), std::string::npos) << line;
 }
 

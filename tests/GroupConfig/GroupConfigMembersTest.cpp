@@ -32,6 +32,7 @@
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/trellis/ContactSession.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuNoticeKinds.h"
 #include "kw/vu/VuWindows.h"
@@ -862,6 +863,19 @@ TEST_F(MembersPageTest, TheMenuAndTheChatActOnTheFirstSelectedMember) {
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].rfind(std::to_string(kFriend), 0), 0u) << chats[0];
   EXPECT_NE(chats[0].find("cTempSessionType"), std::string::npos) << chats[0];
+  // A temporary session of the group, opened from the settings window.
+  const auto requests = kw::ContactSessionRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].uin, kFriend);
+  ASSERT_TRUE(requests[0].request);
+  DWORD group = 0;
+  BYTE type = 0, source = 0;
+  EXPECT_EQ(requests[0].request->GetDWord(u"dwGroupUin", &group), S_OK);
+  EXPECT_EQ(requests[0].request->GetByte(u"cTempSessionType", &type), S_OK);
+  EXPECT_EQ(requests[0].request->GetByte(u"cCFSource", &source), S_OK);
+  EXPECT_EQ(group, kGroup);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(source, 1);
 }
 
 }  // namespace

@@ -443,6 +443,30 @@ TEST_F(GroupConfigTest, EachChangeIsCountedWhereItsSaveLooks) {
   wnd->Frame()->Destroy();
 }
 
+// Showing a group being joined again starts without changes, of every kind the fill shows.
+TEST_F(GroupConfigTest, TheAddGroupFillClearsEveryChange) {
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", DWORD(4242)}, {u"nPage", 1}, {u"nMode", 2},
+                                 {u"strGroupName", u"Joining"}, {u"strMemo", u"About"}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  wnd->ShowPage(request.get());
+  for (const auto& [name, eventId] : std::vector<std::pair<const char16_t*, DWORD>>{
+           {u"edtName", kEditChanged}, {u"edtMemo", kEditChanged}, {u"edtFinger", kEditChanged},
+           {u"edtRemark", kEditChanged}, {u"radioMsg", kRadioChanged}, {u"radioCheck", kRadioChanged}}) {
+    ComPtr<IVuElement> e;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(name), e.put()), S_OK);
+    kw::vu::RaiseEvent(e.get(), eventId);
+  }
+  const auto counts = [&wnd] {
+    return std::vector<DWORD>{wnd->BasicInfoChangeCount(), wnd->RemarkChangeCount(), wnd->MsgOptionChangeCount(),
+                              wnd->JoinOptionChangeCount(), wnd->MemoChanged(), wnd->FingerMemoChanged()};
+  };
+  ASSERT_EQ(counts(), (std::vector<DWORD>{3, 1, 1, 1, 1, 1}));
+  wnd->ShowPage(request.get());
+  EXPECT_EQ(counts(), (std::vector<DWORD>{0, 0, 0, 0, 0, 0}));
+  wnd->Frame()->Destroy();
+}
+
 TEST_F(GroupConfigTest, CancelPostsTheCloseWhichAsksOnlyWithPendingChanges) {
   ASSERT_EQ(Show(kGroup, 1), S_OK);
   EXPECT_EQ(Raise(u"btnCancel", kClick), 1);

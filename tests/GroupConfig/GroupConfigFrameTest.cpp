@@ -74,7 +74,13 @@ class FailingWindow : public kw::HostObject<IGroupConfigFrame> {
 class NoIdentityGroup : public kw::HostObject<IKwGroup> {
  public:
   explicit NoIdentityGroup(ComPtr<IKwGroup> inner) : inner_(std::move(inner)) {}
-  HRESULT GetBasicInfo(IKwData** info) override { return inner_->GetBasicInfo(info); }
+  // When set, the group answers with no basic information record.
+  static inline bool noBasicInfo = false;
+  HRESULT GetBasicInfo(IKwData** info) override {
+    if (!noBasicInfo) return inner_->GetBasicInfo(info);
+    *info = nullptr;
+    return S_OK;
+  }
   HRESULT GetMemberInfo(DWORD uin, IKwData** record) override {
     HRESULT hr = inner_->GetMemberInfo(uin, record);
     if (SUCCEEDED(hr) && *record) (*record)->RemoveKey(u"cGroupMemIdentity");
@@ -464,6 +470,33 @@ TEST_F(GroupConfigTest, TheAddGroupFillClearsEveryChange) {
   ASSERT_EQ(counts(), (std::vector<DWORD>{3, 1, 1, 1, 1, 1}));
   wnd->ShowPage(request.get());
   EXPECT_EQ(counts(), (std::vector<DWORD>{0, 0, 0, 0, 0, 0}));
+  wnd->Frame()->Destroy();
+}
+
+// A group without its basic information record leaves the page and the edits as they are.
+TEST_F(GroupConfigTest, AGroupWithoutBasicInformationKeepsThePageAndItsEdits) {
+  auto list = kw::MakeObject<NoIdentityGroupList>();
+  kw::CreateGroupListService(IKwGroupListService::iid, list->list_.put_void());
+  ComPtr<IUnknown> unknown;
+  list->QueryInterface(IUnknown::iid, unknown.put_void());
+  kw::MapService(IKwGroupListService::iid, [unknown](REFIID riid, void** ppv) { return unknown->QueryInterface(riid, ppv); });
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 1}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  wnd->ShowPage(request.get());
+  ComPtr<IVuElement> name, memo;
+  ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtName"), name.put()), S_OK);
+  ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtMemo"), memo.put()), S_OK);
+  EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Hikers\"");
+  name.query<IVuEditCtrl>()->SetText(CKwBSTR(u"Typed"));
+  kw::vu::RaiseEvent(name.get(), kEditChanged);
+  kw::vu::RaiseEvent(memo.get(), kEditChanged);
+  NoIdentityGroup::noBasicInfo = true;
+  wnd->UpdateGroupBasicInfo();
+  NoIdentityGroup::noBasicInfo = false;
+  EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Typed\"");
+  EXPECT_EQ(wnd->BasicInfoChangeCount(), 2u);
+  EXPECT_EQ(wnd->MemoChanged(), 1u);
   wnd->Frame()->Destroy();
 }
 

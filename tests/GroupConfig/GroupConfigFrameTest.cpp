@@ -739,6 +739,36 @@ TEST_F(GroupConfigTest, TheCardSaveRecord) {
   }
 }
 
+// The card fill: the stored gender selects its item (the index is the value), anything else shows
+// the none text; a refill while the user types keeps the caret where the typed text ended.
+TEST_F(GroupConfigTest, TheCardFillShowsTheGenderAndKeepsTheCaret) {
+  struct Row {
+    std::optional<BYTE> gender;
+    const char* shown;
+  } rows[] = {{BYTE(0), "\"Not given\""}, {BYTE(1), "\"Male\""}, {BYTE(2), "\"Female\""},
+              {BYTE(3), "\"Not given\""}, {std::nullopt, "\"Not given\""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.gender ? int(*r.gender) : -1);
+    kw::ResetPlatform();
+    kw::WorldBuilder w;
+    w.Account(kSelf, u"Me").Group(kGroup, 100001, u"Hikers").Member(kSelf, kw::GroupRole::Owner, u"Me", u"Me card");
+    if (r.gender) w.MemberField(u"cCardGender", *r.gender);
+    ASSERT_TRUE(w.Install());
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    ASSERT_EQ(wnd->Create(kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nMode", 1}}).get(), nullptr), S_OK);
+    ComPtr<IVuElement> combo, name;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"comGender"), combo.put()), S_OK);
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtCardName"), name.put()), S_OK);
+    combo.query<IVuComboBox>()->SetValue(CKwBSTR(u"stale"));
+    name.query<IVuEditCtrl>()->SetText(CKwBSTR(u"abc"));
+    wnd->UpdateGroupCard();
+    EXPECT_EQ(kw::vu::GetProperty(combo.get(), "value"), r.shown);
+    EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Me card\"");
+    EXPECT_EQ(kw::vu::GetProperty(name.get(), "sel"), "3,3");
+    wnd->Frame()->Destroy();
+  }
+}
+
 TEST_F(GroupConfigTest, TheCardSaveRepliesTellTheResult) {
   struct Row {
     DWORD result;

@@ -223,6 +223,15 @@ TEST_F(HeadWndLogicTest, OkIsDisabledUntilAHeadIsPicked) {
   EXPECT_FALSE(Enabled(u"btnOK"));
   EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys0_32.png\"");
   EXPECT_EQ(Prop(u"Preview_Is", "headSize"), "40");
+  // The preview is marked for the next paint, not drawn at once.
+  const auto drawn = [this] {
+    std::string line = kw::vu::DumpTree(Named(u"Preview_Is").get());
+    line = line.substr(0, line.find('\n')) + " ";
+    const size_t at = line.find(" invalidates=");
+    return (at == std::string::npos ? std::string("no invalidates") : line.substr(at + 1, line.find(' ', at + 1) - at - 1)) +
+           (line.find(" redraws=") == std::string::npos ? "" : " and redraws");
+  };
+  EXPECT_EQ(drawn(), "invalidates=1");
   // OK without a picked head sends nothing.
   kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
   EXPECT_TRUE(owner->calls.empty());
@@ -234,6 +243,7 @@ TEST_F(HeadWndLogicTest, OkIsDisabledUntilAHeadIsPicked) {
   EXPECT_TRUE(Enabled(u"btnOK"));
   EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys2_40.png\"");
   EXPECT_EQ(Prop(u"Preview_Is", "decoration"), "0x21");
+  EXPECT_EQ(drawn(), "invalidates=2");
 
   kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
   EXPECT_EQ(clicks->types, std::vector<int>{kHeadClickSystem});

@@ -73,6 +73,7 @@ struct GroupSpec {
   std::optional<bool> canUpload;
   std::optional<bool> canUseServerHeads;
   ComPtr<IKwArray> history;
+  std::optional<DWORD> levelFlag;
 };
 
 class HeadWndLogicTest : public ::testing::Test {
@@ -97,6 +98,7 @@ class HeadWndLogicTest : public ::testing::Test {
     if (spec.canUpload) w.GroupField(u"bCanUploadHead", kw::KwValue::Bool(*spec.canUpload));
     if (spec.canUseServerHeads) w.GroupField(u"bCanUseSrvPushHead", kw::KwValue::Bool(*spec.canUseServerHeads));
     if (spec.history) w.GroupField(u"arHeadHistory", spec.history);
+    if (spec.levelFlag) w.GroupField(u"dwLevelFlag", *spec.levelFlag);
     w.Member(kSelf, kw::GroupRole::Owner, u"Me");
     ASSERT_TRUE(w.Install());
     kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
@@ -251,6 +253,23 @@ TEST_F(HeadWndLogicTest, OkIsDisabledUntilAHeadIsPicked) {
   EXPECT_EQ(owner->calls[0].rfind("ChangeHead(5001, {cUseCustomFace:0, wGroupFace:2", 0), 0u) << owner->calls[0];
 }
 
+// The preview starts with the group's head, decorated for the grades 1 to 3 of its level flags.
+TEST_F(HeadWndLogicTest, ThePreviewIsDecoratedByTheGroupsGrade) {
+  struct Row {
+    std::optional<DWORD> levelFlag;
+    const char* decoration;
+  } rows[] = {{std::nullopt, "0x0"}, {0, "0x0"}, {1, "0x21"}, {2, "0x21"},
+              {3, "0x21"},           {4, "0x0"}, {0x13, "0x21"}, {0x10, "0x0"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.levelFlag ? std::to_string(*r.levelFlag) : "none");
+    GroupSpec spec;
+    spec.levelFlag = r.levelFlag;
+    Install(spec);
+    ASSERT_EQ(Show(), S_OK);
+    EXPECT_EQ(Prop(u"Preview_Is", "decoration"), r.decoration);
+  }
+}
+
 TEST_F(HeadWndLogicTest, AHeadWhoseFileIsMissingIsNotPreviewed) {
   ASSERT_EQ(Show(), S_OK);
   wnd->OnHeadClicked(Record("{cUseCustomFace:1, strImageFilePath:\"UserDataImage:none.bmp\", dwHeadType:2}").get());
@@ -311,6 +330,11 @@ TEST_F(HeadWndLogicTest, OkDecisionTable) {
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "text"), bubbleTexts.at(row.bubble));
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "show"), "5");
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "close"), "6000");
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "arrow"), "\"BOTTOMRIGHT\"");
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "icon"), "\"sysres:Tips\\\\Tip2.png\"");
+      RECT ok{};
+      Named(u"btnOK")->GetScreenRect(&ok);
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "at"), std::to_string(ok.left + 7) + "," + std::to_string(ok.top + 2));
       ComPtr<IVuElement> learn, adv;
       bubble->FindChild(CKwBSTR(u"LearnGroupLevel"), learn.put());
       bubble->FindChild(CKwBSTR(u"BeAdvGroup"), adv.put());

@@ -171,8 +171,19 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
 
 // Rows print in the tree as "rows" and the selection as "selected".
 // A list control is a control: it takes the focus (counted as "focus").
-class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl> {
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKindState> {
  public:
+  // The host's view of the cells.
+  IUnknown* Comparator(bool) override { return nullptr; }
+  IIEHostSink* HostSink() override { return nullptr; }
+  HRESULT AddNode(DWORD, const RECT&, int) override { return E_NOTIMPL; }
+  HRESULT SetSelection(const std::vector<DWORD>&) override { return E_NOTIMPL; }
+  std::optional<std::u16string> CellText(long row, long column) override {
+    if (!Valid(row) || column < 0) return std::nullopt;
+    const auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (static_cast<size_t>(column) >= cells.size()) return std::nullopt;
+    return cells[static_cast<size_t>(column)];
+  }
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
       rows_.clear();

@@ -196,6 +196,24 @@ TEST_F(AddGroupTest, ValidatedFormAsksForTheKey) {
   EXPECT_EQ(Prop(u"AddGroup_Author_Gp", "hidden"), "0");
 }
 
+// The creator line names the creator by the account text only for account type 2, else by uin.
+TEST_F(AddGroupTest, TheCreatorsAccountTextFollowsTheAccountType) {
+  struct Row {
+    std::optional<BYTE> type;
+    const char* shown;
+  } rows[] = {{std::nullopt, "Ann(40001)"}, {BYTE(1), "Ann(40001)"}, {BYTE(2), "Ann(ann@club)"}, {BYTE(3), "Ann(40001)"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type ? int(*r.type) : -1);
+    NewMgr();
+    auto finger = Finger(GroupFingerRecord::kOptionValidated);
+    finger->SetStr(GroupFingerRecord::strAccountValue, u"ann@club");
+    if (r.type) finger->SetByte(GroupFingerRecord::cAccountType, *r.type);
+    ASSERT_EQ(mgr->AddGroup(finger.get()), S_OK);
+    EXPECT_EQ(Prop(u"prompt_GroupOwner_Rs", "link"), "\"" + std::string(r.shown) + "\"");
+    while (ComPtr<IVuElement> window = Window()) window.query<IVuFrame>()->CloseFrame(nullptr);
+  }
+}
+
 TEST_F(AddGroupTest, ValidationReplies) {
   struct Row {
     LONG result;

@@ -468,6 +468,12 @@ TEST_F(MembersPageTest, TheMemberButtonsByRole) {
   Select({});
   EXPECT_EQ(Prop(u"btnDelMem", "enabled"), "0");
   EXPECT_EQ(Prop(u"btnSetMgr", "enabled"), "0");
+  // A second row selected disables the manager button that one row enabled.
+  Select({kPlain});
+  ASSERT_EQ(Prop(u"btnSetMgr", "enabled"), "1");
+  Select({kPlain, kFriend});
+  EXPECT_EQ(Prop(u"btnSetMgr", "enabled"), "0");
+  EXPECT_EQ(Prop(u"btnDelMem", "enabled"), "1");
 }
 
 // The box's link text is a template that may carry the user's sign properties.

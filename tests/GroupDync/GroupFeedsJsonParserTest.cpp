@@ -315,6 +315,16 @@ TEST_F(GroupFeedsJsonParserTest, FieldEdgeCases) {
       {R"({"t":"ct","d":{"msg":{"v":"a"},"u":1}})", nullptr},
       {R"({"t":"ct","d":{"msg":5,"u":1}})", nullptr},
       {R"({"t":"cu","d":{"ct":1299326400,"u":1}})", "url:\"chatlog/index/st/20110305/type/2\""},
+      // Midnight of 6 March in the client's zone, still 5 March in UTC.
+      {R"({"t":"ct","d":{"ct":1299340800,"u":1}})", "url:\"chatlog/index/st/20110306/type/1\""},
+      {R"({"t":"cb","d":{"u":1}})", "url:\"bbs/view/cd/0/td/0\""},
+      {R"({"t":"cb","d":{"u":1,"c":"a&amp;b","cid":4294967295,"tid":2}})",
+       "content:\"a&b\", timestamp:0, uin:1, url:\"bbs/view/cd/4294967295/td/2\""},
+      {R"({"t":"rb","d":{"u":1,"c":"a&amp;b"}})", "content:\"a&b\""},
+      {R"({"t":"rb","d":{"u":1,"c":false}})", "content:\"false\""},
+      {R"({"t":"rb","d":{"u":1,"c":5}})", "content:\"\""},
+      {R"({"t":"im","d":{"u":0,"d":5,"ew":"&lt;3"}})", "impress:\"<3\", timestamp:0, uin:5"},
+      {R"({"t":"si","d":{"u":1,"s":"&quot;hi&quot;"}})", "{membname:\"\", sign:\"\\\"hi\\\"\", timestamp:0, uin:1, type:\"si\"}"},
       {R"({"t":"su","d":{"u":1}})", "fileSize:INT64(0)"},
       {R"({"t":"su","d":{"u":1,"sz":-1}})", "fileSize:INT64(-1)"},
       {R"({"t":"su","d":{"u":1,"ic":"a b"}})", "fileIconUrl:\"https://qun.tessel.invalid/fileicon/a%20b.png\", url:\"share\""},
@@ -408,6 +418,25 @@ TEST_F(GroupFeedsJsonParserTest, JsonSuiteIsAcceptedOrRefusedAsRfc8259Says) {
   }
   EXPECT_GT(accepted, 0);
   EXPECT_GT(refused, 0);
+}
+
+// The result's four fields, in their order, with the latest text feed's time read back from its record.
+TEST_F(GroupFeedsJsonParserTest, ResultFieldsInOrder) {
+  ComPtr<IKwData> result =
+      Parse(R"({"c":0,"t":7,"lt":{"t":"rb","d":{"u":1,"ct":99,"c":"x"}},"f":[{"t":"si","d":{"u":2,"ct":5}}]})");
+  ASSERT_TRUE(result);
+  const std::string dump = kw::DumpKwData(result.get());
+  const size_t modify = dump.find("dwLastModifyTS:7");
+  const size_t latestTime = dump.find("dwLatestTextTS:99");
+  const size_t latest = dump.find("LatestTextFeed:{");
+  const size_t list = dump.find("arFeedsList:[");
+  ASSERT_NE(modify, std::string::npos) << dump;
+  ASSERT_NE(latestTime, std::string::npos) << dump;
+  ASSERT_NE(latest, std::string::npos) << dump;
+  ASSERT_NE(list, std::string::npos) << dump;
+  EXPECT_LT(modify, latestTime) << dump;
+  EXPECT_LT(latestTime, latest) << dump;
+  EXPECT_LT(latest, list) << dump;
 }
 
 }  // namespace

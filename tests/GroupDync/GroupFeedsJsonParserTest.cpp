@@ -360,6 +360,41 @@ TEST_F(GroupFeedsJsonParserTest, FieldEdgeCases) {
   EXPECT_EQ(upn, ci);
 }
 
+// Every member-bound kind drops a frame without its member, and decodes the entities of its text
+// fields while its identifiers go through as sent.
+TEST_F(GroupFeedsJsonParserTest, MemberBoundKindsDropUinZeroAndDecodeTheirTexts) {
+  for (const char* code : {"upn", "ci", "cpn", "su", "sd", "ca", "ja", "ba"}) {
+    SCOPED_TRACE(code);
+    const std::string t = std::string(R"({"t":")") + code + R"(")";
+    EXPECT_EQ(OneFrame(t + R"(,"d":{"mxn":"m","ct":5}})"), "dropped");
+    EXPECT_EQ(OneFrame(t + R"(,"d":{"mxn":"m","u":0}})"), "dropped");
+    EXPECT_EQ(OneFrame(t + "}"), "dropped");
+    EXPECT_NE(OneFrame(t + R"(,"d":{"mxn":"m","u":1}})"), "dropped");
+  }
+  struct {
+    const char* frame;
+    const char* expected;
+  } const rows[] = {
+      {R"({"t":"upn","d":{"mxn":"a&lt;","t":"b&amp;","at":"c&gt;","u":1}})",
+       R"({membname:"a<", phototitle:"b&", albumtitle:"c>", snapshot_url:"", timestamp:0, uin:1, url:"impress/show/alid//pd/", type:"upn"})"},
+      {R"({"t":"cpn","d":{"c":"x&quot;","ad":"1","pd":"2","u":1,"ct":9}})",
+       R"(snapshot_url:"", content:"x\"", timestamp:9, uin:1, url:"impress/show/alid/1/pd/2", type:"cpn"})"},
+      {R"({"t":"ja","d":{"na":"n&amp;","a":4294967295,"u":1}})", R"(activityName:"n&", timestamp:0, uin:1, url:"activity/show/a/4294967295")"},
+      {R"({"t":"ba","d":{"t":"t&lt;","c":"c&gt;","a":3,"u":2,"ct":7}})",
+       R"({membname:"", title:"t<", content:"c>", timestamp:7, uin:2, url:"activity/show/a/3", type:"ba"})"},
+      {R"({"t":"cv","d":{"mxn":"m&amp;","t":"v&lt;","vid":4294967295,"u":8,"ct":6}})",
+       R"({membname:"m&", title:"v<", url:"vote/act/vid/4294967295", voteid:4294967295, uin:8, timestamp:6, type:"cv"})"},
+      {R"({"t":"su","d":{"lf":"f&amp;","sz":4294967296,"u":1}})", R"(fileName:"f&", fileSize:4294967296, timestamp:0)"},
+      {R"({"t":"ca","d":{"na":"n&lt;","ad":"x&amp;y","ca":12,"u":1}})",
+       R"(activityName:"n<", activityAddress:"x&y", startTime:0)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.frame);
+    const std::string record = OneFrame(r.frame);
+    EXPECT_NE(record.find(r.expected), std::string::npos) << record;
+  }
+}
+
 TEST_F(GroupFeedsJsonParserTest, RefusalKindsOfTheBody) {
   struct {
     std::string text;

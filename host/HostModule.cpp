@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace host {
@@ -26,29 +25,56 @@ constexpr bool kHostSanitized = false;
 
 }  // namespace
 
+namespace {
+
+// Reads pieces of an ELF file by offset: a sanitizer build's module is large, and only its headers
+// and dynamic tables are wanted.
+class ElfPieces {
+ public:
+  explicit ElfPieces(const std::string& path) : in_(path, std::ios::binary) {
+    if (!in_) return;
+    in_.seekg(0, std::ios::end);
+    size_ = static_cast<uint64_t>(in_.tellg());
+  }
+  bool Read(uint64_t at, uint64_t n, void* out) {
+    if (!in_ || at > size_ || n > size_ - at) return false;
+    in_.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in_.read(static_cast<char*>(out), static_cast<std::streamsize>(n)));
+  }
+  // The section headers of a 64-bit ELF file, or none.
+  std::vector<Elf64_Shdr> Sections() {
+    Elf64_Ehdr eh;
+    if (!Read(0, sizeof eh, &eh)) return {};
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return {};
+    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return {};
+    std::vector<Elf64_Shdr> sections(eh.e_shnum);
+    if (eh.e_shnum && !Read(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), sections.data())) return {};
+    return sections;
+  }
+
+ private:
+  std::ifstream in_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace
+
 std::string HostModule::SanitizerRuntimeNeeded(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto fits = [&](uint64_t at, uint64_t size) { return at <= file.size() && size <= file.size() - at; };
-  Elf64_Ehdr eh;
-  if (!fits(0, sizeof eh)) return "";
-  std::memcpy(&eh, file.data(), sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return "";
-  if (eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr))) return "";
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  if (eh.e_shnum) std::memcpy(sections.data(), file.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
+  ElfPieces elf(path);
+  const std::vector<Elf64_Shdr> sections = elf.Sections();
   for (const Elf64_Shdr& sh : sections) {
-    if (sh.sh_type != SHT_DYNAMIC || sh.sh_link >= sections.size() || !fits(sh.sh_offset, sh.sh_size)) continue;
+    if (sh.sh_type != SHT_DYNAMIC || sh.sh_link >= sections.size()) continue;
     const Elf64_Shdr& strtab = sections[sh.sh_link];
-    if (!fits(strtab.sh_offset, strtab.sh_size)) continue;
-    for (uint64_t at = 0; at + sizeof(Elf64_Dyn) <= sh.sh_size; at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn dyn;
-      std::memcpy(&dyn, file.data() + sh.sh_offset + at, sizeof dyn);
+    std::vector<char> names(strtab.sh_size);
+    std::vector<Elf64_Dyn> entries(sh.sh_size / sizeof(Elf64_Dyn));
+    if (!elf.Read(strtab.sh_offset, strtab.sh_size, names.data()) ||
+        !elf.Read(sh.sh_offset, entries.size() * sizeof(Elf64_Dyn), entries.data()))
+      continue;
+    for (const Elf64_Dyn& dyn : entries) {
       if (dyn.d_tag == DT_NULL) break;
-      if (dyn.d_tag != DT_NEEDED || dyn.d_un.d_val >= strtab.sh_size) continue;
-      const char* name = file.data() + strtab.sh_offset + dyn.d_un.d_val;
-      const std::string needed(name, strnlen(name, strtab.sh_size - dyn.d_un.d_val));
+      if (dyn.d_tag != DT_NEEDED || dyn.d_un.d_val >= names.size()) continue;
+      const char* name = names.data() + dyn.d_un.d_val;
+      const std::string needed(name, strnlen(name, names.size() - dyn.d_un.d_val));
       if (needed.rfind("libasan.", 0) == 0 || needed.rfind("libubsan.", 0) == 0 || needed.rfind("libtsan.", 0) == 0)
         return needed;
     }
@@ -57,30 +83,16 @@ std::string HostModule::SanitizerRuntimeNeeded(const std::string& path) {
 }
 
 std::string HostModule::RuntimeSymbolMissing(const std::string& path) {
-  // Reads only the headers and the dynamic symbol table: a sanitizer build's module is large.
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  in.seekg(0, std::ios::end);
-  const uint64_t size = static_cast<uint64_t>(in.tellg());
-  auto read = [&](uint64_t at, uint64_t n, void* out) {
-    if (at > size || n > size - at) return false;
-    in.seekg(static_cast<std::streamoff>(at));
-    return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(n)));
-  };
-  Elf64_Ehdr eh;
-  if (!read(0, sizeof eh, &eh)) return "";
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return "";
-  if (eh.e_shentsize != sizeof(Elf64_Shdr)) return "";
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  if (eh.e_shnum && !read(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), sections.data())) return "";
+  ElfPieces elf(path);
+  const std::vector<Elf64_Shdr> sections = elf.Sections();
   static const char* const kPrefixes[] = {"__asan_", "__ubsan_", "__lsan_", "__tsan_", "__msan_", "__sanitizer_", "__sancov_"};
   for (const Elf64_Shdr& sh : sections) {
     if (sh.sh_type != SHT_DYNSYM || sh.sh_link >= sections.size()) continue;
     const Elf64_Shdr& strtab = sections[sh.sh_link];
     std::vector<char> names(strtab.sh_size);
     std::vector<Elf64_Sym> symbols(sh.sh_size / sizeof(Elf64_Sym));
-    if (!read(strtab.sh_offset, strtab.sh_size, names.data()) ||
-        !read(sh.sh_offset, symbols.size() * sizeof(Elf64_Sym), symbols.data()))
+    if (!elf.Read(strtab.sh_offset, strtab.sh_size, names.data()) ||
+        !elf.Read(sh.sh_offset, symbols.size() * sizeof(Elf64_Sym), symbols.data()))
       continue;
     for (const Elf64_Sym& sym : symbols) {
       if (sym.st_shndx != SHN_UNDEF || ELF64_ST_BIND(sym.st_info) != STB_GLOBAL || sym.st_name == 0 ||

@@ -272,7 +272,7 @@ const bool described = [] {
         "vu-tree wnd"}},
       {"world-load",
        {"Loads resources/world/NAME.json (world-load demo) or a file beside the scenario.", "",
-        "The format is described in platform/include/kw/basalt/World.h.", "world-load demo"}},
+        "The format is described in platform/control/kw/basalt/World.h.", "world-load demo"}},
       {"world-members",
        {"Prints a group's code and owner, then each member's role, identity byte and show name.", "number",
         "GROUP is the group number, or its code with --code.", "world-members 5001"}},

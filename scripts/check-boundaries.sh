@@ -1,37 +1,23 @@
 #!/usr/bin/env bash
-# The include boundaries between the module, the stand-in platform and the host:
-#   tessel/  includes its own headers and the platform's interfaces (kw/...), never the stand-in's
-#            control side (the headers below, through which hosts and tests drive the stand-in) nor
-#            a stand-in library's own headers;
-#   host/    includes its own headers, the platform (kw/...) and the module's public contracts
-#            (tessel/Include: interfaces, CLSIDs, object-map rows, packet layouts), never other
-#            module headers.
-# Prints each crossing as FILE:LINE: INCLUDE and fails when there is one.
+# The include boundaries between the module, the stand-in platform and the host, as an allow-list per
+# folder: the include roots each folder's files may include from. Both "" and <> includes are read.
+#   tessel/           the module's own headers and the platform's interfaces (platform/include);
+#   tessel/Include/   the module's public contracts: each other and the platform's interfaces;
+#   host/             its own headers, the module's public contracts (tessel/Include, as
+#                     "Include/..."), the platform's interfaces and the stand-in's control side
+#                     (platform/control);
+#   platform/include/ the platform's interfaces only: the module includes them;
+#   platform/control/ the platform's interfaces and the control side;
+#   platform/*/       a stand-in library: its own folder, the interfaces and the control side.
+# A quoted include may also name a file beside the including one, as the compiler finds it. ".." in
+# an include is refused everywhere: it climbs out of the roots the build gives. The build keeps the
+# same walls (the module and the host do not get the control root, the host gets tessel/Include
+# alone); this check also sees what a compiler would find through a folder it was given.
+# Prints each crossing as FILE:LINE: INCLUDE (WHY) and fails when there is one.
 # usage: check-boundaries.sh [SOURCE-DIR]
 set -u
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root" || exit 2
-
-# The stand-in's control side: used by the host and the tests, never by the module.
-control=(
-  kw/core/HostCore.h
-  kw/plinth/Platform.h
-  kw/plinth/Journal.h
-  kw/plinth/KwDataText.h
-  kw/plinth/KwDataBuild.h
-  kw/plinth/HttpTransports.h
-  kw/basalt/World.h
-  kw/chatframe/ChatFrameHost.h
-  kw/trellis/ChatFrames.h
-  kw/vu/VuHost.h
-  kw/vu/MainPanelGroupList.h
-  kw/vu/VuElementImpl.h
-  kw/vu/VuFrameHost.h
-  kw/rbutil/JoinRequests.h
-  kw/rbutil/HeadChanges.h
-  kw/rbutil/FloatingCardHost.h
-  kw/services/UserStores.h
-)
 
 failed=0
 report() {
@@ -39,28 +25,71 @@ report() {
   failed=1
 }
 
-# FILE LINE INCLUDE for every quoted include under the folder.
-includes() {
-  grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]+"' "$1" |
-    sed -E 's/^([^:]+):([0-9]+):[^"]*"([^"]+)".*/\1 \2 \3/'
+# The roots a folder's files may include from: ROOT, or ROOT:PREFIX when only the includes that start
+# with PREFIX may come from ROOT. The most specific folder first.
+allowed_roots() {
+  case "$1" in
+    tessel/Include/*) roots="tessel:Include/ platform/include" ;;
+    tessel/*) roots="tessel platform/include" ;;
+    host/*) roots="host tessel:Include/ platform/include platform/control" ;;
+    platform/include/*) roots="platform/include" ;;
+    platform/control/*) roots="platform/include platform/control" ;;
+    platform/*) roots="platform/include platform/control" ;;
+    *) roots="" ;;
+  esac
 }
 
-while read -r file line inc; do
-  for c in "${control[@]}"; do
-    [[ "$inc" == "$c" ]] && report "$file:$line" "$inc (the stand-in's control side)"
+# Where an include that no allowed root holds is found instead, and what that is.
+what_is() {
+  local inc="$1" r
+  for r in platform/control:"the stand-in's control side" platform/include:"a platform interface" \
+    tessel/Include:"a module contract, not as Include/..." tessel:"a module-internal header" \
+    host:"a host header" tests:"a test header" platform:"a stand-in library's own header"; do
+    [[ -f "${r%%:*}/$inc" ]] && { echo "${r#*:}"; return; }
   done
-  case "$inc" in
-    kw/*) [[ -f "platform/include/$inc" ]] || report "$file:$line" "$inc (not a platform interface)" ;;
-    *) [[ -f "tessel/$inc" ]] || report "$file:$line" "$inc (not a module header)" ;;
-  esac
-done < <(includes tessel)
+  local d
+  for d in platform/*/; do
+    [[ -f "$d$inc" ]] && { echo "a stand-in library's own header"; return; }
+  done
+  return 1
+}
 
-while read -r file line inc; do
-  case "$inc" in
-    kw/* | Include/*) ;;
-    *) [[ -f "host/$inc" ]] || report "$file:$line" "$inc (a module-internal or unknown header)" ;;
+# The first part of an include that names this tree's headers rather than a system or library one.
+own_names="kw Include Frame $(cd tessel && ls -d */ 2>/dev/null | tr -d / | tr '\n' ' ')"
+
+# FILE LINE KIND INCLUDE for every include under the folders, KIND being q ("") or a (<>).
+includes() {
+  grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$@" 2>/dev/null |
+    sed -nE 's/^([^:]+):([0-9]+):[^"<]*"([^"]+)".*/\1 \2 q \3/p; s/^([^:]+):([0-9]+):[^"<]*<([^>]+)>.*/\1 \2 a \3/p'
+}
+
+check_include() {  # FILE LINE KIND INCLUDE
+  local file="$1" line="$2" kind="$3" inc="$4" r prefix why
+  case "/$inc/" in
+    */../* | //*) report "$file:$line" "$inc (\"..\" or an absolute path: an include names a file under its roots)"; return ;;
   esac
-done < <(includes host)
+  allowed_roots "$file"
+  [[ -z "$roots" ]] && return
+  [[ "$kind" == q && -f "${file%/*}/$inc" ]] && return
+  for r in $roots; do
+    prefix=""
+    [[ "$r" == *:* ]] && { prefix="${r#*:}"; r="${r%%:*}"; }
+    [[ "$inc" == "$prefix"* && -f "$r/$inc" ]] && return
+  done
+  if why="$(what_is "$inc")"; then
+    report "$file:$line" "$inc ($why)"
+  elif [[ "$kind" == q || " $own_names " == *" ${inc%%/*} "* ]]; then
+    case "$inc" in
+      kw/*) report "$file:$line" "$inc (not a platform interface)" ;;
+      *) report "$file:$line" "$inc (not a header of this tree)" ;;
+    esac
+  fi
+}
+
+while read -r file line kind inc; do
+  check_include "$file" "$line" "$kind" "$inc"
+done < <(includes tessel host platform)
 
 # ---- Flags ------------------------------------------------------------------------------------------
 # A flag (a key named b...) may come from the host as a BOOL, a DWORD or an INT, so the module reads

@@ -168,6 +168,16 @@ void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, cons
   const std::string& t = args.Text(i);
   auto bad = [&](const std::string& why) { throw ScenarioError(what + ": '" + t + "' " + why); };
   if (kind == "any") return;
+  // "number|oldest": the kind, or one of the words after it.
+  if (const size_t bar = kind.find('|'); bar != std::string::npos) {
+    for (size_t p = bar + 1; p <= kind.size();) {
+      const size_t next = std::min(kind.find('|', p), kind.size());
+      if (kind.compare(p, next - p, t) == 0 && next - p == t.size()) return;
+      p = next + 1;
+    }
+    CheckKind(kind.substr(0, bar), args, i, what);
+    return;
+  }
   if (kind == "number") {
     args.Integer(i);
   } else if (kind == "bool") {
@@ -547,6 +557,9 @@ bool IsScenarioArgKind(std::string_view kind) {
   if (kind.size() > 3 && kind.substr(kind.size() - 3) == "...") kind.remove_suffix(3);
   static const std::vector<std::string_view> kinds = {"any",    "number",         "bool", "guid",  "class", "iid",
                                                       "record", "record-or-null", "hex",  "route", "chat"};
+  // "KIND|WORD|...": a kind, or one of the words.
+  if (const size_t bar = kind.find('|'); bar != std::string::npos)
+    return bar + 1 < kind.size() && kind.back() != '|' && IsScenarioArgKind(kind.substr(0, bar));
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ||
          (kind.rfind("one-of:", 0) == 0 && kind.size() > 7);
 }

@@ -207,13 +207,13 @@ struct ScenarioCommand {
 };
 
 // What `tessel-host help` tells about a command, and the kinds its arguments are checked against
-// when the file is read (before anything runs). Optional: a command without it is listed with its
-// usage alone and its arguments are checked when it runs.
+// when the file is read (before anything runs). Every command has one, and every argument and
+// option value of a command has a kind (a host test checks both).
 //
 // `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
 // it. "--NAME=KIND" gives an option's value a kind. Kinds: any, number, bool, guid, class, iid,
 // record, record-or-null, hex (pairs of hex digits), route (a known route name), chat (group or
-// discuss), one-of:A,B,...
+// discuss), one-of:A,B,...; KIND|WORD|... takes the kind or one of the words (number|oldest).
 struct ScenarioCommandHelp {
   std::string summary;  // one line
   std::string args;     // "name class iid", "number record-or-null hex..."

@@ -63,7 +63,7 @@ const bool registered = [] {
        }});
   DescribeScenarioCommand("head-grid", {"Puts the head grid held as GRID under the element PARENT-PATH, WIDTH wide, "
                                         "with a sink that prints the clicked heads.",
-                                        "any any number", "--max N: at most N heads (no limit by default).",
+                                        "any any number --max=number", "--max N: at most N heads (no limit by default).",
                                         "head-grid grid wnd 400 --max 7"});
 
   RegisterScenarioCommand({"head-grid-add", "head-grid-add GRID RECORD...", 2, 64, {},

@@ -30,11 +30,11 @@ const bool described = [] {
       {"lock-server", {"LockServer on the factory held as FACTORY.", "any bool", "", "lock-server f TRUE"}},
       {"can-unload", {"Prints what DllCanUnloadNow answers.", "", "", "can-unload"}},
       {"register",
-       {"Calls DllRegisterServer.", "",
+       {"Calls DllRegisterServer.", "--appid-script=any",
         "With the option, FILE is given to the module as its AppID registration script for this one call.",
         "register --appid-script data/appid-script.rgs"}},
       {"unregister",
-       {"Calls DllUnregisterServer, with the same option.", "", "", "unregister --appid-script data/appid-script.rgs"}},
+       {"Calls DllUnregisterServer, with the same option.", "--appid-script=any", "", "unregister --appid-script data/appid-script.rgs"}},
       {"dump-hive",
        {"Prints the registry (HKEY_CLASSES_ROOT), or the tree under KEY: one line per key, then its values indented (@ "
         "is the default value), sorted.",
@@ -97,11 +97,11 @@ const bool described = [] {
        {"Gets the service ID through the core and keeps it as NAME.", "any iid", "",
         "core-service center IDataRouteCenter"}},
       {"core-report-ext",
-       {"Makes a test report extension NAME, which journals every report it gets, and registers it.", "", "",
+       {"Makes a test report extension NAME, which journals every report it gets, and registers it.", "any", "",
         "core-report-ext reports"}},
-      {"core-plain", {"Makes an object NAME that answers no extension interface.", "", "", "core-plain other"}},
+      {"core-plain", {"Makes an object NAME that answers no extension interface.", "any", "", "core-plain other"}},
       {"core-register",
-       {"Registers the object NAME on an extension point.", "iid any --filter=record", "",
+       {"Registers the object NAME on an extension point.", "iid any --key=guid|GUID_NULL --filter=record", "",
         "core-register IKwDataReportExt other"}},
       {"core-unregister",
        {"Takes the object NAME off the point.", "iid any", "", "core-unregister IKwDataReportExt ext1"}},
@@ -113,13 +113,13 @@ const bool described = [] {
         "core-list IKwDataReportExt"}},
       {"core-report",
        {"Sends a usage report with the id ID to every report extension and prints the perf records around the calls.",
-        "", "", "core-report 035C3ED9-DA58-4F2B-A3F0-4EA22D30C4EB"}},
+        "any", "", "core-report 035C3ED9-DA58-4F2B-A3F0-4EA22D30C4EB"}},
       {"core-fire",
        {"Fires a platform event.", "iid any any record", "",
         "core-fire IKwGroupEvent {00000000-0000-0000-0000-000000000000} ext {dwGroupUin:5001}"}},
       {"core-switch", {"Makes the platform core available, or not.", "one-of:on,off", "", "core-switch off"}},
       {"core-markup",
-       {"Sets the markup parameter the core hands out.", "", "",
+       {"Sets the markup parameter the core hands out.", "any", "",
         "core-markup \"platformduml:ChatFrame\\\\GroupChatFrame.xml|GroupChatFrame\""}},
       {"server-config-set",
        {"Sets a server configuration item (a document; --bom puts a byte-order mark before it).", "number number any",
@@ -131,16 +131,16 @@ const bool described = [] {
         "name, fixtures answers them from the default fixture folder again.",
         "one-of:real,fixtures", "tessel-host --http real does the same for every scenario it plays.", "dl-http real"}},
       {"dl-fixtures",
-       {"Answers downloads from the fixture folder DIR (beside the scenario).", "", "", "dl-fixtures data/http"}},
+       {"Answers downloads from the fixture folder DIR (beside the scenario).", "any", "", "dl-fixtures data/http"}},
       {"dl-center",
-       {"A download center over the path-key FOLDER (GlobalSysTemp:demo), held as NAME.", "", "",
+       {"A download center over the path-key FOLDER (GlobalSysTemp:demo), held as NAME.", "any any", "",
         "dl-center c GlobalSysTemp:demo"}},
       {"dl-close",
-       {"Destroys the center; its running download is cancelled without callbacks.", "", "", "dl-close center"}},
+       {"Destroys the center; its running download is cancelled without callbacks.", "any", "", "dl-close center"}},
       {"dl-sink",
        {"A sink that prints each outcome; --then asks center C for URL inside its first callback, --retry asks once "
         "more for a URL that failed, inside the failure callback.",
-        "", "", "dl-sink s1"}},
+        "any --center=any --then=any", "", "dl-sink s1"}},
       {"dl-expire",
        {"Sets the days after which the center's cached files expire.", "any number", "", "dl-expire center 1"}},
       {"dl-download",
@@ -149,19 +149,19 @@ const bool described = [] {
        {"Asks for the cached file, downloading it when asked.", "any any any --context=record", "",
         "dl-get center http://127.0.0.1/a.png s1 --image --context {strName:\"again\"}"}},
       {"dl-queued",
-       {"Tells whether the URL is queued, and how many downloads wait.", "", "",
+       {"Tells whether the URL is queued, and how many downloads wait.", "any any", "",
         "dl-queued center http://127.0.0.1/c"}},
       {"dl-cached",
-       {"Prints the URL's cache path and what is there.", "", "", "dl-cached center http://127.0.0.1/a.png"}},
+       {"Prints the URL's cache path and what is there.", "any any", "", "dl-cached center http://127.0.0.1/a.png"}},
       {"dl-occupy",
-       {"Puts a folder at the URL's cache path, so that saving there fails.", "", "",
+       {"Puts a folder at the URL's cache path, so that saving there fails.", "any any", "",
         "dl-occupy center http://127.0.0.1/f.txt"}},
       {"dl-clean", {"Deletes the expired cached files and prints how many.", "any number", "", "dl-clean center 1"}},
       {"dl-run", {"Runs the loop until quiet: download ends are delivered from it.", "", "", "dl-run"}},
       {"vu-markup",
        {"Builds the element MARKUP-PATH names (FILE|ELEMENT) with everything inside it, as a new tree or under "
         "PARENT-PATH.",
-        "",
+        "any any",
         "A FILE without a path key (platformduml:, sysduml:) is a file beside the scenario. A refused markup says "
         "which bound or rule it broke (more than 32 levels or 4096 elements, an unknown attribute, text between "
         "elements, ...).",
@@ -251,27 +251,27 @@ const bool described = [] {
       {"test-receiver",
        {"Adds a host-side component to the manifest that receives server pushes and prints the group fields it reads; "
         "with --decline it answers every push with E_FAIL (\"not mine\").",
-        "", "", "test-receiver r1 --decline"}},
+        "any", "", "test-receiver r1 --decline"}},
       {"vu-create",
        {"Creates an element of KIND (a kind name as listed below, letter case included, or a GUID) named NAME, under "
         "PARENT-PATH or as a new tree held as NAME.",
-        "", "", "vu-create Panel p"}},
+        "any any any", "", "vu-create Panel p"}},
       {"vu-set",
        {"Sets a property of the element: text, icon, image, tip, anchor, reportId, style, enabled, hidden or data (a "
         "record).",
-        "", "", "vu-set p text \"Hello\""}},
+        "any any any", "", "vu-set p text \"Hello\""}},
       {"vu-listen",
        {"Adds a listener that prints each event EVENT the element raises, and the element's close.", "any number", "",
         "vu-listen wnd/bar/btnOK 4099"}},
       {"vu-event",
        {"Raises EVENT on the element, with RECORD as its parameter.", "any number record", "",
         "vu-event wnd/bar/btnOK 4099 {name:\"btnOK\"}"}},
-      {"vu-close", {"Closes the element (its children first) and drops it from its parent.", "", "", "vu-close wnd"}},
+      {"vu-close", {"Closes the element (its children first) and drops it from its parent.", "any", "", "vu-close wnd"}},
       {"vu-tree",
-       {"Prints the element and everything under it, one line per element with its kind, name and state.", "", "",
+       {"Prints the element and everything under it, one line per element with its kind, name and state.", "any", "",
         "vu-tree wnd"}},
       {"world-load",
-       {"Loads resources/world/NAME.json (world-load demo) or a file beside the scenario.", "",
+       {"Loads resources/world/NAME.json (world-load demo) or a file beside the scenario.", "any",
         "The format is described in platform/control/kw/basalt/World.h.", "world-load demo"}},
       {"world-members",
        {"Prints a group's code and owner, then each member's role, identity byte and show name.", "number",
@@ -343,10 +343,12 @@ std::string Join(const std::vector<std::string>& words, size_t width) {
 std::string ScenarioHelpOverview() {
   std::ostringstream out;
   out << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
+         "       tessel-host [--module PATH] [--http real] check --update FILE\n"
          "       tessel-host help [names|COMMAND...]\n"
          "\n"
          "run plays FILE and prints its transcript as it goes (exit 0, or 2 when it cannot run);\n"
-         "check also compares it with FILE's .expected file (exit 1 and a diff when it differs).\n"
+         "check also compares it with FILE's .expected file (exit 1 and a diff when it differs);\n"
+         "check --update writes the transcript to FILE's .expected file and shows what changed.\n"
          "--module PATH (or $TESSEL_MODULE) names the module file; --http real sends downloads over\n"
          "the network with libcurl instead of answering them from the fixture folder.\n"
          "\n"

@@ -1,6 +1,7 @@
 // tessel-host: loads the module like the client does and plays scenario files against it.
 //   tessel-host run FILE      plays FILE and prints its transcript as it is made
 //   tessel-host check FILE    plays FILE and compares the transcript with FILE's NAME.expected
+//   tessel-host check --update FILE   plays FILE and writes its transcript to NAME.expected
 //   tessel-host help [names|COMMAND...]   the commands, the names a scenario may use, commands
 // --module PATH (before the command) or $TESSEL_MODULE names the module file to load; --http real
 // sends downloads over the network instead of answering them from the fixture folder.
@@ -20,6 +21,7 @@ namespace {
 int Usage(const std::string& why) {
   std::cerr << "tessel-host: " << why << "\n"
             << "usage: tessel-host [--module PATH] [--http real] run|check FILE\n"
+               "       tessel-host [--module PATH] check --update FILE   (rewrites FILE's .expected)\n"
                "       tessel-host help [names|COMMAND...]     (tessel-host --help: the same as help)\n";
   return 2;
 }
@@ -45,6 +47,46 @@ int Help(int argc, char** argv, int i) {
       return 2;
     }
   }
+  return 0;
+}
+
+// Replaces the expected transcript whole (a new file renamed over the old one) and says what changed.
+int WriteExpected(const std::filesystem::path& expectedFile, const std::string& transcript) {
+  std::string old;
+  const bool existed = std::filesystem::exists(expectedFile);
+  if (existed) {
+    std::ifstream in(expectedFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    old = text.str();
+  }
+  std::filesystem::path temp = expectedFile;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << transcript;
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      std::cerr << "tessel-host: cannot write " << temp.string() << "\n";
+      return 2;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, expectedFile, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    std::cerr << "tessel-host: cannot replace " << expectedFile.string() << "\n";
+    return 2;
+  }
+  const std::string diff = host::UnifiedDiff(old, transcript, expectedFile.string(), "new " + expectedFile.string());
+  if (!existed)
+    std::cout << "wrote " << expectedFile.string() << "\n";
+  else if (diff.empty())
+    std::cout << expectedFile.string() << " unchanged\n";
+  else
+    std::cout << diff;
   return 0;
 }
 
@@ -75,6 +117,9 @@ int main(int argc, char** argv) {
     const std::string near = host::NearestName(mode, {"run", "check", "help"});
     return Usage("unknown command '" + mode + "'" + (near.empty() ? "" : " (did you mean '" + near + "'?)"));
   }
+  // "check --update FILE" rewrites the expected transcript after a change that is meant to show.
+  const bool update = mode == "check" && i + 1 < argc && std::strcmp(argv[i + 1], "--update") == 0;
+  if (update) ++i;
   if (i + 2 != argc) return Usage("'" + mode + "' takes one scenario file");
   for (const std::string& name : host::ScenarioCommandConflicts())
     std::cerr << "tessel-host: the command '" << name << "' is registered twice\n";
@@ -108,6 +153,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path expectedFile = file;
   expectedFile.replace_extension(".expected");
+  if (update) return WriteExpected(expectedFile, result.transcript);
   std::ifstream in(expectedFile, std::ios::binary);
   if (!in) {
     std::cerr << "tessel-host: cannot read " << expectedFile.string()

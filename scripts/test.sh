@@ -91,20 +91,37 @@ skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$ctest_log" || true)
 grep -h "^outside test set '" "$build/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
 passed=$((total - failed - skipped))
 
-# Fuzz smoke: every target of the tree with its corpus and a fixed number of mutated inputs.
+# Fuzz smoke: every target of the tree with its corpus and a fixed number of mutated inputs, as
+# many at a time as the tests ran; each leaves its exit code beside its log.
 fuzz_run=0
 fuzz_passed=0
 fuzz_failed=0
 smoke_runs=${TESSEL_FUZZ_SMOKE_RUNS:-300}
-for f in "$build"/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
+smoke_one() {
+  local f=$1 name corpus log
   name=$(basename "$f")
   corpus="$root/fuzz/corpus/${name#fuzz_}"
   log="$build/fuzz/$name.log"
-  fuzz_run=$((fuzz_run + 1))
-  args=(-runs="$smoke_runs" -max_len=4096 -max_total_time=20)
+  local args=(-runs="$smoke_runs" -max_len=4096 -max_total_time=20)
   [ -d "$corpus" ] && args+=("$corpus")
-  if ! "$f" "${args[@]}" >"$log" 2>&1; then
+  "$f" "${args[@]}" >"$log" 2>&1
+  echo $? >"$log.rc"
+}
+targets=()
+for f in "$build"/fuzz/fuzz_*; do
+  [ -x "$f" ] && [ -f "$f" ] || continue
+  targets+=("$f")
+done
+for f in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  smoke_one "$f" &
+done
+wait
+for f in "${targets[@]}"; do
+  name=$(basename "$f")
+  log="$build/fuzz/$name.log"
+  fuzz_run=$((fuzz_run + 1))
+  if [ "$(cat "$log.rc" 2>/dev/null)" != 0 ]; then
     echo "FAILED: fuzz smoke $name (output in $log)"
     tail -50 "$log"
     fuzz_failed=$((fuzz_failed + 1))

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,3 +308,31 @@ TEST_F(HostSetUp, HelpTellsEachCommandAndTheFormatsItReads) {
 }
 
 }  // namespace
+
+TEST_F(HostSetUp, CheckUpdateRewritesTheExpectedTranscript) {
+  const std::string scn = Scenario("u.scn", "note first\n");
+  const fs::path expected = dir_ / "u.expected";
+  // No expected transcript yet: check refuses, --update writes it.
+  EXPECT_EQ(RunHost({"check", scn}, Env(), dir_).exitCode, 2);
+  HostRun run = RunHost({"check", "--update", scn}, Env(), dir_);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("wrote " + expected.string()), std::string::npos) << run.out;
+  EXPECT_EQ(RunHost({"check", scn}, Env(), dir_).exitCode, 0);
+  // A changed scenario: check fails, --update shows the change and writes it.
+  Scenario("u.scn", "note second\n");
+  EXPECT_EQ(RunHost({"check", scn}, Env(), dir_).exitCode, 1);
+  run = RunHost({"check", "--update", scn}, Env(), dir_);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("-> note first"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("+> note second"), std::string::npos) << run.out;
+  EXPECT_EQ(RunHost({"check", scn}, Env(), dir_).exitCode, 0);
+  EXPECT_EQ(RunHost({"check", "--update", scn}, Env(), dir_).out, expected.string() + " unchanged\n");
+  // A scenario that cannot run leaves the expected transcript as it was.
+  Scenario("u.scn", "no-such-command\n");
+  EXPECT_EQ(RunHost({"check", "--update", scn}, Env(), dir_).exitCode, 2);
+  std::ifstream in(expected);
+  std::ostringstream kept;
+  kept << in.rdbuf();
+  EXPECT_NE(kept.str().find("> note second"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "u.expected.new"));
+}

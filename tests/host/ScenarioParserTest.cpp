@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -222,6 +223,43 @@ TEST(ScenarioHelp, KindsAreKnown) {
     }
     EXPECT_LE(positional, c->maxArgs);
   }
+}
+
+// Every argument and option value of every command has a kind, so that a wrong one stops the
+// scenario when the file is read, before the module is loaded.
+TEST(ScenarioHelp, EveryArgumentHasAKind) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
+    ASSERT_NE(h, nullptr) << c->name;
+    SCOPED_TRACE(c->name);
+    std::istringstream words(h->args);
+    size_t positional = 0;
+    bool repeats = false;
+    std::set<std::string> optionKinds;
+    for (std::string w; words >> w;) {
+      if (w.rfind("--", 0) == 0) {
+        optionKinds.insert(w.substr(0, w.find('=')));
+      } else {
+        ++positional;
+        repeats = w.size() > 3 && w.compare(w.size() - 3, 3, "...") == 0;
+      }
+    }
+    EXPECT_TRUE(positional == c->maxArgs || (repeats && positional <= c->maxArgs))
+        << positional << " kinds for at most " << c->maxArgs << " arguments";
+    for (const host::ScenarioOption& o : c->options)
+      if (o.takesValue) EXPECT_TRUE(optionKinds.count(o.name)) << o.name;
+  }
+}
+
+// A kind may also take given words: "number|oldest".
+TEST(ScenarioHelp, AKindMayTakeWords) {
+  EXPECT_TRUE(host::IsScenarioArgKind("number|oldest"));
+  EXPECT_TRUE(host::IsScenarioArgKind("hex|timeout..."));
+  EXPECT_FALSE(host::IsScenarioArgKind("number|"));
+  EXPECT_FALSE(host::IsScenarioArgKind("size|oldest"));
+  EXPECT_NO_THROW(host::ParseScenario("cs-timeout oldest\ncs-timeout 3\ncs-script 2 timeout\ncs-script 2 24 05\n", "t.scn"));
+  EXPECT_THROW(host::ParseScenario("cs-timeout soon\n", "t.scn"), host::ScenarioError);
+  EXPECT_THROW(host::ParseScenario("cs-script 2 later\n", "t.scn"), host::ScenarioError);
 }
 
 // Every example in the help reads as a scenario line.

@@ -4,6 +4,7 @@
 //   config-tree N [PATH]               prints window N, or the element at PATH in it
 //   config-event N PATH EVENT [RECORD] raises EVENT on the element at PATH of window N
 //   config-type N PATH TEXT            types TEXT into the edit at PATH (text changed, 0x1c0)
+//   config-check N PATH BOOL           ticks (1) or clears (0) the check box at PATH (check changed, 0x160)
 //   config-close N                     the user closes window N (posted; runs with the loop)
 //   msgbox-answer N                    the next question box answers N (6 Yes, 7 No)
 //   group-requests                     lists the group requests waiting for the server
@@ -19,6 +20,7 @@
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuFormKinds.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuLookupKinds.h"
 #include "kw/vu/VuWindows.h"
@@ -29,6 +31,7 @@ namespace {
 using kw::ComPtr;
 
 constexpr DWORD kEventEditChanged = 0x1c0;
+constexpr DWORD kEventCheckChanged = 0x160;
 const std::u16string kSettingsFrame = u"Wnd_GroupConfig";
 
 std::vector<ComPtr<IVuFrame>> SettingsWindows() {
@@ -113,6 +116,21 @@ const bool registered = [] {
                              ctx.Print("typed into " + args.Text(1) + ": " + std::to_string(called) +
                                        (called == 1 ? " listener" : " listeners"));
                            }});
+
+  RegisterScenarioCommand({"config-check", "config-check N PATH BOOL", 3, 3, {},
+                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                             ComPtr<IVuElement> element = ElementOf(args, 1);
+                             ComPtr<IVuCheckButton> check = element.query<IVuCheckButton>();
+                             if (!check) throw ScenarioError(args.Text(1) + " is no check box");
+                             check->SetCheck(args.Bool(2));
+                             const int called = kw::vu::RaiseEvent(element.get(), kEventCheckChanged);
+                             ctx.Print(std::string(args.Bool(2) ? "ticked " : "cleared ") + args.Text(1) + ": " +
+                                       std::to_string(called) + (called == 1 ? " listener" : " listeners"));
+                           }});
+  DescribeScenarioCommand("config-check",
+                          {"The user ticks (1) or clears (0) the check box at PATH of settings window N: its check, "
+                           "then event 0x160.",
+                           "number any bool", "", "config-check 1 stack/frm_Right/frm_Config/MsgSet_Frame/chkSaveToServer 1"});
 
   RegisterScenarioCommand({"config-close", "config-close N", 1, 1, {},
                            [](ScenarioContext& ctx, const ScenarioArgs& args) {

@@ -6,7 +6,7 @@ namespace Util::Group {
 
 DWORD GetCodeByUin(DWORD groupUin) {
   const kw::WorldGroup* group = kw::FindWorldGroup(groupUin);
-  return group ? group->code : 0;
+  return group && group->codeKnown ? group->code : 0;
 }
 
 DWORD GetUinByCode(DWORD groupCode) {

@@ -140,7 +140,7 @@ WorldGroup* FindMutableWorldGroup(DWORD groupUin) {
 const WorldGroup* FindWorldGroupByCode(DWORD code) {
   if (code == 0) return nullptr;
   for (const auto& g : Current().groups)
-    if (g.code == code) return &g;
+    if (g.codeKnown && g.code == code) return &g;
   return nullptr;
 }
 
@@ -247,6 +247,11 @@ WorldBuilder& WorldBuilder::AdminMaxNum(BYTE count) {
 
 WorldBuilder& WorldBuilder::SysHeadIndex(DWORD index) {
   if (WorldGroup* g = LastGroup("SysHeadIndex()")) g->sysHeadIndex = index;
+  return *this;
+}
+
+WorldBuilder& WorldBuilder::CodeUnknown() {
+  if (WorldGroup* g = LastGroup("CodeUnknown()")) g->codeKnown = false;
   return *this;
 }
 

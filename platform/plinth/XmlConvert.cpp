@@ -190,6 +190,9 @@ namespace Util::Convert {
 
 BOOL ConvertXMLStrToKwData(LPCWSTR xml, CKwStringW* errorText, IKwData* data, CKwStringW* rootName) {
   if (!xml || !data) return Fail(errorText, u"no text or no record");
+  // Text is already decoded: a byte-order mark left in it is not markup, as the platform's parser
+  // of strings sees it (a file's mark is read by ConvertXMLToKwData).
+  if (xml[0] == u'\xFEFF') return Fail(errorText, u"the text starts with a byte-order mark");
   const std::string utf8 = WSToUtf8(xml);
   if (utf8.size() > kMaxBytes) return Fail(errorText, u"the document is too large");
   pugi::xml_document doc;

@@ -30,18 +30,23 @@ class CVuToolbarExtLogic : public CVuElementImpl<IVuToolbarExtLogic> {
       list->GetCount(&count);
     ComPtr<IVuToolbarExtLogic> outer;
     core_.Public()->QueryInterface(IVuToolbarExtLogic::iid, outer.put_void());
-    int made = 0;
+    int made = 0, off = 0;
     for (long i = 0; i < count; ++i) {
       ComPtr<IKwExtension> ext;
       if (FAILED(list->GetItem(i, IKwExtension::iid, ext.put_void())) || !ext) continue;
       GUID id = GUID_NULL;
       ext->GetExtensionId(&id);
-      if (disabled_.count(id)) continue;
+      if (disabled_.count(id)) {
+        ++off;
+        continue;
+      }
       ComPtr<IUnknown> item;
       IVuToolbarExtLogic* target = outer ? outer.get() : this;
       if (SUCCEEDED(target->InternalCreateItem(ext.get(), parent, styles_.get(), item.put())) && item) ++made;
     }
-    JournalAppend("vu.toolbarext", "create " + kw::GuidToString(point_) + " items " + std::to_string(made));
+    // Extensions switched off before this point are never asked for an item.
+    JournalAppend("vu.toolbarext", "create " + kw::GuidToString(point_) + " items " + std::to_string(made) +
+                                       (off ? ", " + std::to_string(off) + " switched off" : std::string()));
     return S_OK;
   }
 

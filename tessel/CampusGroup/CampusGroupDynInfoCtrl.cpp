@@ -72,9 +72,12 @@ HRESULT CKwCampusGroupDynInfoCtrl::Create(IVuElement* parent, DWORD) {
     InitVuElementByDuml(markup.GetString(), GetInner(), parent, nullptr, 0);
   } else {
     ComPtr<IVuElement> made;
-    if (SUCCEEDED(CreateVuElementByDumlEx(markup.GetString(), made.put(), parent, nullptr)) && made) {
+    // Placed under the parent only once it has its outer: the tree then holds this element, not
+    // an inner one that would outlive it.
+    if (SUCCEEDED(CreateVuElementByDumlEx(markup.GetString(), made.put(), nullptr, nullptr)) && made) {
       inner_ = made.Detach();
       inner_->SetOuter(this->Identity());
+      if (parent) inner_->Create(parent, 0);
     }
   }
 

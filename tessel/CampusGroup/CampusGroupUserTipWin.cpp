@@ -101,9 +101,12 @@ HRESULT CKwCampusGroupUserTipWin::Create(IVuElement* parent, DWORD) {
     if (InitVuElementByDuml(path.GetString(), inner, parent, nullptr, 0) != S_OK) return E_FAIL;
   } else {
     ComPtr<IVuElement> made;
-    if (FAILED(CreateVuElementByDumlEx(path.GetString(), made.put(), parent, nullptr)) || !made) return E_FAIL;
+    // Placed under the parent only once it has its outer: the window then holds the card, not an
+    // inner element that would outlive it.
+    if (FAILED(CreateVuElementByDumlEx(path.GetString(), made.put(), nullptr, nullptr)) || !made) return E_FAIL;
     inner_ = made.Detach();
     inner_->SetOuter(this->Identity());
+    if (parent) inner_->Create(parent, 0);
   }
   IVuElement* self = GetElementObject();
   if (!self) return E_FAIL;

@@ -154,10 +154,11 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
   if (span == 0) span = kDefaultMaxAge;
   DWORD stamp = Util::Convert::StrToDWord(lastTime.View());
   if (stamp == 0) stamp = GetRegulatedTime32();
-  record->SetDWord(u"@dwMaxValidTime", span);
-  record->SetDWord(u"dwUserInfoLastUpdateTime", stamp);
+  // The lists first: a reading that fails writes nothing.
   ComPtr<IKwArray> photoList, titleList;
   if (!photos.Build(photoList) || !titles.Build(titleList)) return false;
+  record->SetDWord(u"@dwMaxValidTime", span);
+  record->SetDWord(u"dwUserInfoLastUpdateTime", stamp);
   record->SetArray(u"KwArrayPhotoInfo", photoList.get());
   record->SetArray(u"KwArrayTitleInfo", titleList.get());
   return true;

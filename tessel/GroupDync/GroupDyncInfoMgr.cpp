@@ -216,11 +216,13 @@ HRESULT CGroupDyncInfoMgr::UpdateGroupFeeds(DWORD dwGroupUin, DWORD dwFrom, IGro
     }
     return S_OK;
   }
-  m_lastAdded = m_lastRefused = nullptr;
-  Add2DownloadQueue(dwGroupUin, dwFrom, pSink);
+  bool refused = false;
+  Add2DownloadQueue(dwGroupUin, dwFrom, pSink, &refused);
+  // Still waiting behind another download: from now on a refused start is told through the sinks.
+  for (auto& request : m_queue)
+    if (request && request->refusedAtOnce == &refused) request->refusedAtOnce = nullptr;
   // A download that could not start leaves no answer to wait for: the caller is told.
-  if (m_lastAdded && m_lastAdded == m_lastRefused) return E_FAIL;
-  return S_OK;
+  return refused ? E_FAIL : S_OK;
 }
 
 BOOL CGroupDyncInfoMgr::IsInDownloadQueue(DWORD dwGroupUin) const {
@@ -234,14 +236,15 @@ BOOL CGroupDyncInfoMgr::IsInDownloadQueue(DWORD dwGroupUin) const {
   return FALSE;
 }
 
-BOOL CGroupDyncInfoMgr::Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroupFeedsUpdateSink* pSink) {
+BOOL CGroupDyncInfoMgr::Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroupFeedsUpdateSink* pSink,
+                                          bool* refusedAtOnce) {
   MGR_LOG("Add2DownloadQueue", u"CGroupDyncInfoMgr::Add2DownloadQueue(%lu)", dwGroupUin);
   if (dwGroupUin == 0) return FALSE;
   auto request = std::make_unique<GroupFeedsRequest>();
   request->dwGroupUin = dwGroupUin;
   request->dwFrom = dwFrom;
   if (pSink) request->sinks.emplace_back(pSink);
-  m_lastAdded = request.get();
+  request->refusedAtOnce = refusedAtOnce;
   m_queue.push_back(std::move(request));
   CheckDownloadQueue();
   return TRUE;
@@ -288,8 +291,18 @@ void CGroupDyncInfoMgr::CheckDownloadQueue() {
     CKwStringW line;
     line.Format(u"download file failed.URL[%s]", MaskSecretsForLog(url));
     LogError(kFunction, line);
-    m_lastRefused = front;
-    m_queue.pop_front();
+    std::unique_ptr<GroupFeedsRequest> dropped = TakeFront();
+    if (dropped->refusedAtOnce) {
+      *dropped->refusedAtOnce = true;
+      continue;
+    }
+    // It waited behind another download and its callers were told it was under way: they hear it
+    // failed, as for a download error.
+    if (!dropped->sinks.empty()) {
+      ComPtr<IGroupDyncInfoMgr> self(this);
+      KW_LOG_TEXT(kFunction, LogLevel::Info, LogTag::GroupDync, u"call back sink OnUpdateReply(fail)");
+      CallSinks(*dropped, FALSE, nullptr, nullptr);
+    }
   }
 }
 

@@ -24,6 +24,9 @@ struct GroupFeedsRequest {
   DWORD dwGroupUin = 0;
   DWORD dwFrom = 0;
   std::vector<kw::ComPtr<IGroupFeedsUpdateSink>> sinks;
+  // While the UpdateGroupFeeds call that added the request runs: where it learns that the download
+  // could not start (its caller is told by the result, not by the sink).
+  bool* refusedAtOnce = nullptr;
 };
 
 class CGroupDyncInfoMgr : public CModuleObject<IGroupDyncInfoMgr, IPlatformComponentEx, IProvideClassInfo>,
@@ -59,7 +62,7 @@ class CGroupDyncInfoMgr : public CModuleObject<IGroupDyncInfoMgr, IPlatformCompo
 
  private:
   BOOL IsInDownloadQueue(DWORD dwGroupUin) const;
-  BOOL Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroupFeedsUpdateSink* pSink);
+  BOOL Add2DownloadQueue(DWORD dwGroupUin, DWORD dwFrom, IGroupFeedsUpdateSink* pSink, bool* refusedAtOnce = nullptr);
   void CheckDownloadQueue();
   // The front request, out of the queue: its sinks are called after it has left, so that a sink
   // asking for feeds again starts a request of its own.
@@ -70,9 +73,5 @@ class CGroupDyncInfoMgr : public CModuleObject<IGroupDyncInfoMgr, IPlatformCompo
   CKwHttpDownload m_download;
   kw::ComPtr<IKwDataStore> m_store;
   std::deque<std::unique_ptr<GroupFeedsRequest>> m_queue;  // served at the front
-  // The request last added and the last one whose download could not start; compared only, never
-  // followed, so UpdateGroupFeeds can tell its caller that nothing will answer it.
-  const GroupFeedsRequest* m_lastAdded = nullptr;
-  const GroupFeedsRequest* m_lastRefused = nullptr;
   std::vector<std::set<std::u16string>> m_categories;
 };

@@ -161,6 +161,31 @@ TEST_F(CampusChatFrameTest, ACampusProfileLogicThatCannotBeMadeLeavesTheControlA
   profile->Close();
 }
 
+// Without the group panel logic every area but the profile has nobody to give it a logic: its
+// AttachLogic answers failure; the minimum sizes are still the campus record's.
+TEST_F(CampusChatFrameTest, WithoutTheGroupPanelLogicTheOtherAreasFail) {
+  kw::MapObject(ID_AppGroupChatFramePanelLogic, [](REFIID, void** out) {
+    *out = nullptr;
+    return E_FAIL;
+  });
+  auto made = kw::MakeObject<CAppCampusGroupChatFramePanelLogic>();
+  ComPtr<IAppChatFramePanelLogic> logic(static_cast<IAppChatFramePanelLogic*>(made.get()));
+  auto msg = kw::vu::CreateElement(IAppChatMsgCtrl::iid, u"msg");
+  EXPECT_EQ(logic->AttachLogic(msg.get()), E_FAIL);
+  EXPECT_EQ(logic->AttachLogic(nullptr), E_FAIL);
+  ComPtr<IUnknown> attached;
+  EXPECT_EQ(msg.query<IAppChatFrameCtrl>()->GetLogic(attached.put()), S_FALSE);
+  ComPtr<IKwData> record;
+  ASSERT_TRUE(Util::Data::CreateKwData(record.put()));
+  record->SetDWord(u"GroupMinWidthWithHiddenSidebar", 460);
+  kw::SetModuleConfigField(u"platform", kCampusGroupAIOCfg, record.get());
+  SIZE size{-1, -1};
+  EXPECT_EQ(logic->GetMinSize(FALSE, &size), S_OK);
+  EXPECT_EQ(size.cx, 460);
+  EXPECT_EQ(size.cy, 0);
+  msg->Close();
+}
+
 TEST_F(CampusChatFrameTest, WithoutTheirWrappedObjectsForwardedOperationsFail) {
   kw::MapObject(kGroupProfileLogicId, [](REFIID, void** out) {
     *out = nullptr;

@@ -221,6 +221,72 @@ TEST_F(CampusDynInfoCtrlTest, TheElementIsMadeByItsOwnId) {
   EXPECT_EQ(Shown(element.get()), Plain(kFirstCopy));
 }
 
+// A page path the platform cannot turn into a file path is logged and shown nothing; the update
+// still ends with success.
+TEST_F(CampusDynInfoCtrlTest, APathThatCannotBeResolvedIsLoggedAndShowsNothing) {
+  mgr->givenPath = u"NoSuchKey:DynInfo5001.html";
+  auto element = MakeElement();
+  EXPECT_EQ(createResult, S_OK);
+  EXPECT_EQ(Shown(element.get()), "nothing");
+  const auto entry = kw::Logs().Find(3, u"campusgroup", u"ConvertToPureFile failed!");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->text.View(), u"ConvertToPureFile failed!");
+  EXPECT_FALSE(kw::Logs().Contains(u"NewFilePath:"));
+  EXPECT_FALSE(kw::Logs().Contains(u"Local web file is not exist!"));
+}
+
+// Before Create has found its web element, an announcement of its own group fails at once and
+// asks the manager nothing.
+TEST_F(CampusDynInfoCtrlTest, WithoutItsWebElementAnAnnouncementFailsBeforeAskingTheManager) {
+  WritePage("<html>v1</html>");
+  auto made = kw::MakeObject<CKwCampusGroupDynInfoCtrl>();
+  ASSERT_EQ(made->SetGroupUin(kCampus), S_OK);
+  EXPECT_EQ(Announce(kCampus), E_FAIL);
+  EXPECT_TRUE(mgr->asks.empty());
+  EXPECT_FALSE(kw::Logs().Contains(u"CKwCampusGroupDynInfoCtrl::UpdateCtrlView"));
+  EXPECT_TRUE(FS::IsFileExist(kCachePage));
+}
+
+// Gone, the element is no listener of the announcements any more.
+TEST_F(CampusDynInfoCtrlTest, GoneTheElementHearsNoAnnouncement) {
+  ComPtr<IKwCore> core;
+  Util::Core::GetPlatformCore(core.put());
+  auto element = MakeElement();
+  EXPECT_EQ(kw::CollectExtensionsOf<ICampusGroupInfoEvt>(core.get(), ICampusGroupInfoEvt::iid).size(), 1u);
+  parent->Close();
+  parent = nullptr;
+  element = nullptr;
+  EXPECT_TRUE(kw::CollectExtensionsOf<ICampusGroupInfoEvt>(core.get(), ICampusGroupInfoEvt::iid).empty());
+}
+
+// Made while the standard element could not be, the element takes the one its markup makes as its
+// own, and the tree holds the element itself: closing the tree after the creator let go of it
+// reaches no freed object, and the page copy is deleted with it.
+TEST_F(CampusDynInfoCtrlTest, WithoutTheStandardElementTheMarkupsElementIsTheElement) {
+  WritePage("<html>v1</html>");
+  kw::vu::SetCreateFailure(IVuElement::iid, E_OUTOFMEMORY);
+  auto made = kw::MakeObject<CKwCampusGroupDynInfoCtrl>();
+  kw::vu::SetCreateFailure(IVuElement::iid, S_OK);
+  ComPtr<ICampusGroupDynInfoCtrl> element(static_cast<ICampusGroupDynInfoCtrl*>(made.get()));
+  made = nullptr;
+  element->SetGroupUin(kCampus);
+  ASSERT_EQ(element->Create(parent.get(), 0), S_OK);
+  EXPECT_EQ(Shown(element.get()), Plain(kFirstCopy));
+  long children = 0;
+  parent->GetChildCount(&children);
+  ASSERT_EQ(children, 1);
+  ComPtr<IVuElement> child;
+  parent->GetChildAt(0, child.put());
+  EXPECT_TRUE(kw::SameObject(child.get(), element.get()));
+  child = nullptr;
+  element = nullptr;
+  EXPECT_TRUE(FS::IsFileExist(kFirstCopy)) << "the tree keeps the element";
+  EXPECT_EQ(kw::vu::DumpTree(parent.get()).find("CampusDynInfoIE") != std::string::npos, true);
+  parent->Close();
+  parent = nullptr;
+  EXPECT_FALSE(FS::IsFileExist(kFirstCopy));
+}
+
 // ---- links -------------------------------------------------------------------------------------
 
 struct LinkCase {

@@ -204,6 +204,8 @@ TEST_F(CampusExtMgrTest, TheCampusTitleNeedsACampusGroupAndTitles) {
     else
       EXPECT_FALSE(props);
   }
+  // The stored record is asked for, never a forced download; only for campus groups and the key.
+  EXPECT_EQ(users->asks, std::vector<std::string>(4, "5001/10002"));
   ComPtr<IKwData> props;
   EXPECT_EQ(tipExt->GetProperties(CampusContactTipKey, nullptr, nullptr, props.put()), E_INVALIDARG);
   EXPECT_EQ(tipExt->GetProperties(CampusContactTipKey, nullptr, Record("{dwGroupID:5001}").get(), nullptr),
@@ -442,6 +444,7 @@ TEST_F(CampusExtMgrTest, ConnectTwiceRegistersOnceAndDisconnectSilencesTheAdapte
   EXPECT_EQ(mgr->Disconnect(), S_OK);
   EXPECT_TRUE(kw::GetRegistrations(IChatFrameExt::iid).empty());
   EXPECT_TRUE(kw::GetRegistrations(ICampusGroupInfoEvt::iid).empty());
+  EXPECT_TRUE(kw::GetRegistrations(ICampusGroupUserInfoEvt::iid).empty());
   ComPtr<IKwData> props;
   EXPECT_EQ(flagExt->GetProperties(CampusVasFlagKey, nullptr, Record("{dwUin:10002}").get(), props.put()), S_OK);
   EXPECT_FALSE(props) << "an adapter without its handler answers 0 and does nothing";

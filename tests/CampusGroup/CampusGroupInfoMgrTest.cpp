@@ -153,6 +153,24 @@ TEST_F(CampusInfoMgr, CampusInfoFlowFetchesOncePerSession) {
   EXPECT_EQ(kw::PendingCsRequests().size(), 1u);
 }
 
+// A campus group whose code the client does not know yet: no campus info command goes out, and a
+// due page download fails before it starts, keeping the path it handed out.
+TEST_F(CampusInfoMgr, AGroupWithoutCodeSendsAndDownloadsNothing) {
+  ASSERT_TRUE(kw::WorldBuilder().Account(20002).Keys(u"SIGN32", u"CK").Group(kGroup, kCode).Campus().CodeUnknown()
+                  .GroupField(u"bufSignature", kw::Bytes{1, 2, 3}).Install());
+  ComPtr<IKwData> info;
+  EXPECT_EQ(mgr->GetCampusInfo(kGroup, info.put(), FALSE), S_OK);
+  kw::Scheduler::RunPending();  // the signature answers; the command cannot be made
+  EXPECT_TRUE(kw::PendingCsRequests().empty());
+  std::string path;
+  EXPECT_EQ(Page(FALSE, &path), E_FAIL);
+  EXPECT_EQ(path, "");
+  ASSERT_TRUE(kw::WriteFileBytes(Util::Convert::Utf8ToWS(PagePath()).View(), "<html/>"));
+  EXPECT_EQ(Page(TRUE, &path), E_FAIL);
+  EXPECT_EQ(path, PagePath());
+  EXPECT_TRUE(kw::P2PTasks().empty());
+}
+
 TEST_F(CampusInfoMgr, RepliesThatDoNotFitChangeNothing) {
   struct Case {
     std::string bytes;

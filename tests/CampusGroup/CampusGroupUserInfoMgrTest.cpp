@@ -137,6 +137,14 @@ TEST_F(CampusUserInfoMgr, BadArgumentsAndOtherGroups) {
   ComPtr<IKwData> record;
   EXPECT_EQ(mgr->GetUserInfo(800001, kMember, record.put(), FALSE), E_FAIL);
   EXPECT_TRUE(net->Requests().empty());
+  // A campus group whose code is not known yet: the stored record is handed out, nothing is asked.
+  Record(kMember, true)->SetStr(u"kept", u"1");
+  ASSERT_TRUE(kw::WorldBuilder().Account(kSelf).Keys(u"SIGN32", u"CK").Group(kGroup, kCode).Campus().CodeUnknown()
+                  .Install());
+  EXPECT_EQ(Get(kMember, TRUE, &record), E_FAIL);
+  EXPECT_TRUE(record);
+  EXPECT_TRUE(net->Requests().empty());
+  EXPECT_TRUE(mgr->Queue().empty());
 }
 
 TEST_F(CampusUserInfoMgr, QueueDeduplicatesAndRunsInOrder) {

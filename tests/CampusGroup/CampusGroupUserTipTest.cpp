@@ -218,6 +218,50 @@ TEST_F(CampusUserTip, MarkupFailureLeavesTheCardUncreatedAndALaterCreateTriesAga
   EXPECT_EQ(P(u"LongUserName", "text"), "<unset>");
 }
 
+// Made while the standard element could not be, the card takes the element its markup makes as
+// its own, and the window holds the card itself: it is filled as always, and closing the window
+// after its creator let go of it reaches no freed object.
+TEST_F(CampusUserTip, WithoutTheStandardElementTheMarkupsElementIsTheCard) {
+  window = kw::vu::CreateElement(IVuFrame::iid, u"CardWindow");
+  kw::vu::SetCreateFailure(IVuElement::iid, E_OUTOFMEMORY);
+  ASSERT_TRUE(CreatePlatformObjectForTest(card.put()));
+  kw::vu::SetCreateFailure(IVuElement::iid, S_OK);
+  ASSERT_EQ(card->Create(window.get(), 0), S_OK);
+  ASSERT_EQ(card->ShowMember(kGroup, kMember), S_OK);
+  EXPECT_EQ(P(u"LongUserName", "text"), "\"Ann(Ann)\"");
+  long children = 0;
+  window->GetChildCount(&children);
+  ASSERT_EQ(children, 1);
+  ComPtr<IVuElement> child;
+  window->GetChildAt(0, child.put());
+  EXPECT_TRUE(kw::SameObject(child.get(), card.get()));
+  child = nullptr;
+  card = nullptr;
+  EXPECT_NE(kw::vu::DumpTree(window.get()).find("LongUserName"), std::string::npos);
+  window->Close();
+  window = nullptr;
+}
+
+// Without an extension panel or host the answer is failure; the card is filled and the member
+// kept all the same, and the same member again does not try once more.
+TEST_F(CampusUserTip, AnExtensionPanelOrHostThatCannotBeMadeFailsAfterFilling) {
+  for (const IID& id : {IVuPanel::iid, IVuElementExtHost::iid}) {
+    SCOPED_TRACE(kw::GuidToString(id));
+    TearDown();
+    SetUp();
+    MakeCard();
+    kw::vu::SetCreateFailure(id, E_OUTOFMEMORY);
+    EXPECT_EQ(card->ShowMember(kGroup, kMember), E_FAIL);
+    EXPECT_EQ(P(u"LongUserName", "text"), "\"Ann(Ann)\"");
+    EXPECT_TRUE(kw::vu::ExtensionHosts().empty());
+    kw::vu::SetCreateFailure(id, S_OK);
+    EXPECT_EQ(card->ShowMember(kGroup, kMember), S_OK);
+    EXPECT_TRUE(kw::vu::ExtensionHosts().empty()) << "the same member is not built again";
+    EXPECT_EQ(card->ShowMember(kGroup, kOther), S_OK);
+    EXPECT_EQ(kw::vu::ExtensionHosts().size(), 1u);
+  }
+}
+
 TEST_F(CampusUserTip, ShowMemberFillsTheCardFromTheCampusRecord) {
   MakeCard();
   ASSERT_EQ(card->ShowMember(kGroup, kMember), S_OK);
@@ -720,6 +764,19 @@ TEST_F(CampusUserTipMgr, LockEvents) {
   EXPECT_EQ(LockListeners().size(), 1u);
   EXPECT_EQ(mgr->Disconnect(), S_OK);
   EXPECT_TRUE(LockListeners().empty());
+}
+
+// Disconnect only leaves the lock point: a card the host still shows keeps asking its provider.
+TEST_F(CampusUserTipMgr, AfterDisconnectTheProviderStillAnswers) {
+  ASSERT_EQ(Show(kMember, "{dwGroupID:700001}"), S_OK);
+  ASSERT_TRUE(host->provider);
+  EXPECT_EQ(mgr->Disconnect(), S_OK);
+  DWORD param = 0;
+  EXPECT_EQ(host->provider->GetTipPosParam(&param), S_OK);
+  EXPECT_EQ(param, 2u);
+  HRESULT hr = E_FAIL;
+  EXPECT_TRUE(Content(&hr));
+  EXPECT_EQ(hr, S_OK);
 }
 
 TEST_F(CampusUserTipMgr, PositionParameter) {

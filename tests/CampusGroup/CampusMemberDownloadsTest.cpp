@@ -207,6 +207,29 @@ TEST_F(CampusMemberDownloads, OtherGroupsAndNullOuts) {
   EXPECT_EQ(kw::P2PTasks().size(), 1u);
 }
 
+// A campus group whose code the client does not know yet: a due download fails before it starts,
+// and a path already written stays with the caller.
+TEST_F(CampusMemberDownloads, AGroupWithoutCodeFailsTheDueDownloads) {
+  ASSERT_TRUE(kw::WorldBuilder().Account(kSelf).Keys(u"SIGN32", u"CK").Group(kGroup, kCode).Campus().CodeUnknown()
+                  .Install());
+  std::string path;
+  EXPECT_EQ(Head(FALSE, &path), E_FAIL);
+  EXPECT_EQ(path, "<null>");
+  EXPECT_EQ(Card(FALSE, &path), E_FAIL);
+  EXPECT_EQ(path, "<null>");
+  ASSERT_TRUE(kw::WriteFileBytes(kHeadPath, "old"));
+  ASSERT_TRUE(kw::WriteFileBytes(kCardPath, "old"));
+  EXPECT_EQ(Head(TRUE, &path), E_FAIL);
+  EXPECT_EQ(path, U8(kHeadPath));
+  EXPECT_EQ(Card(TRUE, &path), E_FAIL);
+  EXPECT_EQ(path, U8(kCardPath));
+  // Not due: the cached head answers as always.
+  EXPECT_EQ(Head(FALSE, &path), S_OK);
+  EXPECT_EQ(path, U8(kHeadPath));
+  EXPECT_TRUE(kw::P2PTasks().empty());
+  EXPECT_TRUE(mgr->HeadTasks().empty() && mgr->CardTasks().empty());
+}
+
 TEST_F(CampusMemberDownloads, OneHeadTaskPerMemberButEveryCardCallStartsOne) {
   EXPECT_EQ(Head(TRUE), S_OK);
   EXPECT_EQ(Head(TRUE), S_OK);
@@ -310,6 +333,13 @@ TEST_F(CampusMemberDownloads, HeadCompletionLogs) {
   Head(TRUE);
   ASSERT_TRUE(kw::CompleteP2PTask(0, 1, "", {}));
   EXPECT_TRUE(kw::Logs().Find(2, u"campusgroup", u"Downloaded userHead finish--No Change"));
+  // The card page completion logs nothing, changed or not.
+  const size_t logged = kw::Logs().Entries().size();
+  for (DWORD result : {0u, 1u}) {
+    Card(TRUE);
+    ASSERT_TRUE(kw::CompleteP2PTask(0, result, "<html/>", {}));
+  }
+  EXPECT_EQ(kw::Logs().Entries().size(), logged);
 }
 
 TEST_F(CampusMemberDownloads, CompletionOfAnUnknownTaskIsRefused) {

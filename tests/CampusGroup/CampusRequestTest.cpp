@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "CampusGroup/CampusRequest.h"
 #include "kw/basalt/World.h"
 #include "kw/plinth/CoGuid.h"
@@ -150,11 +153,20 @@ TEST_F(CampusRequestTest, TempFilesAndCachePaths) {
   EXPECT_FALSE(CampusAlbumPhotoPath(u"0123456789ABCDEF0123456789ABCDEF", &path));
   EXPECT_EQ(U8(path), "UserDataMisc:CampusInfo\\AlbumPhoto\\0123456789ABCDEF0123456789ABCDEF");
 
-  // A stray "IE" file in the user folder goes before a page path is built; an existing page is told.
-  ASSERT_TRUE(kw::WriteFileBytes(u"UserDataRoot:IE", "x"));
-  ASSERT_TRUE(kw::WriteFileBytes(u"UserSysMisc:CampusInfo\\IE\\DynInfo700001.html", "<html/>"));
-  EXPECT_TRUE(CampusDynInfoPagePath(700001, &path));
-  EXPECT_FALSE(FS::IsFileExist(u"UserDataRoot:IE"));
+  // A stray "IE" file in the user folder goes before either page path is built; an existing page
+  // is told.
+  const std::pair<const char16_t*, std::function<bool(CKwStringW*)>> pages[] = {
+      {u"UserSysMisc:CampusInfo\\IE\\DynInfo700001.html", [](CKwStringW* p) { return CampusDynInfoPagePath(700001, p); }},
+      {u"UserSysMisc:CampusInfo\\IE\\CardInfo700001_10001.html",
+       [](CKwStringW* p) { return CampusCardPagePath(700001, 10001, p); }},
+  };
+  for (const auto& [page, build] : pages) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(page));
+    ASSERT_TRUE(kw::WriteFileBytes(u"UserDataRoot:IE", "x"));
+    ASSERT_TRUE(kw::WriteFileBytes(page, "<html/>"));
+    EXPECT_TRUE(build(&path));
+    EXPECT_FALSE(FS::IsFileExist(u"UserDataRoot:IE"));
+  }
 }
 
 TEST(CampusCipherTest, RoundTripsWithItsKey) {

@@ -123,12 +123,36 @@ TEST_F(CampusUserInfoDoc, ItemsNewestFirstWithDocumentOrderAmongEquals) {
 TEST_F(CampusUserInfoDoc, PictureFieldsOnlyForTypeEleven) {
   ASSERT_TRUE(Read(R"(<r><cdata type="11" timeseq="2"><Content>C</Content><tips>T</tips><url>U</url>
       <photoinfo>P</photoinfo><photoinfotips>PT</photoinfotips><photoinfourl>PU</photoinfourl></cdata>
-      <cdata type="3" timeseq="1"><photoinfo>P</photoinfo></cdata></r>)"));
+      <cdata type="3" timeseq="1"><photoinfo>P</photoinfo></cdata>
+      <cdata type="12" timeseq="0"><photoinfo>P</photoinfo></cdata></r>)"));
   EXPECT_EQ(kw::DumpKwData(Item(u"KwArrayTitleInfo", 0).get()),
             "{nType:11, dwTimeSeq:2, strContent:\"C\", strTips:\"T\", strUrl:\"U\", strPhotoInfo:\"P\", "
             "strPhotoInfoTips:\"PT\", strPhotoInfoUrl:\"PU\"}");
   EXPECT_EQ(kw::DumpKwData(Item(u"KwArrayTitleInfo", 1).get()),
             "{nType:3, dwTimeSeq:1, strContent:\"\", strTips:\"\", strUrl:\"\"}");
+  EXPECT_EQ(kw::DumpKwData(Item(u"KwArrayTitleInfo", 2).get()),
+            "{nType:12, dwTimeSeq:0, strContent:\"\", strTips:\"\", strUrl:\"\"}");
+}
+
+// The validity span and the time stamp: the last element of each name counts, and a value of 0
+// (or none) gives one day and the time of reading.
+TEST_F(CampusUserInfoDoc, SpanAndStampTakeTheLastElementAndDefaultForZero) {
+  struct Case {
+    const char* elements;
+    const char* fields;
+  } cases[] = {
+      {"<max-age>600</max-age><max-age>30</max-age><lasttime>5</lasttime><lasttime>77</lasttime>",
+       "@dwMaxValidTime:30, dwUserInfoLastUpdateTime:77"},
+      {"<max-age>0</max-age><lasttime>0</lasttime>", "@dwMaxValidTime:86400, dwUserInfoLastUpdateTime:1700000000"},
+      {"<max-age>600</max-age><max-age/><lasttime>5</lasttime><lasttime></lasttime>",
+       "@dwMaxValidTime:86400, dwUserInfoLastUpdateTime:1700000000"},
+      {"<MAX-AGE>1</MAX-AGE><LastTime>2</LastTime>", "@dwMaxValidTime:1, dwUserInfoLastUpdateTime:2"},
+  };
+  for (const Case& c : cases) {
+    record->Clear();
+    ASSERT_TRUE(Read(std::string("<r>") + c.elements + "</r>")) << c.elements;
+    EXPECT_EQ(Dump(), std::string("{") + c.fields + ", KwArrayPhotoInfo:[], KwArrayTitleInfo:[]}") << c.elements;
+  }
 }
 
 TEST_F(CampusUserInfoDoc, PhotoItemFieldsSaveNameAndEntities) {

@@ -445,6 +445,31 @@ TEST_F(ChatTest, TheFilterWritesItsPerfRecords) {
   EXPECT_EQ(RoutePerfNames().front(), "*.DoMsgRoute<buddy-->.Begin");
 }
 
+TEST_F(ChatTest, EveryMessageRouteGetsItsPerfRecordsWithoutAFlag) {
+  auto data = kw::MakeRecord({{u"key", u"5001"}, {u"subtype", u"text"}});
+  for (const char16_t* route : {u"buddy", u"group", u"discuss", u"system", u"mobile"}) {
+    const std::string name = Util::Convert::WSToUtf8(route);
+    SCOPED_TRACE(name);
+    kw::Perfs().Clear();
+    // Every flag already decided: the rules are not reached, the records are still written.
+    auto state = kw::ParseKwData(
+                     "{bMsgBehavior_PlaySound:1, bMsgBehavior_ShowTip:1, bMsgBehavior_Dispose:1, "
+                     "bMsgBehavior_AddTray:1}")
+                     .value;
+    ASSERT_EQ(Center()->RouteData(route, data.get(), state.get()), S_OK);
+    EXPECT_EQ(RoutePerfNames(), (std::vector<std::string>{"*.DoMsgRoute<" + name + "-text-5001>.Begin",
+                                                          "*.DoMsgRoute<" + name + "-text-5001>.End"}));
+  }
+  for (const char16_t* route : {u"buddy", u"system", u"mobile"}) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(route));
+    kw::Perfs().Clear();
+    auto state = kw::MakeRecord({});
+    ASSERT_EQ(Center()->RouteData(route, data.get(), state.get()), S_OK);
+    EXPECT_EQ(RoutePerfNames().size(), 10u) << "the route record and one per flag";
+    EXPECT_EQ(kw::DumpKwData(state.get()), "{}");
+  }
+}
+
 // A filter after the manager's on the same route.
 class RecordingFilter : public kw::HostObject<IKwDataRouteFilter> {
  public:

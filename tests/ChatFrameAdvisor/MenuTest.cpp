@@ -162,6 +162,10 @@ TEST_F(MenuTest, ChoosingTopMostTogglesTheWindow) {
   kw::JournalClear();
   EXPECT_EQ(kw::vu::ChooseMenuItem(u"420"), 1);
   EXPECT_EQ(kw::JournalLines("chatframe.event"), std::vector<std::string>{"view 166 {name:\"420\"}"});
+  // Without the item's record the window still hears the toggle, with an empty one.
+  kw::JournalClear();
+  advisor.OnShowSidebar(nullptr);
+  EXPECT_EQ(kw::JournalLines("chatframe.event"), std::vector<std::string>{"view 166 {}"});
 }
 
 TEST_F(MenuTest, SubmenuOfAFailingAdvisorIsLeftOut) {
@@ -178,6 +182,13 @@ TEST_F(MenuTest, SubmenuOfAFailingAdvisorIsLeftOut) {
             (std::vector<std::string>{"track 3 4 [\"view\"]", "  \"view\" text=\"Side bar\"",
                                       "    \"420\" checked=1 reportId=\"GroupToolbarMenuItem_ShowRight\" text=\"Side bar\"",
                                       "    \"421\" checked=0 reportId=\"GroupToolbarMenuItem_TopMost\" text=\"Always on top\""}));
+}
+
+// A separator of the shared menu code is a separator and nothing else.
+TEST_F(MenuTest, ASeparatorCarriesNothingElse) {
+  ComPtr<IVuMenu> menu = NewMenu();
+  ASSERT_EQ(AppendMenuSeparator(menu.get()), S_OK);
+  EXPECT_EQ(kw::vu::DumpTree(menu.get()), "Menu \"\"\n  MenuItem \"\" separator=1\n");
 }
 
 TEST_F(MenuTest, MemberMenusCarryTheirPropertySets) {

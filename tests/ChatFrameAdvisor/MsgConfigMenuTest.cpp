@@ -217,6 +217,29 @@ TEST_F(MsgConfigMenuTest, PictureSwitchTogglesWritesATipAndCounts) {
   EXPECT_EQ(report->counts, (std::vector<std::string>{"100001:21", "100001:21"}));
 }
 
+// With an empty text the picture switch still writes its tip; a receive type writes none.
+TEST_F(MsgConfigMenuTest, AnEmptyTipTextIsWrittenOnlyByThePictureSwitch) {
+  struct Row {
+    const char16_t* item;
+    const char16_t* key;
+    std::vector<std::string> tips;
+  };
+  const Row rows[] = {
+      {u"#7", u"CF_GROUPFORBIDPIC_TIP", {"group 5001 0 \"\""}},
+      {u"417", u"CF_GROUPSETTYPENOTIP_TIP", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(row.item));
+    ASSERT_TRUE(InstallWorld(1));
+    kw::SetBundleString(std::u16string(u"platform:") + row.key, u"");
+    kw::JournalClear();
+    CGroupMsgConfigMenuAdvisor advisor;
+    advisor.SetGroupUin(kGroup);
+    EXPECT_EQ(Choose(advisor, row.item), 1);
+    EXPECT_EQ(Tips(), row.tips);
+  }
+}
+
 TEST_F(MsgConfigMenuTest, AttendContentOnlyWhenTheReceiveTypeAllowsIt) {
   for (DWORD type : {0u, 1u, 2u, 3u, 4u}) {
     ASSERT_TRUE(InstallWorld(type));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChatFrame/Group/Advisor/GroupSettingMenuAdvisor.h"
+#include "Include/IGroupToolbarReport.h"
 #include "kw/basalt/World.h"
 #include "kw/core/DataReportExt.h"
 #include "kw/core/HostCore.h"
@@ -154,6 +155,11 @@ TEST_F(SettingMenuTest, ViewTextAndDevelopmentPageFollowTheRole) {
     EXPECT_EQ(kw::JournalLines("url.openwnd").size(), 1u);
     EXPECT_NE(kw::JournalLines("url.openwnd")[0].find("w=" + std::to_string(row.where) + "&p=100001"),
               std::string::npos);
+    // A window of its own, 640 wide and 525 high, with the VIP head icon.
+    EXPECT_NE(kw::JournalLines("url.openwnd")[0].find(" level 7 size 640x525 title "), std::string::npos)
+        << kw::JournalLines("url.openwnd")[0];
+    EXPECT_TRUE(kw::JournalLines("url.openwnd")[0].ends_with("icon \"sysres:vip\\vip_head.png\""))
+        << kw::JournalLines("url.openwnd")[0];
   }
 }
 
@@ -165,29 +171,46 @@ TEST_F(SettingMenuTest, NoServiceNoAdvisor) {
   EXPECT_FALSE(MakeGroupSettingMenuAdvisor(5999)) << "a group the service refuses";
 }
 
+// Counts the clicks the menu reports.
+class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
+ public:
+  HRESULT UpdateGroupsStatusData() override { return S_OK; }
+  HRESULT AddGroupButtonCount(DWORD code, BYTE type) override {
+    counts.push_back(std::to_string(code) + ":" + std::to_string(type));
+    return S_OK;
+  }
+  HRESULT SetGroupButtonStatus(DWORD, BYTE, DWORD) override { return S_OK; }
+  std::vector<std::string> counts;
+};
+
 TEST_F(SettingMenuTest, HandlersOpenTheirPages) {
   ASSERT_TRUE(InstallWorld(kw::GroupRole::Owner));
   auto config = fakes::InstallService<fakes::FakeGroupConfigFrameMgr, IGroupConfigFrameMgr>();
   auto heads = fakes::InstallService<fakes::FakeCustomGroupHeadWndMgr, ICustomGroupHeadWndMgr>();
+  auto report = fakes::InstallService<CountingToolbarReport, IGroupToolbarReport>();
   auto advisor = MakeGroupSettingMenuAdvisor(kGroup);
   struct Row {
     const char16_t* item;
     std::vector<std::string> journal;  // lines of the categories below
     int page;                          // settings window page, 0 none
+    std::vector<std::string> counts;   // the click counted, by group code
   };
   const Row rows[] = {
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_VIEWGROUPINFO", {}, 1},
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_UPDATEGROUPINFO", {"grouplist.refresh", "group.update 5001"}, 0},
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_MODIFYCARDINFO", {}, 3},
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_MEMBERMANGER", {}, 2},
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_SHIFTGROUP", {"url.jump 5001 8"}, 0},
-      {u"IDM_TOPTOOLBAR_GROUPSETTING_DISMISSGROUP", {"url.jump 5001 9"}, 0},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_VIEWGROUPINFO", {}, 1, {"100001:11"}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_UPDATEGROUPINFO", {"grouplist.refresh", "group.update 5001"}, 0, {"100001:12"}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_MODIFYCARDINFO", {}, 3, {"100001:13"}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_MEMBERMANGER", {}, 2, {"100001:14"}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_SHIFTGROUP", {"url.jump 5001 8"}, 0, {}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_DISMISSGROUP", {"url.jump 5001 9"}, 0, {}},
+      {u"IDM_TOPTOOLBAR_GROUPSETTING_CHANGEGROUPHEAD", {}, 0, {"100001:13"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Util::Convert::WSToUtf8(row.item));
     kw::JournalClear();
+    report->counts.clear();
     const size_t before = config->Requests().size();
     EXPECT_EQ(Choose(*advisor, row.item), 1);
+    EXPECT_EQ(report->counts, row.counts);
     std::vector<std::string> lines;
     for (const auto& l : kw::JournalLines())
       if (l.starts_with("grouplist.") || l.starts_with("group.") || l.starts_with("url.jump")) lines.push_back(l);
@@ -201,7 +224,6 @@ TEST_F(SettingMenuTest, HandlersOpenTheirPages) {
       EXPECT_EQ(config->Requests().size(), before);
     }
   }
-  EXPECT_EQ(Choose(*advisor, u"IDM_TOPTOOLBAR_GROUPSETTING_CHANGEGROUPHEAD"), 1);
   EXPECT_EQ(heads->Calls(), std::vector<std::string>{"ShowWnd(5001, none) new window shown with none"});
 }
 

@@ -154,6 +154,8 @@ TEST_F(DiscussLogicsTest, MemberLinksOpenTheDiscussionMemberMenu) {
       {"no member of this discussion", member, 0x202, u"10003", 0, false},
       {"no uin", member, 0x202, u"bob", 0, false},
       {"too small for a uin", member, 0x202, u"9999", 0, false},
+      // Not a uin text, though its digits name a member.
+      {"a member's uin with a tail", member, 0x202, u"10002x", 0, false},
   };
   MakeMsg();
   for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 #include "ChatFrameMsgCtrl/MsgTestSupport.h"
 #include "Frame/DllExports.h"
 #include "kw/basalt/GroupEvent.h"
+#include "kw/basalt/MsgPack.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/LoginServerTime.h"
 #include "kw/rbutil/GroupObjects.h"
@@ -199,6 +200,100 @@ TEST_F(MsgTest, HandlersSeeTheMessageBeforeTheHostDefault) {
   logic->OnRecvMessage(newer.get());
   logic->OnRecvMessage(old.get());
   EXPECT_EQ(kw::chatframe::CallLog("PanelCtrl"), std::vector<std::string>{}) << "detached: no further bar";
+}
+
+// A chat window that notes what the received message's pack looked like when the bar came.
+class CPackWatchingWindow : public kw::vu::CVuElementImpl<IVuElement, IAppChatFrame, IAppChatFrameEventHandler> {
+ public:
+  CPackWatchingWindow() : CVuElementImpl("Window") {}
+  HRESULT HandleEvent(DWORD eventId, IKwData*) override {
+    if (eventId == 101 && pack) packAtBar = kw::DumpMsgPack(pack.get());
+    return S_OK;
+  }
+  HRESULT HandleEventEx(IUnknown*, DWORD, DWORD) override { return S_OK; }
+  ComPtr<IKwMsgPack> pack;
+  std::string packAtBar;
+};
+
+TEST_F(MsgTest, TheOfflineTipSeesTheMessageBeforeItsPicturesAreMarked) {
+  Make();
+  auto window = kw::MakeObject<CPackWatchingWindow>();
+  ComPtr<IVuElement> inWindow =
+      kw::vu::CreateElement(IAppChatMsgCtrl::iid, u"MsgCtrl", static_cast<IVuElement*>(window.get()));
+  ASSERT_TRUE(inWindow);
+  ComPtr<IVuElement> parent;
+  inWindow->GetParent(parent.put());
+  ASSERT_TRUE(parent);
+  EXPECT_TRUE(parent.query<IAppChatFrame>());
+  logic->SetChatView(inWindow.get());
+  logic->OnInitComplete();
+  kw::SetLoginServerTime(1000);
+
+  const GUID pic = "{11111111-2222-3333-4444-555555555555}"_guid;
+  ComPtr<IKwMsgPack> pack;
+  Util::Msg::CreateMsgPack(pack.put());
+  ComPtr<IKwMsgImageElement> image;
+  pack->AppendElement(3, IKwMsgImageElement::iid, image.put_void());
+  image->SetImagePath(u"UserDataImage:Group\\a.gif");
+  image->SetPicGuid(pic);
+  const std::string unmarked = kw::DumpMsgPack(pack.get());
+  ComPtr<IKwData> item = kw::MakeRecord({});
+  item->SetGuid(u"guidPic", pic);
+  ComPtr<IKwData> data = kw::MakeRecord({{u"dwMsgTime", DWORD(10)}, {u"arGroupPicInfo", kw::MakeList({item})}});
+  ComPtr<IKwData> message = kw::MakeRecord({});
+  message->SetData(u"iMsgData", data.get());
+  message->SetInterface(u"iMsgPack", pack.get());
+  window->pack = pack;
+
+  EXPECT_EQ(logic->OnRecvMessage(message.get()), S_OK);
+  EXPECT_EQ(window->packAtBar, unmarked) << "the bar comes before the pictures are marked";
+  EXPECT_NE(kw::DumpMsgPack(pack.get()), unmarked) << "the picture was marked afterwards";
+  logic->SetChatView(nullptr);
+  static_cast<IVuElement*>(window.get())->Close();
+}
+
+// Stands between the logic and the host default; notes how many references the old view still
+// had when the host default heard that the view goes.
+class CViewCountingDefault : public kw::HostObject<IAppGroupChatMsgLogic, IAppChatFrameEventHandler> {
+ public:
+  explicit CViewCountingDefault(ComPtr<IAppGroupChatMsgLogic> real) : real_(std::move(real)) {}
+#define KW_TEST_FORWARD(D, slot, name, params, args) \
+  HRESULT name params override { return real_->name args; }
+  KW_FOR_EACH_METHOD(IAppChatFrameComponent, KW_TEST_FORWARD, _)
+  KW_FOR_EACH_METHOD(IAppChatMsgLogic, KW_TEST_FORWARD, _)
+#undef KW_TEST_FORWARD
+  HRESULT Init(IUnknown* type, DWORD param) override { return real_->Init(type, param); }
+  HRESULT GetChatFrameType(IUnknown** out) override { return real_->GetChatFrameType(out); }
+  HRESULT GetChatView(IUnknown** out) override { return real_->GetChatView(out); }
+  HRESULT SetChatView(IUnknown* view) override {
+    if (!view && watched) {
+      watched->AddRef();
+      refsWhenToldNull = watched->Release();
+    }
+    return real_->SetChatView(view);
+  }
+  HRESULT HandleEvent(DWORD, IKwData*) override { return S_OK; }
+  HRESULT HandleEventEx(IUnknown*, DWORD, DWORD) override { return S_OK; }
+  IUnknown* watched = nullptr;
+  ULONG refsWhenToldNull = 0;
+
+ private:
+  ComPtr<IAppGroupChatMsgLogic> real_;
+};
+
+TEST_F(MsgTest, ANullViewLetsTheOfflineTipGoBeforeTheHostDefaultHearsOfIt) {
+  ComPtr<IAppGroupChatMsgLogic> real;
+  ASSERT_TRUE(CreatePlatformObject(IAppGroupChatMsgLogic::iid, IAppGroupChatMsgLogic::iid, real.put_void()));
+  auto between = kw::MakeObject<CViewCountingDefault>(real);
+  kw::MapObject(IAppGroupChatMsgLogic::iid, [between](REFIID riid, void** out) {
+    return static_cast<IAppGroupChatMsgLogic*>(between.get())->QueryInterface(riid, out);
+  });
+  Make();
+  logic->OnInitComplete();  // the offline tip now holds the control too
+  between->watched = ctrl.get();
+  EXPECT_EQ(logic->SetChatView(nullptr), S_OK);
+  // The test's own reference and the host default's: the offline tip had let go already.
+  EXPECT_EQ(between->refsWhenToldNull, 2u);
 }
 
 TEST_F(MsgTest, APositiveDisplayCheckShowsTheLatestFeed) {

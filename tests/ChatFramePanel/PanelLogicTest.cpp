@@ -355,6 +355,39 @@ TEST_F(PanelLogicTest, EachSubControlGetsItsLogic) {
   }
 }
 
+// A sub-control whose SetLogic refuses; the tool bar kind also records its CreateToolbar call.
+template <class Ctrl>
+class CRefusingCtrl : public kw::vu::CVuElementImpl<Ctrl> {
+ public:
+  CRefusingCtrl() : kw::vu::CVuElementImpl<Ctrl>("RefusingCtrl") {}
+  HRESULT SetLogic(IUnknown*) override { return E_ACCESSDENIED; }
+  HRESULT GetLogic(IUnknown** out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
+  int created = 0;
+};
+
+class CRefusingToolbarCtrl : public CRefusingCtrl<IAppChatFrameToolbarCtrl> {
+ public:
+  HRESULT CreateToolbar() override {
+    ++created;
+    return E_FAIL;
+  }
+};
+
+TEST_F(PanelLogicTest, TheControlsAnswerToSetLogicIsTheResultButTheToolBarsIsAlwaysSOk) {
+  MapSubLogicsToHostDefaults();
+  auto logic = MakeLogic(kGroup);
+  auto toolbar = kw::MakeObject<CRefusingToolbarCtrl>();
+  EXPECT_EQ(Logic(logic)->AttachLogic(static_cast<IAppChatFrameToolbarCtrl*>(toolbar.get())), S_OK);
+  EXPECT_EQ(toolbar->created, 1) << "the tool bar is made after SetLogic, whatever it answered";
+  auto prompt = kw::MakeObject<CRefusingCtrl<IAppChatFramePromptCtrl>>();
+  EXPECT_EQ(Logic(logic)->AttachLogic(static_cast<IAppChatFramePromptCtrl*>(prompt.get())), E_ACCESSDENIED);
+  static_cast<IAppChatFrameToolbarCtrl*>(toolbar.get())->Close();
+  static_cast<IAppChatFramePromptCtrl*>(prompt.get())->Close();
+}
+
 TEST_F(PanelLogicTest, AttachLogicRefusesWhatItCannotServe) {
   MapSubLogicsToHostDefaults();
   auto logic = MakeLogic(kGroup);

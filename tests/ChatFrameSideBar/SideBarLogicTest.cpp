@@ -8,6 +8,7 @@
 #include "ChatFrame/Group/SideBar/AppGroupSideBarLogic.h"
 #include "Frame/DllExports.h"
 #include "Frame/PlatformCore.h"
+#include "Include/IGroupBtnReportCenter.h"
 #include "Include/IMiniportalCallExt.h"
 #include "kw/basalt/GroupEvent.h"
 #include "kw/basalt/GroupMemberSearch.h"
@@ -196,6 +197,15 @@ TEST_F(SideBarTest, TheLogicIsTheModuleClassAndRegistersItsThreeSinksOnce) {
       << "no per-account store here, so the search box is not opened by itself";
 }
 
+TEST_F(SideBarTest, AStoreThatCannotAnswerSkipsTheApplyCallsButNotTheCreate) {
+  mgr->storeAvailable = false;
+  Make(kGroup, false);
+  EXPECT_EQ(kw::chatframe::CallLog("SideBarLogic"),
+            (std::vector<std::string>{"SideBarLogic.SetOuter(outer)", "SideBarLogic.Init(type(5001), 0)",
+                                      "SideBarLogic.Create(\"ChatFrame\", 0)",
+                                      "SideBarLogic.SetChatView(\"ChatFrame\")"}));
+}
+
 TEST_F(SideBarTest, ThePageLoads150msAfterTheElementIsHandedOverAndNothingReachesTheGoneSideBar) {
   Make(kGroup);
   kw::Scheduler::Advance(149);
@@ -230,6 +240,15 @@ TEST_F(SideBarTest, ThePageLoads150msAfterTheElementIsHandedOverAndNothingReache
   EXPECT_EQ(sink->Invoke(1, GUID_NULL, 0, 1, &none, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(groupSinks[0]->OnGroupEvent(3, kGroup, nullptr), S_OK);
   EXPECT_TRUE(mgr->Calls().empty());
+}
+
+TEST_F(SideBarTest, APageTheServiceCannotLoadIsLoggedAsFailed) {
+  mgr->pageValid = false;
+  Make(kGroup);
+  kw::Scheduler::Advance(150);
+  EXPECT_EQ(mgr->Calls(), std::vector<std::string>{"RefreshMiniportalPage(5001, web)"});
+  EXPECT_EQ(TesselLogs(),
+            std::vector<std::string>{"3 [FATAL EXCEPTION] RefreshMiniportalPage failed! GroupCode=100001"});
 }
 
 TEST_F(SideBarTest, GroupEventsAndTimerIds) {
@@ -281,6 +300,14 @@ TEST_F(SideBarTest, PageCallTable) {
        {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
       {"size passes 0 and -1", u"SetMiniportalSize", {u"0", u"-1", u"7"}, S_OK, VARIANT_TRUE,
        {"SetMiniportalSize(5001, 0, -1, 7)"}, {}},
+      {"size at the upper bounds", u"SetMiniportalSize", {u"357", u"600", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 357, 600, 7)"}, {}},
+      {"size one above the upper bounds", u"SetMiniportalSize", {u"358", u"601", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 357, 600, 7)"}, {}},
+      {"size one below the lower bounds", u"SetMiniportalSize", {u"161", u"195", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
+      {"size at the lower bounds", u"SetMiniportalSize", {u"162", u"196", u"7"}, S_OK, VARIANT_TRUE,
+       {"SetMiniportalSize(5001, 162, 196, 7)"}, {}},
       {"size now", u"SetMiniportalSizeImdt", {u"300", u"600", u"9"}, S_OK, VARIANT_TRUE,
        {"SetMiniportalSize(5001, 300, 600, 9)", "GetMiniportalSize(5001)"}, {"SideBarLogic.ApplyMiniportalSize(300, 600)"}},
       {"size now, same time stamp", u"SetMiniportalSizeImdt", {u"300", u"600", u"0"}, S_OK, VARIANT_TRUE,
@@ -427,10 +454,24 @@ TEST_F(SideBarTest, TheSignCookieGoesToNoOtherPage) {
   }
 }
 
+class RecordingBtnReportCenter : public kw::HostObject<IGroupBtnReportCenter> {
+ public:
+  HRESULT AddClickDataCount(int clickType) override {
+    types.push_back(clickType);
+    return E_FAIL;
+  }
+  std::vector<int> types;
+};
+
 TEST_F(SideBarTest, ReportClicksAndNoSignatureBeforeTheElement) {
   ASSERT_TRUE(CreatePlatformObject(kSideBarId, IAppGroupSideBarLogic::iid, logic.put_void()));
   EXPECT_EQ(logic->ReportClick19(), S_OK);
   EXPECT_EQ(logic->ReportClick20(), S_OK);
+  // Each click counts its own type; a refusing center changes nothing of the answer.
+  auto center = InstallService<RecordingBtnReportCenter, IGroupBtnReportCenter>();
+  EXPECT_EQ(logic->ReportClick19(), S_OK);
+  EXPECT_EQ(logic->ReportClick20(), S_OK);
+  EXPECT_EQ(center->types, (std::vector<int>{19, 20}));
   for (auto& sink : kw::GetRegisteredSinks<IKwSignatureEvent>(IKwSignatureEvent::iid, GUID_NULL))
     EXPECT_EQ(sink->OnSignatureChange(0, 0, nullptr, 0), S_OK);
   EXPECT_TRUE(kw::JournalLines("web.cookie").empty());
@@ -507,6 +548,14 @@ TEST_F(SideBarTest, CampusCardsAndAMemberThatIsGone) {
   kw::vu::RaiseEvent(list.get(), 103, kw::MakeRecord({{u"dwItemUin", DWORD(10099)}}).get());
   kw::Scheduler::Advance(100);
   EXPECT_EQ(kw::Scheduler::Advance(1000), 0u);
+  // A leave names its own group: a campus group's empty rectangle goes to the campus manager,
+  // whatever group the side bar is for.
+  Make(kGroup);
+  campus->ClearCalls();
+  kw::JournalClear();
+  kw::vu::RaiseEvent(list.get(), 104, kw::MakeRecord({{u"dwGroupId", DWORD(kCampusGroup)}}).get());
+  EXPECT_EQ(campus->Calls(), std::vector<std::string>{"UpdateCardRect(0, 0, 0, 0)"});
+  EXPECT_TRUE(kw::JournalLines("cards.member").empty());
 }
 
 TEST_F(SideBarTest, DiscussionLimitTable) {
@@ -525,10 +574,13 @@ TEST_F(SideBarTest, DiscussionLimitTable) {
   std::vector<DWORD> twice = others(19);
   twice.push_back(kSelf);
   twice.push_back(kSelf);
+  std::vector<DWORD> twiceFirst = {kSelf, kSelf};
+  for (DWORD u : others(19)) twiceFirst.push_back(u);
   const Case cases[] = {
       {"19 others and the user", with19, S_OK},
       {"20 others", others(20), E_FAIL},
       {"the user twice counts once", twice, E_FAIL},
+      {"the user twice at the front counts once", twiceFirst, E_FAIL},
       {"two others", others(2), S_OK},
   };
   for (const Case& c : cases) {

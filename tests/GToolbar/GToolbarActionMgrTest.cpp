@@ -136,6 +136,35 @@ TEST_F(ActionMgrTest, DoActionCountsThenRunsTheCommand) {
   EXPECT_EQ(E_INVALIDARG, mgr->DoAction(kGroup, nullptr));
 }
 
+TEST_F(ActionMgrTest, TheActionLinesNameTheGroupByItsCode) {
+  ASSERT_EQ(S_OK, mgr->DoAction(kGroup, kw::ParseKwData("{id:\"3\", cmd:\"2\", param:\"http://h/a\", reportId:\"12\"}")
+                                            .value.get()));
+  EXPECT_TRUE(Logged("DoAction group[5001] id[3] cmd[2]"));
+  EXPECT_TRUE(Logged("GroupToolbar action data report: reportId[12]"));
+}
+
+// A tab answers only while the record that opened it has the command text "1" exactly.
+TEST_F(ActionMgrTest, ATabWhoseCommandIsNotExactly1IsNotAnswered) {
+  auto a = AddExtension("a");
+  a->answerEnabled = a->makeControl = true;
+  const GUID tab = *kw::GuidFromString(std::string(kTab));
+  ASSERT_EQ(S_OK, mgr->DoAction(kGroup, kw::ParseKwData(std::string("{cmd:\"01\", guid:\"") + kTab +
+                                                         "\", param:\"http://h/p\", ei1:\"Photos\"}")
+                                            .value.get()));
+  ComPtr<IVuElementExt> sink = TabSink(kTab);
+  ASSERT_NE(nullptr, sink);
+  ComPtr<IKwData> info = kw::ParseKwData("{dwUin:DWORD(1001)}").value;
+  ComPtr<IKwData> props;
+  EXPECT_EQ(E_FAIL, sink->GetProperties(tab, nullptr, info.get(), props.put()));
+  ComPtr<IUnknown> parent = kw::vu::CreateElement(IVuElement::iid, u"parent");
+  ComPtr<IVuElement> control;
+  EXPECT_EQ(E_FAIL, sink->GetControl(tab, 0, info.get(), parent.get(), control.put()));
+  // A tab event without its information is refused and tells nobody.
+  calls.clear();
+  EXPECT_EQ(E_INVALIDARG, sink->OnEvent(tab, 1, nullptr, nullptr));
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ActionMgrTest, TheUrlCommandOpensOnlyWebAddresses) {
   for (const AddressCase& c : HostileAddresses()) {
     SCOPED_TRACE(c.name);

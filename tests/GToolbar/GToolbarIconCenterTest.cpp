@@ -95,6 +95,7 @@ TEST_F(IconCenterTest, DownloadsByOutcome) {
       {"png", Answer::Ok(OnePixelPng()), true, "icon file save at: GlobalSysMisc:\\GTB_Icons\\2052\\b3m0_2.png"},
       {"not a png", Answer::Ok("<html>"), false, "[EXCEPTION] icon file format incorrect!!"},
       {"404", Answer::Status(404), false, "\tGroup toolbar icon download complete. status=404 ; errcode=2"},
+      {"203 with a png", Answer::Status(203, OnePixelPng()), false, "\tDownload queue is empty"},
       {"no connection", Answer::Error(), false, "[EXCEPTION] Group toolbar icon download failed. errcode=1"},
       {"refused start", std::nullopt, false, "\tDownload queue is empty"},
   };
@@ -154,6 +155,8 @@ TEST_F(IconCenterTest, DownloadsRunOneAfterAnotherAndOncePerIcon) {
   center->CheckIcon(3, 7, item.get());
   EXPECT_EQ(2u, center->GetQueueLength());
   EXPECT_EQ(std::vector<std::string>{"http://h/a.png"}, net->Urls());
+  EXPECT_TRUE(Logged("Add to icon download queue.(BtnId[3] MenuId[7] VerId[4] Url[http://h/m.png])"));
+  EXPECT_TRUE(Logged("\tStart download icon.URL[http://h/a.png]"));
   ASSERT_TRUE(net->Respond(Answer::Ok(OnePixelPng())));
   Run();
   EXPECT_EQ((std::vector<std::string>{"http://h/a.png", "http://h/m.png"}), net->Urls());

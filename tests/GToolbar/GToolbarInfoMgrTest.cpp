@@ -167,6 +167,48 @@ TEST_F(InfoMgrTest, TheStoreKeysHoldLocaleAndGroupUin) {
   EXPECT_TRUE(Logged("get group 5001 custom toolbar time stamp: 77"));
   EXPECT_FALSE(Logged("get no group 5001 get custom toolbar time stamp"));
   EXPECT_TRUE(Logged("success to set group 5001 custom toolbar time stamp: 77"));
+  // Every store line names the group by its code.
+  ComPtr<IKwArray> stored;
+  EXPECT_FALSE(mgr->GetCustomGToolbarData(kGroup, stored.put()));
+  EXPECT_TRUE(mgr->SetCustomGToolbarData(kGroup, Entries("[{id:\"5\"}]").get()));
+  EXPECT_TRUE(mgr->GetCustomGToolbarData(kGroup, stored.put()));
+  EXPECT_EQ(0u, mgr->GetToolbarCfgTimeStamp(kCampus));
+  for (const char* line : {"set group 5001 custom toolbar data", "remove group 5001 custom toolbar data",
+                           "get no group 5001 get custom toolbar data", "get group 5001 custom toolbar data",
+                           "get no group 5002 get custom toolbar time stamp"})
+    EXPECT_TRUE(Logged(line)) << line;
+}
+
+// A guid of exactly 38 characters is kept; any other length gets a new one.
+TEST_F(InfoMgrTest, OnlyA38CharacterGuidIsKept) {
+  const std::string g37(37, 'x'), g38(38, 'x'), g39(39, 'x');
+  SetDocument(("<dataroot><data type=\"btndata\"><b id=\"1\"/><b id=\"2\" guid=\"" + g37 +
+               "\"/><b id=\"3\" guid=\"" + g38 + "\"/><b id=\"4\" guid=\"" + g39 + "\"/></data></dataroot>")
+                  .c_str());
+  ASSERT_TRUE(mgr->ParseXmlConfigData());
+  for (WORD id : {1, 2, 4}) {
+    const std::string guid = Text(Button(id).get(), u"guid");
+    EXPECT_EQ(38u, guid.size()) << id;
+    EXPECT_EQ('{', guid.front()) << id;
+  }
+  EXPECT_EQ(g38, Text(Button(3).get(), u"guid"));
+}
+
+// The first ask on an empty model parses, which tests every icon once; the ask adds no second test.
+TEST_F(InfoMgrTest, TheParsingAskMakesNoSecondIconTest) {
+  SetDocument(kDocument);
+  auto tests = [] {
+    int n = 0;
+    for (const auto& line : ToolbarLog()) n += line == "CheckIcon(BtnId[3] MenuId[0] VerId[2])";
+    return n;
+  };
+  ComPtr<IKwData> record;
+  ASSERT_EQ(S_OK, itf->GetButtonData(3, record.put(), TRUE));
+  EXPECT_EQ(1, tests());
+  ASSERT_EQ(S_OK, itf->GetButtonData(3, record.put(), TRUE));
+  EXPECT_EQ(2, tests());
+  ASSERT_EQ(S_OK, itf->GetButtonData(3, record.put(), FALSE));
+  EXPECT_EQ(2, tests());
 }
 
 }  // namespace

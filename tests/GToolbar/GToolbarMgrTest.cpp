@@ -124,10 +124,16 @@ TEST_F(ManagerTest, BuildsOneElementPerVisibleEntryInItsStyle) {
   EXPECT_FALSE(Logged("Button Added! Id[15]"));
   EXPECT_TRUE(Logged("[EXCEPTION] GroupToolbar entry id [70000] is not in 1..65535, skipped"));
   EXPECT_TRUE(Logged("GroupToolbar has 11 buttons"));
+  // The group shows in the log by its code; each button's line names its parts in a fixed order.
+  EXPECT_TRUE(Logged("CreateGroupToolbar [5001]"));
+  bool albumLine = false;
+  for (const std::string& line : ToolbarLog())
+    albumLine = albumLine || line.starts_with("AddButton Id[3] style[0] text[Album] tip[Album tip] Icon[");
+  EXPECT_TRUE(albumLine);
   // The extension element switched off the extensions that were not enabled, GUID_NULL aside.
   ComPtr<IVuElement> ext = kw::vu::FindByPath(toolbar.get(), u"");
   EXPECT_EQ((std::vector<std::string>{"host logic", "host group 1001",
-                                      "create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1"}),
+                                      "create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1, 2 switched off"}),
             kw::JournalLines("vu.toolbarext"));
   EXPECT_NE(std::string::npos,
             kw::vu::DumpTree(toolbar.get())
@@ -157,6 +163,23 @@ TEST_F(ManagerTest, WithoutTheExtensionElementPlainButtonsStillCome) {
     return E_FAIL;
   });
   EXPECT_EQ(E_FAIL, mgr->CreateGroupToolbar(kGroup, toolbar.get()));
+}
+
+// A bar that refuses a button gets an error line for it, and the next button is still tried.
+TEST_F(ManagerTest, AButtonTheBarRefusesIsLoggedAndTheNextIsStillTried) {
+  SetOwnList(kOwnList);
+  toolbar->Close();
+  ASSERT_EQ(S_OK, mgr->CreateGroupToolbar(kGroup, toolbar.get()));
+  int refused = 0;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.tag.View() != u"GToolbar" || e.text.View() != u"[EXCEPTION] Add button to frame failed!!") continue;
+    ++refused;
+    EXPECT_EQ(2, e.level);
+    EXPECT_EQ(u"CGToolbarMgr::AddButton", e.function.View());
+  }
+  // Buttons 3, 5, 11 and 7 are elements of their own.
+  EXPECT_EQ(4, refused);
+  EXPECT_TRUE(Logged("Button Added! Id[7]"));
 }
 
 TEST_F(ManagerTest, ComparatorRules) {
@@ -211,6 +234,7 @@ TEST_F(ManagerTest, ClicksRunActionsAndDropDownsOpenMenus) {
   RECT rect{10, 20, 60, 44};
   kw::vu::SetScreenRect(kw::vu::FindByPath(toolbar.get(), u"5").get(), rect);
   EXPECT_EQ(1, kw::vu::RaiseEvent(toolbar.get(), u"5", 0x1009));
+  EXPECT_TRUE(Logged("CreateDropMenu, 3 MenuItems"));
   EXPECT_EQ((std::vector<std::string>{"track 10 44 anchor \"5\" [\"51\", -]", "  \"51\" icon=\"\" text=\"One\" tip=\"\"", "  -"}),
             kw::JournalLines("vu.menu"));
   ComPtr<IVuElement> button5 = kw::vu::FindByPath(toolbar.get(), u"5");
@@ -269,6 +293,7 @@ TEST_F(ManagerTest, DropMenusFromItemLists) {
 }
 
 TEST_F(ManagerTest, AButtonTakesItsNewIcon) {
+  SetOwnList(kOwnList);
   ASSERT_EQ(S_OK, mgr->CreateGroupToolbar(kGroup, toolbar.get()));
   ComPtr<IGToolbarInfoMgr> info;
   ASSERT_TRUE(GetPlatformService(IGToolbarInfoMgr::iid, info.put()));
@@ -283,6 +308,13 @@ TEST_F(ManagerTest, AButtonTakesItsNewIcon) {
   EXPECT_EQ(S_OK, mgr->UpdateButtonIcon(toolbar.get(), 3));
   EXPECT_EQ("\"GlobalSysMisc:\\\\GTB_Icons\\\\2052\\\\b3m0_1.png\"",
             kw::vu::GetProperty(kw::vu::FindByPath(toolbar.get(), u"3").get(), "icon").value_or("-"));
+  // A drop-down button takes its icon the same way.
+  ComPtr<IKwData> more;
+  ASSERT_EQ(S_OK, info->GetButtonData(5, more.put(), FALSE));
+  more->SetStr(u"iconFile", u"GlobalSysMisc:\\GTB_Icons\\2052\\b5m0_4.png");
+  EXPECT_EQ(S_OK, mgr->UpdateButtonIcon(toolbar.get(), 5));
+  EXPECT_EQ("\"GlobalSysMisc:\\\\GTB_Icons\\\\2052\\\\b5m0_4.png\"",
+            kw::vu::GetProperty(kw::vu::FindByPath(toolbar.get(), u"5").get(), "icon").value_or("-"));
   EXPECT_EQ(S_OK, mgr->UpdateButtonIcon(toolbar.get(), 77));
   EXPECT_EQ(E_INVALIDARG, mgr->UpdateButtonIcon(toolbar.get(), 0));
   EXPECT_EQ(E_INVALIDARG, mgr->UpdateButtonIcon(nullptr, 3));
@@ -320,6 +352,13 @@ TEST_F(ExtLogicTest, OnlyEnabledExtensionsGetAnItem) {
       << tree;
   EXPECT_EQ(std::string::npos, tree.find("Button \"{1111")) << tree;
   EXPECT_EQ(std::string::npos, tree.find("Button \"{0000")) << tree;
+  // The two others were switched off before the host logic made its items.
+  EXPECT_EQ((std::vector<std::string>{"create {D7CEB4CB-9D08-4FCD-95F4-276829B30B66} items 1, 2 switched off"}),
+            kw::JournalLines("vu.toolbarext"));
+  for (const char* line : {"SetEnableExtButton extId[{22222222-2222-3333-4444-555555555555}]",
+                           "CGroupToolbarExtLogic::Create",
+                           "CGroupToolbarExtLogic::InternalCreateItem extId[{22222222-2222-3333-4444-555555555555}]"})
+    EXPECT_TRUE(Logged(line)) << line;
   EXPECT_EQ(E_INVALIDARG, logic->SetEnableExtButton(GUID_NULL, ItemData(1).get()));
   EXPECT_EQ(E_INVALIDARG, logic->SetEnableExtButton(kExtX, nullptr));
 }

@@ -68,6 +68,27 @@ TEST_F(ServerCommandTest, AGroupIsAskedOncePerOnlinePeriod) {
   EXPECT_EQ(2u, Sent().size());
 }
 
+// Only a status change (type 1) of the own account that leaves it offline empties the set.
+TEST_F(ServerCommandTest, OnlyTheOwnAccountGoingOfflineForgetsTheAskedGroups) {
+  auto asks = [] {
+    int n = 0;
+    for (const auto& line : ToolbarLog()) n += line.find("UpdateToolbarInfo Send") != std::string::npos;
+    return n;
+  };
+  kw::SetOwnStatus(kw::kStatusOffline);
+  mgr->UpdateToolbarInfo(kGroup);
+  ASSERT_EQ(1, asks());
+  for (DWORD type : {0u, 2u, 3u}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(S_OK, mgr->OnContactIMStatusEvt(type, kSelf, nullptr));
+    mgr->UpdateToolbarInfo(kGroup);
+    EXPECT_EQ(1, asks());
+  }
+  EXPECT_EQ(S_OK, mgr->OnContactIMStatusEvt(1, kSelf, nullptr));
+  mgr->UpdateToolbarInfo(kGroup);
+  EXPECT_EQ(2, asks());
+}
+
 TEST_F(ServerCommandTest, AFailedSendStillMarksTheGroup) {
   kw::SetCsProcessorAvailable(false);
   EXPECT_EQ(E_FAIL, mgr->UpdateToolbarInfo(kGroup));

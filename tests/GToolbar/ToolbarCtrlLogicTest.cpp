@@ -6,9 +6,11 @@
 #include "Include/IGToolbarActionEvt.h"
 #include "Include/IGToolbarIconEvt.h"
 #include "Include/IGToolbarInfoMgr.h"
+#include "Include/IGroupConfigFrameMgr.h"
 #include "kw/basalt/GroupEvent.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/chatframe/SubCtrls.h"
+#include "kw/plinth/KwDataBuild.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuIE.h"
 #include "support/HostileAddresses.h"
@@ -217,6 +219,76 @@ TEST_F(ToolbarCtrlLogicTest, SideBarWidthSetsSizeAndMinWidthOnlyWhenGiven) {
   ASSERT_EQ(web->GetItemData(data.put()), S_OK);
   ASSERT_TRUE(data);
   EXPECT_EQ(Text(data.get(), u"strMinWidth"), "240");
+}
+
+// Only an information change (event 3) of the own group that brings a new class asks the server
+// again; other events, even with a new class, ask nothing.
+TEST_F(ToolbarCtrlLogicTest, OnlyEvent3WithANewClassRefreshesTheList) {
+  Make();
+  auto* impl = static_cast<CAppGroupToolbarCtrlLogic*>(logic.get());
+  ASSERT_EQ(logic->Create(), S_OK);
+  kw::WorldGroup* group = kw::FindMutableWorldGroup(kGroup);
+  ASSERT_TRUE(group);
+  group->extra = kw::MakeRecord({{u"dwGroupClassEx", DWORD(4)}});
+  for (DWORD other : {0u, 2u, 4u, 9u}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(impl->OnToolbarGroupEvent(other, kGroup, nullptr), S_OK);
+  }
+  EXPECT_TRUE(info->calls.empty());
+  EXPECT_EQ(impl->OnToolbarGroupEvent(3, kGroup, nullptr), S_OK);
+  EXPECT_EQ(info->calls, (std::vector<std::string>{"refresh 1001"}));
+  // The new class is now the known one.
+  EXPECT_EQ(impl->OnToolbarGroupEvent(3, kGroup, nullptr), S_OK);
+  EXPECT_EQ(info->calls.size(), 1u);
+}
+
+// The tab's web element: its report id, the "ie" style and both flags; a width keeps the height.
+TEST_F(ToolbarCtrlLogicTest, SideBarElementIsDressedForTheTab) {
+  Make();
+  auto action = Action();
+  ASSERT_TRUE(action);
+  ASSERT_EQ(action->OnSetGroupSidebarEnable(kGroup, kTab, TRUE), S_OK);
+  ComPtr<IUnknown> control;
+  ASSERT_EQ(action->OnGetGroupSidebarCtrl(kGroup, kTab, nullptr, CKwBSTR(u"http://127.0.0.1/t"), 0, control.put()),
+            S_OK);
+  ASSERT_TRUE(control);
+  EXPECT_EQ(kw::vu::GetProperty(control.get(), "reportId").value_or("-"),
+            "\"{CA194603-5B5D-47a1-9A15-5E6BFA146886}\"");
+  EXPECT_EQ(kw::vu::GetProperty(control.get(), "style").value_or("-"), "\"ie\"");
+  EXPECT_EQ(kw::vu::GetProperty(control.get(), "autoWidth").value_or("-"), "1");
+  EXPECT_EQ(kw::vu::GetProperty(control.get(), "autoHeight").value_or("-"), "1");
+  auto web = control.query<IVuWebBrowser>();
+  ASSERT_TRUE(web);
+  web->SetSize(SIZE{100, 333});
+  control = nullptr;
+  ASSERT_EQ(action->OnGetGroupSidebarCtrl(kGroup, kTab, nullptr, CKwBSTR(u"http://127.0.0.1/t"), 240, control.put()),
+            S_OK);
+  SIZE size{};
+  web->GetSize(&size);
+  EXPECT_EQ(size.cx, 240);
+  EXPECT_EQ(size.cy, 333);
+}
+
+// Records the settings windows asked for.
+class RecordingConfigFrames : public kw::HostObject<IGroupConfigFrameMgr> {
+ public:
+  HRESULT ShowGroupConfigFrame(IKwData* request) override {
+    shown.push_back(kw::DumpKwData(request));
+    return S_OK;
+  }
+  HRESULT OnWndClosed(DWORD) override { return S_OK; }
+  std::vector<std::string> shown;
+};
+
+// The setting button's click opens the group's settings window on its first page.
+TEST_F(ToolbarCtrlLogicTest, SettingClickOpensTheSettingsOnTheFirstPage) {
+  auto frames = kw::MakeObject<RecordingConfigFrames>();
+  kw::MapService(IGroupConfigFrameMgr::iid,
+                 [frames](REFIID riid, void** out) { return frames->QueryInterface(riid, out); });
+  Make();
+  ASSERT_EQ(logic->Create(), S_OK);
+  EXPECT_EQ(kw::vu::RaiseEvent(ctrl.get(), u"GroupTopToolBar/GroupSetting", 322), 1);
+  EXPECT_EQ(frames->shown, (std::vector<std::string>{"{dwGroupSvrID:1001, nPage:1, nMode:1}"}));
 }
 
 TEST_F(ToolbarCtrlLogicTest, NullSelectionRaisesNoEvent) {

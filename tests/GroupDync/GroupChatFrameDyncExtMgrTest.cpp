@@ -12,6 +12,7 @@
 #include "GroupDync/GroupChatFrameDyncExtMgr.h"
 #include "Include/IGroupDyncInfoMgr.h"
 #include "kw/basalt/Contact.h"
+#include "kw/basalt/ContactStatusEvt.h"
 #include "kw/basalt/World.h"
 #include "kw/chatframe/ChatFrameHost.h"
 #include "kw/core/HostCore.h"
@@ -215,6 +216,76 @@ TEST_F(GroupChatFrameDyncExtMgrTest, TheElementExtensionAnswersOnlyItsTypeForPla
   EXPECT_EQ(ext->GetControl(GUID_NULL, 0, props(u"strGroupLatestDync", groupType.get()).get(), nullptr, out.put()),
             E_FAIL);  // the element cannot be made
   EXPECT_TRUE(made);
+  EXPECT_FALSE(out);
+}
+
+// Only the own account's status event while it is not online drops the checks.
+TEST_F(GroupChatFrameDyncExtMgrTest, OnlyTheOwnAccountGoingOfflineDropsTheChecks) {
+  ComPtr<IKwContactIMStatusEvt> status;
+  for (const auto& r : kw::GetRegistrations(IKwContactIMStatusEvt::iid))
+    if (r.sink) status = r.sink.query<IKwContactIMStatusEvt>();
+  ASSERT_TRUE(status);
+  struct {
+    const char* what;
+    DWORD ownStatus;
+    DWORD kind;
+    DWORD uin;
+    bool dropped;
+  } const rows[] = {
+      {"another kind", kw::kStatusOffline, 2, kSelf, false},
+      {"another account", kw::kStatusOffline, 1, 10001, false},
+      {"own account still online", kw::kStatusOnline, 1, kSelf, false},
+      {"own account offline", kw::kStatusOffline, 1, kSelf, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    kw::SetOwnStatus(kw::kStatusOffline);  // a clean start
+    kw::SetOwnStatus(r.ownStatus);
+    ASSERT_EQ(mgr->CheckDyncDisplay(kGroup, sink.get()), S_OK);
+    EXPECT_EQ(status->OnContactIMStatusEvt(r.kind, r.uin, nullptr), 0);
+    EXPECT_EQ(mgr->CheckDyncDisplay(kGroup, sink.get()), r.dropped ? S_OK : S_FALSE);
+  }
+}
+
+// Without the dynamic-information manager the check is kept and nothing answers it.
+TEST_F(GroupChatFrameDyncExtMgrTest, ACheckWithoutTheFeedsManagerIsKept) {
+  fakes::MapMissingService(IGroupDyncInfoMgr::iid);
+  ComPtr<IGroupChatFrameDyncExtMgr> own;
+  ASSERT_EQ(kw::CreateModuleObject(CLSID_GroupChatFrameDyncExtMgr, IGroupChatFrameDyncExtMgr::iid, own.put_void()), S_OK);
+  EXPECT_EQ(own->CheckDyncDisplay(kGroup, sink.get()), S_OK);
+  EXPECT_EQ(own->CheckDyncDisplay(kGroup, sink.get()), S_FALSE);
+  EXPECT_TRUE(sink->calls.empty());
+}
+
+// Without a store the element extension still answers, the read times refuse, and a reply's album
+// feeds are compared with 0; a disconnected manager's element extension answers nothing.
+TEST_F(GroupChatFrameDyncExtMgrTest, WithoutAStoreAndAfterDisconnect) {
+  kw::MapService(IKwUserDataStore::iid, [](REFIID, void** ppv) {
+    *ppv = nullptr;
+    return E_FAIL;
+  });
+  ComPtr<IPlatformComponentEx> component;
+  ASSERT_EQ(kw::CreateModuleObject(CLSID_GroupChatFrameDyncExtMgr, IPlatformComponentEx::iid, component.put_void()),
+            S_OK);
+  EXPECT_EQ(component->Connect(), E_FAIL);
+  auto own = component.query<IGroupChatFrameDyncExtMgr>();
+  ASSERT_TRUE(own);
+  DWORD time = 7;
+  EXPECT_EQ(own->SetAlbumReadTS(kGroup, 5), E_FAIL);
+  EXPECT_EQ(own->GetAlbumReadTS(kGroup, &time), E_FAIL);
+  ASSERT_EQ(own->CheckDyncDisplay(kGroup, sink.get()), S_OK);
+  ASSERT_TRUE(dync->last);
+  EXPECT_EQ(dync->last->OnUpdateReply(TRUE, kGroup, Feeds({Feed(u"up", 1)}).get(), nullptr), 0);
+  EXPECT_EQ(sink->calls, std::vector<std::string>{"20001 show"});
+
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(component->GetSink(ELEMENTEXT_GroupLatestDync, 0, 0, unknown.put()), S_OK);
+  auto ext = unknown.query<IVuElementExt>();
+  ASSERT_TRUE(ext);
+  ComPtr<IVuElement> out;
+  EXPECT_EQ(ext->GetControl(GUID_NULL, 0, nullptr, nullptr, out.put()), E_FAIL) << "the handler is set";
+  EXPECT_EQ(component->Disconnect(), S_OK);
+  EXPECT_EQ(ext->GetControl(GUID_NULL, 0, nullptr, nullptr, out.put()), S_OK) << "no handler: nothing done";
   EXPECT_FALSE(out);
 }
 

@@ -24,6 +24,7 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/Log.h"
+#include "kw/plinth/Perf.h"
 #include "kw/plinth/Platform.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/services/SysReceiver.h"
@@ -520,6 +521,125 @@ TEST_F(GroupDyncInfoMgrTest, AKilledBurstOfFeedsRepliesLeavesOneWholeReply) {
   killtest::PrintTally("feeds", tally);
   EXPECT_EQ(tally.torn, 0);
   EXPECT_EQ(tally.lost, 0);
+}
+
+// Whether a line of exactly this text was written at this level under the manager's tag.
+bool Line(int level, std::u16string_view text) {
+  for (const auto& e : kw::Logs().FindAll(level, u"GroupDync", text))
+    if (e.text.View() == text) return true;
+  return false;
+}
+
+// Each step of a push and of the feeds road writes its line; group lines name the group's code,
+// the queueing line its uin.
+TEST_F(GroupDyncInfoMgrTest, EveryStepWritesItsLine) {
+  kw::Logs().Clear();
+  kw::Perfs().Clear();
+  ASSERT_EQ(Push(kDyncXml), S_OK);
+  EXPECT_TRUE(Line(3, u"parse xml succeed"));
+  EXPECT_TRUE(Line(3, u"UpdateGroupDyncInfo group[880001]"));
+  const auto scope = kw::Perfs().Find(u"*.ExtPt-CallExten<OnGroupDyncInfoUpdate(dwGroupUin, 0)>.Begin");
+  ASSERT_TRUE(scope);
+  EXPECT_EQ(scope->level, 2);
+  ASSERT_EQ(mgr->SetGroupDyncInfoRead(kGroupA), S_OK);
+  DWORD read = 0;
+  StoredRecord(kGroupA)->GetDWord(u"dwReadTS", &read);
+  EXPECT_TRUE(Line(3, Util::Convert::Utf8ToWS("Group[880001] SetDyncInfoRead: ReadTS=" + std::to_string(read)).View()));
+
+  auto sink = kw::MakeObject<FeedsSink>();
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    std::vector<std::pair<int, std::u16string>> lines;
+  } steps[] = {
+      {"request",
+       [&] { mgr->UpdateGroupFeeds(kGroupA, kGroupFeedsFromChatFrame, sink.get()); },
+       {{3, u"UpdateGroupFeeds(880001)"},
+        {3, u"CGroupDyncInfoMgr::Add2DownloadQueue(20001)"},
+        {3, u"CGroupDyncInfoMgr::CheckDownloadQueue"}}},
+      {"200",
+       [&] { Answer(Answer::Ok(Reply({"up"}))); },
+       {{3, u"CGroupDyncInfoMgr::OnDownloadComplete - GroupCode[880001], status[200]"},
+        {3, u"Parse JSON feeds succuss!"},
+        {3, u"save group feeds ok!"},
+        {3, u"call back sink OnUpdateReply(succ)"},
+        {3, u"Download queue is empty"}}},
+      {"304",
+       [&] {
+         mgr->UpdateGroupFeeds(kGroupA, kGroupFeedsFromChatFrame, sink.get());
+         Answer(Answer::Status(304));
+       },
+       {{3, u"CGroupDyncInfoMgr::OnDownloadComplete - GroupCode[880001], status[304]"},
+        {3, u"SERVER FEED IS NOT MODIFIED"},
+        {3, u"call back sink OnUpdateReply(succ) at 304"}}},
+      {"error",
+       [&] {
+         mgr->UpdateGroupFeeds(kGroupA, kGroupFeedsFromChatFrame, sink.get());
+         Answer(Answer::Error(KWHTTP_ERR_TIMEOUT));
+       },
+       {{3, u"call back sink OnUpdateReply(fail)"}}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    kw::Logs().Clear();
+    step.run();
+    for (const auto& [level, text] : step.lines) EXPECT_TRUE(Line(level, text)) << Util::Convert::WSToUtf8(text);
+  }
+  const auto error = kw::Logs().Find(2, u"GroupDync", u"[EXCEPTION] ");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->text.View().find(u"CGroupDyncInfoMgr::OnError"), std::u16string_view::npos);
+  EXPECT_NE(error->text.View().find(u"880001"), std::u16string_view::npos) << "the group's code";
+  EXPECT_EQ(sink->Calls(), (std::vector<std::string>{"TRUE 20001 [up] null", "TRUE 20001 null null",
+                                                     "FALSE 20001 null null"}));
+}
+
+TEST_F(GroupDyncInfoMgrTest, ContentNeedsAnOutAndARecord) {
+  BSTR content = nullptr;
+  EXPECT_EQ(mgr->GetDyncInfoContent(kGroupA, nullptr), E_FAIL);
+  EXPECT_EQ(mgr->GetDyncInfoContent(kGroupA, &content), E_FAIL) << "never pushed";
+  EXPECT_EQ(content, nullptr);
+}
+
+TEST_F(GroupDyncInfoMgrTest, ConnectFailsWithoutTheStoreService) {
+  kw::MapService(IKwUserDataStore::iid, [](REFIID, void** ppv) {
+    *ppv = nullptr;
+    return E_FAIL;
+  });
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(DllGetClassObject(CLSID_GroupDyncInfoMgr, IClassFactory::iid, factory.put_void()), S_OK);
+  ComPtr<IPlatformComponentEx> made;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IPlatformComponentEx::iid, made.put_void()), S_OK);
+  EXPECT_EQ(made->Connect(), E_FAIL);
+}
+
+// A request that waited behind another download and then cannot start is not dropped unheard: its
+// callers were told it was under way, so they hear it failed. One refused at once is told by the
+// result alone.
+TEST_F(GroupDyncInfoMgrTest, AWaitingRequestThatCannotStartIsToldItFailed) {
+  auto first = kw::MakeObject<FeedsSink>();
+  auto waiting = kw::MakeObject<FeedsSink>();
+  auto joined = kw::MakeObject<FeedsSink>();
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupA, kGroupFeedsFromChatFrame, first.get()), S_OK);
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, waiting.get()), S_OK) << "queued";
+  ASSERT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromTips, joined.get()), S_OK);
+  net->RefuseNextStarts(1);
+  kw::Logs().Clear();
+  ASSERT_TRUE(Answer(Answer::Status(404)));
+  EXPECT_TRUE(first->Calls().empty()) << "a 404 tells nobody";
+  EXPECT_EQ(waiting->Calls(), std::vector<std::string>{"FALSE 20002 null null"});
+  EXPECT_EQ(joined->Calls(), std::vector<std::string>{"FALSE 20002 null null"});
+  EXPECT_TRUE(kw::Logs().Find(2, u"GroupDync", u"[EXCEPTION] download file failed.URL[").has_value());
+  EXPECT_TRUE(Line(3, u"call back sink OnUpdateReply(fail)"));
+  EXPECT_EQ(net->PendingCount(), 0u);
+
+  // Refused at once: the result says so and the sink is not told as well.
+  auto direct = kw::MakeObject<FeedsSink>();
+  net->RefuseNextStarts(1);
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, direct.get()), E_FAIL);
+  EXPECT_TRUE(direct->Calls().empty());
+  // And the next request is made as usual.
+  EXPECT_EQ(mgr->UpdateGroupFeeds(kGroupB, kGroupFeedsFromChatFrame, direct.get()), S_OK);
+  EXPECT_EQ(net->PendingCount(), 1u);
 }
 
 }  // namespace

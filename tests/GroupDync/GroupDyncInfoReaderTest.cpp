@@ -151,4 +151,36 @@ TEST_F(GroupDyncInfoReaderTest, NoGroupOrNoXmlParsesNothing) {
   EXPECT_TRUE(kw::Logs().FindAll(-1, u"GroupDync", u"").empty());
 }
 
+// Each refusal is one whole error line of the walk; an accepted document logs itself and its count.
+TEST_F(GroupDyncInfoReaderTest, WalkLines) {
+  struct {
+    const char* xml;
+    int level;
+    const char16_t* line;
+  } const rows[] = {
+      {R"(<d><n)", 2, u"[EXCEPTION] can not convert xml to kwdata!"},
+      {R"(<D/>)", 2, u"[EXCEPTION] xml root node name is not match!"},
+      {R"(<d><n t="t" s="a"/><n t="b"/></d>)", 3, u"xml has 2 node(s)"},
+      {R"(<d><n t="t" s="a"/></d>)", 3, u"Info XML buffer is:\r\n<d><n t=\"t\" s=\"a\"/></d>"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.xml);
+    kw::Logs().Clear();
+    CGroupDyncInfoReader reader(kGroup, Bytes(r.xml).get());
+    const auto entry = kw::Logs().Find(r.level, u"GroupDync", r.line);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text.View(), std::u16string_view(r.line));
+    EXPECT_EQ(entry->function.View(), u"CGroupDyncInfoReader::ParseXmlDyncInfo");
+  }
+}
+
+TEST_F(GroupDyncInfoReaderTest, AnotherWalkStartsFromEmptyText) {
+  CGroupDyncInfoReader reader(kGroup, Bytes(R"(<d><n t="t" s="first"/></d>)").get());
+  ASSERT_TRUE(reader.ParseXmlDyncInfo(kGroup, Bytes(R"(<d><n t="t" s="second"/></d>)").get()));
+  EXPECT_EQ(reader.GetContent().View(), u"second");
+  const auto line = kw::Logs().Find(3, u"GroupDync", u"GetGroupDyncInfoContent: second");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->function.View(), u"CGroupDyncInfoReader::GetContent");
+}
+
 }  // namespace

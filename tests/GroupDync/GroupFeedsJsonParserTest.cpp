@@ -315,6 +315,16 @@ TEST_F(GroupFeedsJsonParserTest, FieldEdgeCases) {
       {R"({"t":"ct","d":{"msg":{"v":"a"},"u":1}})", nullptr},
       {R"({"t":"ct","d":{"msg":5,"u":1}})", nullptr},
       {R"({"t":"cu","d":{"ct":1299326400,"u":1}})", "url:\"chatlog/index/st/20110305/type/2\""},
+      // Midnight of 6 March in the client's zone, still 5 March in UTC.
+      {R"({"t":"ct","d":{"ct":1299340800,"u":1}})", "url:\"chatlog/index/st/20110306/type/1\""},
+      {R"({"t":"cb","d":{"u":1}})", "url:\"bbs/view/cd/0/td/0\""},
+      {R"({"t":"cb","d":{"u":1,"c":"a&amp;b","cid":4294967295,"tid":2}})",
+       "content:\"a&b\", timestamp:0, uin:1, url:\"bbs/view/cd/4294967295/td/2\""},
+      {R"({"t":"rb","d":{"u":1,"c":"a&amp;b"}})", "content:\"a&b\""},
+      {R"({"t":"rb","d":{"u":1,"c":false}})", "content:\"false\""},
+      {R"({"t":"rb","d":{"u":1,"c":5}})", "content:\"\""},
+      {R"({"t":"im","d":{"u":0,"d":5,"ew":"&lt;3"}})", "impress:\"<3\", timestamp:0, uin:5"},
+      {R"({"t":"si","d":{"u":1,"s":"&quot;hi&quot;"}})", "{membname:\"\", sign:\"\\\"hi\\\"\", timestamp:0, uin:1, type:\"si\"}"},
       {R"({"t":"su","d":{"u":1}})", "fileSize:INT64(0)"},
       {R"({"t":"su","d":{"u":1,"sz":-1}})", "fileSize:INT64(-1)"},
       {R"({"t":"su","d":{"u":1,"ic":"a b"}})", "fileIconUrl:\"https://qun.tessel.invalid/fileicon/a%20b.png\", url:\"share\""},
@@ -348,6 +358,41 @@ TEST_F(GroupFeedsJsonParserTest, FieldEdgeCases) {
   std::string ci = OneFrame(R"({"t":"ci","d":)" + data + "}");
   upn.replace(upn.find(R"(type:"upn")"), 10, R"(type:"ci")");
   EXPECT_EQ(upn, ci);
+}
+
+// Every member-bound kind drops a frame without its member, and decodes the entities of its text
+// fields while its identifiers go through as sent.
+TEST_F(GroupFeedsJsonParserTest, MemberBoundKindsDropUinZeroAndDecodeTheirTexts) {
+  for (const char* code : {"upn", "ci", "cpn", "su", "sd", "ca", "ja", "ba"}) {
+    SCOPED_TRACE(code);
+    const std::string t = std::string(R"({"t":")") + code + R"(")";
+    EXPECT_EQ(OneFrame(t + R"(,"d":{"mxn":"m","ct":5}})"), "dropped");
+    EXPECT_EQ(OneFrame(t + R"(,"d":{"mxn":"m","u":0}})"), "dropped");
+    EXPECT_EQ(OneFrame(t + "}"), "dropped");
+    EXPECT_NE(OneFrame(t + R"(,"d":{"mxn":"m","u":1}})"), "dropped");
+  }
+  struct {
+    const char* frame;
+    const char* expected;
+  } const rows[] = {
+      {R"({"t":"upn","d":{"mxn":"a&lt;","t":"b&amp;","at":"c&gt;","u":1}})",
+       R"({membname:"a<", phototitle:"b&", albumtitle:"c>", snapshot_url:"", timestamp:0, uin:1, url:"impress/show/alid//pd/", type:"upn"})"},
+      {R"({"t":"cpn","d":{"c":"x&quot;","ad":"1","pd":"2","u":1,"ct":9}})",
+       R"(snapshot_url:"", content:"x\"", timestamp:9, uin:1, url:"impress/show/alid/1/pd/2", type:"cpn"})"},
+      {R"({"t":"ja","d":{"na":"n&amp;","a":4294967295,"u":1}})", R"(activityName:"n&", timestamp:0, uin:1, url:"activity/show/a/4294967295")"},
+      {R"({"t":"ba","d":{"t":"t&lt;","c":"c&gt;","a":3,"u":2,"ct":7}})",
+       R"({membname:"", title:"t<", content:"c>", timestamp:7, uin:2, url:"activity/show/a/3", type:"ba"})"},
+      {R"({"t":"cv","d":{"mxn":"m&amp;","t":"v&lt;","vid":4294967295,"u":8,"ct":6}})",
+       R"({membname:"m&", title:"v<", url:"vote/act/vid/4294967295", voteid:4294967295, uin:8, timestamp:6, type:"cv"})"},
+      {R"({"t":"su","d":{"lf":"f&amp;","sz":4294967296,"u":1}})", R"(fileName:"f&", fileSize:4294967296, timestamp:0)"},
+      {R"({"t":"ca","d":{"na":"n&lt;","ad":"x&amp;y","ca":12,"u":1}})",
+       R"(activityName:"n<", activityAddress:"x&y", startTime:0)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.frame);
+    const std::string record = OneFrame(r.frame);
+    EXPECT_NE(record.find(r.expected), std::string::npos) << record;
+  }
 }
 
 TEST_F(GroupFeedsJsonParserTest, RefusalKindsOfTheBody) {
@@ -408,6 +453,25 @@ TEST_F(GroupFeedsJsonParserTest, JsonSuiteIsAcceptedOrRefusedAsRfc8259Says) {
   }
   EXPECT_GT(accepted, 0);
   EXPECT_GT(refused, 0);
+}
+
+// The result's four fields, in their order, with the latest text feed's time read back from its record.
+TEST_F(GroupFeedsJsonParserTest, ResultFieldsInOrder) {
+  ComPtr<IKwData> result =
+      Parse(R"({"c":0,"t":7,"lt":{"t":"rb","d":{"u":1,"ct":99,"c":"x"}},"f":[{"t":"si","d":{"u":2,"ct":5}}]})");
+  ASSERT_TRUE(result);
+  const std::string dump = kw::DumpKwData(result.get());
+  const size_t modify = dump.find("dwLastModifyTS:7");
+  const size_t latestTime = dump.find("dwLatestTextTS:99");
+  const size_t latest = dump.find("LatestTextFeed:{");
+  const size_t list = dump.find("arFeedsList:[");
+  ASSERT_NE(modify, std::string::npos) << dump;
+  ASSERT_NE(latestTime, std::string::npos) << dump;
+  ASSERT_NE(latest, std::string::npos) << dump;
+  ASSERT_NE(list, std::string::npos) << dump;
+  EXPECT_LT(modify, latestTime) << dump;
+  EXPECT_LT(latestTime, latest) << dump;
+  EXPECT_LT(latest, list) << dump;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The home-page package: the check against the server with the stored hash, accepting a package
 // only when its body matches the reply's "ETag", keeping it and its hash, and unpacking the valid
 // package (or the default one) into the page folder; plus the home-page push decoder.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,8 +149,33 @@ TEST_F(FileCenterTest, StateTransitions) {
     EXPECT_EQ(ReadText(kPackagePath), r.packageAfter);
     EXPECT_EQ(recorder->calls.size(), r.refreshes);
     for (const std::string& call : recorder->calls) EXPECT_EQ(call, "OnRefreshWebEvt(0, 0, null)");
-    EXPECT_TRUE(kw::Logs().Contains(r.log)) << Util::Convert::WSToUtf8(r.log);
+    // Error texts at the error level, the others at the information level, under the feature's tag.
+    const int level = std::u16string_view(r.log).starts_with(u"[EXCEPTION] ") ? 2 : 3;
+    EXPECT_TRUE(kw::Logs().Find(level, u"GroupMiniport", r.log)) << Util::Convert::WSToUtf8(r.log);
   }
+}
+
+// The stored-hash read, the unpacking and the hash check each run in their own perf scope, and the
+// refresh listeners are called inside the extension-call scope.
+TEST_F(FileCenterTest, PerfScopesOfTheCheckAndTheRefresh) {
+  const std::string one = Page("package one");
+  CGroupMiniportalFileCenter center;
+  kw::Perfs().Clear();
+  ASSERT_NE(center.UpdateMiniportalFile(), 0);
+  ASSERT_TRUE(net->Respond(Answer::Status(200, one, {{"ETag", HashOf(one)}})));
+  Run();
+  ASSERT_EQ(recorder->calls.size(), 1u);
+  std::vector<std::pair<std::u16string, int>> begun;
+  for (const auto& e : kw::Perfs().Entries())
+    if (e.name.View().ends_with(u".Begin")) begun.emplace_back(std::u16string(e.name.View()), e.level);
+  const auto has = [&](std::u16string name, int level) {
+    return std::find(begun.begin(), begun.end(), std::make_pair(name + u".Begin", level)) != begun.end();
+  };
+  EXPECT_TRUE(has(u"*.CGroupMiniportalFileCenter::GetStoredHash", 1));
+  EXPECT_TRUE(has(u"*.CGroupMiniportalFileCenter::ValidateFileHash", 1));
+  EXPECT_TRUE(has(u"*.CGroupMiniportalFileCenter::UnzipMiniportalFile", 1));
+  EXPECT_TRUE(has(u"*.ExtPt-CallExten<OnRefreshWebEvt(0, 0, 0)>", 2));
+  EXPECT_TRUE(Logged(3, u"CGroupMiniportalFileCenter::OnDownloadComplete"));
 }
 
 // The public zip-slip archives as downloaded packages: refused before anything is written, while

@@ -12,6 +12,7 @@
 #include "kw/chatframe/ChatFrameComponent.h"
 #include "kw/plinth/InternetCookie.h"
 #include "kw/plinth/Journal.h"
+#include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Perf.h"
 #include "kw/services/DataRouteFilter.h"
 #include "kw/services/SysReceiver.h"
@@ -92,7 +93,12 @@ TEST_F(MiniportalMgrTest, PageLoadsWithItsCookies) {
   EXPECT_EQ(Journal("web.navigate"), (std::vector<std::string>{PageUrl() + "?g=20001 flags 1"}));
   EXPECT_TRUE(kw::inet::Cookies().empty()) << "nothing in the process's store";
   EXPECT_TRUE(Logged(3, u"GetValidUrl OK: file:///"));
-  EXPECT_TRUE(Logged(3, u"URL length: "));
+  // The page address, then its length in characters, each a line of its own.
+  const std::u16string page = Util::Convert::Utf8ToWS(PageUrl() + "?g=20001").GetString();
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupMiniport", page));
+  const auto length = kw::Logs().Find(3, u"GroupMiniport", u"URL length: ");
+  ASSERT_TRUE(length);
+  EXPECT_EQ(length->text.View(), u"URL length: " + Util::Convert::Utf8ToWS(std::to_string(page.size())).str());
   for (const auto& line : kw::Logs().Entries()) EXPECT_EQ(line.text.View().find(kSign), std::u16string_view::npos);
 }
 
@@ -296,6 +302,26 @@ TEST_F(MiniportalMgrTest, NoStorageMeansNoSettings) {
   EXPECT_EQ(mgr->GetMiniportalStatus(kGroup, &status, &time), E_FAIL);
   EXPECT_EQ(mgr->SetMiniportalSize(kGroup, 1, 1, 5), E_FAIL);
   EXPECT_EQ(mgr->SetMiniportalStatus(kGroup, 2, 0), E_INVALIDARG) << "the status is checked first";
+  EXPECT_EQ(mgr->UpdateMiniportalStatus(kGroup, 2, 0), E_INVALIDARG);
+  EXPECT_EQ(mgr->GetMiniportalStatus(kGroup, nullptr, &time), E_INVALIDARG) << "the outs are checked first";
+  EXPECT_EQ(mgr->GetMiniportalSize(kGroup, &status, &status, nullptr), E_INVALIDARG);
+}
+
+// The settings are stored where and as the side bar's records have always been: one record per
+// group under "GroupMiniportal" / "Setting", keyed by the group uin.
+TEST_F(MiniportalMgrTest, SettingsKeepTheirStoredFormat) {
+  ASSERT_EQ(mgr->UpdateMiniportalStatus(kGroup, -1, 77), S_OK);
+  ASSERT_EQ(mgr->SetMiniportalSize(kGroup, 150, 260, 78), S_OK);
+  ComPtr<IKwUserStorage> storage;
+  ASSERT_TRUE(GetPlatformService(IKwUserStorage::iid, storage.put()) && storage);
+  ComPtr<IKwStorageNode> node, setting;
+  ASSERT_EQ(storage->OpenNode(u"GroupMiniportal", 0, 0, node.put()), S_OK);
+  ASSERT_EQ(node->GetChildNode(u"Setting", setting.put()), S_OK);
+  ComPtr<IKwData> record;
+  ASSERT_EQ(setting->GetData(u"20001", record.put()), S_OK);
+  EXPECT_EQ(kw::DumpKwData(record.get()),
+            "{nMiniportalStatusVal:-1, dwMiniportalStatusTS:77, nMiniportalHeightVal:150, "
+            "nMiniportalWidthVal:260, dwMiniportalSizeTS:78}");
 }
 
 // ---- push ----------------------------------------------------------------------------------------
@@ -346,6 +372,7 @@ TEST_F(MiniportalMgrTest, PushFilters) {
 
 TEST_F(MiniportalMgrTest, UpdateWebFileCodes) {
   EXPECT_EQ(mgr->UpdateWebFile(), S_OK);
+  EXPECT_TRUE(Logged(3, u"CGroupMiniportalMgr::UpdateWebFile"));
   EXPECT_TRUE(Logged(3, u"UpdateMiniportalFile OK"));
   EXPECT_EQ(mgr->UpdateWebFile(), E_FAIL) << "a check is already running";
   EXPECT_TRUE(Logged(2, u"[EXCEPTION] UpdateMiniportalFile failed!"));

@@ -6,6 +6,7 @@
 #include "SpaceMsgTestSupport.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/Log.h"
+#include "kw/plinth/TextConvert.h"
 #include "kw/services/CommonServerConfig.h"
 
 namespace spacemsg {
@@ -63,8 +64,18 @@ TEST_F(DictTest, LookupString) {
     const auto [hr, text] = Lookup(c.id);
     EXPECT_EQ(hr, c.hr);
     EXPECT_EQ(text, c.text);
+    const auto asked = kw::Logs().Find(3, u"GroupSpace", u"LookupString id=");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(Util::Convert::WSToUtf8(asked->text.View()), "LookupString id=" + std::to_string(c.id));
     if (*c.log) {
       EXPECT_TRUE(kw::Logs().Contains(c.log));
+      // Error texts are whole lines at the error level.
+      if (std::u16string_view(c.log).starts_with(u"[EXCEPTION] ")) {
+        const auto entry = kw::Logs().Find(-1, u"GroupSpace", c.log);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->level, 2);
+        EXPECT_EQ(entry->text.View(), std::u16string_view(c.log));
+      }
     }
   }
 }

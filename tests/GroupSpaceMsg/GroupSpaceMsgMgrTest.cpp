@@ -14,6 +14,7 @@
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Log.h"
+#include "kw/plinth/Perf.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/services/DataRouteCenter.h"
@@ -37,10 +38,12 @@ const std::string kWebp = "RIFF0000WEBPVP8 " + std::string(16, 'w');
 class MiniportalEvtRecorder : public kw::HostObject<IGroupMiniportalEvt>, public fakes::CallLog {
  public:
   HRESULT OnRefreshWebEvt(DWORD groupUin, DWORD type, IKwData* data) override {
+    shownBefore.push_back(kw::JournalLines("chat.groupmsg").size());
     Add("OnRefreshWebEvt(" + std::to_string(groupUin) + ", " + std::to_string(type) + ", " +
         (data ? kw::DumpKwData(data) : std::string("null")) + ")");
     return S_OK;
   }
+  std::vector<size_t> shownBefore;  // messages shown when each event came
 };
 
 std::string OneHeaderAndPicture(const char* source = "http://h.test/p/1") {
@@ -394,6 +397,69 @@ TEST_F(GroupSpaceMsgMgrTest, LinkClickOpensTheJumpPageAndPassesTheRouteOn) {
   }
   ComPtr<IKwDataRouteFilter> filter = kw::GetComponentSinks(IKwDataRouteFilter::iid).at(0).query<IKwDataRouteFilter>();
   EXPECT_EQ(filter->OnRouteData(nullptr, nullptr, nullptr), E_FAIL);
+}
+
+// The push path and the queue walk say what they do, at the information level, and the refresh
+// event comes after a message without pictures has been shown, inside its own perf scope.
+TEST_F(GroupSpaceMsgMgrTest, PushAndWalkLogTheirStepsAndTheRefreshFollowsTheShowing) {
+  kw::Logs().Clear();
+  kw::Perfs().Clear();
+  EXPECT_EQ(Push(R"(<d><n t="h" u="10001" d="first"/></d>)"), S_OK);
+  std::vector<std::u16string> info;
+  for (const auto& e : kw::Logs().FindAll(3, u"GroupSpace", u""))
+    if (e.function.View().starts_with(u"CGroupSpaceMsgMgr::")) info.emplace_back(e.text.View());
+  EXPECT_EQ(info, (std::vector<std::u16string>{u"New group space msg come! GroupCode: 880001", u"parse xml succeed",
+                                               u"CGroupSpaceMsgMgr::CheckMsgQueue2Show",
+                                               u"\tShow a group space message"}));
+  EXPECT_EQ(refresh->shownBefore, std::vector<size_t>{1u}) << "shown first, then the refresh event";
+  std::vector<std::u16string> perfs;
+  for (const auto& e : kw::Perfs().Entries())
+    if (e.name.View().starts_with(u"*.ExtPt-CallExten")) {
+      perfs.emplace_back(e.name.View());
+      EXPECT_EQ(e.level, 2);
+    }
+  EXPECT_EQ(perfs, (std::vector<std::u16string>{u"*.ExtPt-CallExten<OnGroupMsg(m_dwGroupUin, pMsgArray)>.Begin",
+                                                u"*.ExtPt-CallExten<OnGroupMsg(m_dwGroupUin, pMsgArray)>.End",
+                                                u"*.ExtPt-CallExten<OnRefreshWebEvt(dwGroupUin, 1, pExtraData)>.Begin",
+                                                u"*.ExtPt-CallExten<OnRefreshWebEvt(dwGroupUin, 1, pExtraData)>.End"}));
+
+  kw::Logs().Clear();
+  EXPECT_EQ(Push(R"(<d><n t="h" u="10001" d="second"/><n t="i" s="http://h.test/slow"/></d>)"), S_OK);
+  EXPECT_TRUE(kw::Logs().Find(3, u"GroupSpace", u"\tthis first message can't show").has_value());
+  EXPECT_FALSE(kw::Logs().Find(3, u"GroupSpace", u"\tShow a group space message").has_value());
+  EXPECT_EQ(refresh->shownBefore, (std::vector<size_t>{1u, 1u})) << "the refresh does not wait for pictures";
+}
+
+// A filter behind the manager on the link route: its answer is what the click returns.
+class AnsweringFilter : public kw::HostObject<IKwDataRouteFilter> {
+ public:
+  HRESULT OnRouteData(BSTR, IKwData*, IKwData*) override {
+    ++calls;
+    return E_ABORT;
+  }
+  int calls = 0;
+};
+
+TEST_F(GroupSpaceMsgMgrTest, ClickReturnsTheRouteCentersAnswerAndFailsWithoutACenter) {
+  auto next = kw::MakeObject<AnsweringFilter>();
+  kw::GetHostCore()->RegisterSink(IKwDataRouteFilter::iid, GUID_NULL, nullptr, next.get());
+  const char* info = R"({c_strMsgLinkUrl:"http://space.test.invalid/a/7", c_strMsgGroupUin:DWORD(20001)})";
+  EXPECT_EQ(Route(u"strLinkRouteName", Click(GUID_SpaceMsgLink, info).get()), E_ABORT);
+  EXPECT_EQ(next->calls, 1);
+  EXPECT_EQ(kw::OpenedUrls().size(), 1u);
+
+  ComPtr<IKwDataRouteFilter> filter = kw::GetComponentSinks(IKwDataRouteFilter::iid).at(0).query<IKwDataRouteFilter>();
+  kw::MapService(IDataRouteCenter::iid, [](REFIID, void** ppv) {
+    *ppv = nullptr;
+    return E_FAIL;
+  });
+  kw::JournalClear();
+  BSTR route = kw::AllocBstr(u"strLinkRouteName");
+  EXPECT_EQ(filter->OnRouteData(route, Click(GUID_SpaceMsgLink, info).get(), nullptr), E_FAIL);
+  SysFreeString(route);
+  EXPECT_EQ(kw::OpenedUrls().size(), 1u) << "nothing opened without a route center";
+  EXPECT_TRUE(kw::JournalLines("route.pass").empty());
+  EXPECT_EQ(next->calls, 1);
 }
 
 }  // namespace

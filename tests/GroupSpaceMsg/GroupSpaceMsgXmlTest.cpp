@@ -4,6 +4,7 @@
 
 #include "GroupSpaceMsg/GroupSpaceMsgReader.h"
 #include "SpaceMsgTestSupport.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/Log.h"
 #include "kw/plinth/TextConvert.h"
 #include "support/FakeGroupSpaceServices.h"
@@ -80,6 +81,14 @@ const XmlCase kCases[] = {
      ""},
     {"DictionaryText", R"(<d><n t="h" u="10001"/><n t="t" i="201"/></d>)", true,
      R"({dwColor:5263440} text("Alice ") text("uploaded photos to"))", ""},
+    {"LaterHeaderSetsTheColourAgain", R"(<d><n t="h" u="10001" c="FF0000"/><n t="h" u="10001" c="00FF00"/></d>)", true,
+     R"({dwColor:65280} text("Alice ") text("Alice "))", "xml has 2 node(s)"},
+    {"FaceIndexReadLikeTheRuntime", R"(<d><n t="h" u="10001"/><n t="f" i=" -3x"/><n t="f" i="abc"/></d>)", true,
+     R"({dwColor:5263440} text("Alice ") face(253) face(0))", ""},
+    {"IconNotCachedIsQueued", R"(<d><n t="h" u="10001" i="hd.png" s="h.test/icon"/></d>)", true,
+     R"({dwColor:5263440} text("Alice "))", "\ticon file is not exist: UserDataImage:hd.png"},
+    {"IconNeedsBothNameAndSource", R"(<d><n t="h" u="10001" i="hd.png"/><n t="h" u="10001" s="h.test/icon"/></d>)", true,
+     R"({dwColor:5263440} text("Alice ") text("Alice "))", ""},
     {"DictionaryMissKeepsText", R"(<d><n t="h" u="10001"/><n t="t" i="999" s="own"/></d>)", true,
      R"({dwColor:5263440} text("Alice ") text("own"))", ""},
 };
@@ -144,6 +153,39 @@ TEST_F(SpaceMsgTest, ReaderWithoutGroupOrXmlIsNotValid) {
   EXPECT_EQ(ready, 7);
   EXPECT_EQ(noXml.GetMsgPack(), nullptr);
   EXPECT_FALSE(noXml.ShowMsg2AIO(TRUE));
+}
+
+// A refusing node ends the walk: the nodes after it are not read.
+TEST_F(SpaceMsgTest, RefusalEndsTheWalk) {
+  CGroupSpaceMsgReader reader(kGroup, 0, Bytes(R"(<d><n t="h" u="10001"/><n t="b" n="0"/><n t="x"/><n t="i" s="http://h.test/p"/></d>)").get());
+  EXPECT_FALSE(reader.IsValid());
+  EXPECT_EQ(kw::Logs().FindAll(2, u"GroupSpace", u"add info to MsgPack failed! return FALSE").size(), 1u);
+  EXPECT_FALSE(kw::Logs().Contains(u"unrecognized node type"));
+  EXPECT_TRUE(net->Requests().empty());
+  const auto xmlLine = kw::Logs().Find(3, u"GroupSpace", u"XML buffer is:\r\n<d>");
+  EXPECT_TRUE(xmlLine.has_value());
+}
+
+// A picture's file name is the new GUID without braces, upper-case but for its third group.
+TEST_F(SpaceMsgTest, PictureFileNameIsTheGuidText) {
+  kw::SetGuidGenerator([] { return "{ABCDEF01-ABCD-ABCD-ABCD-ABCDEFABCDEF}"_guid; });
+  CGroupSpaceMsgReader reader(kGroup, 0, Bytes(R"(<d><n t="h" u="10001"/><n t="i" s="http://h.test/p"/></d>)").get());
+  ASSERT_TRUE(reader.IsValid());
+  EXPECT_TRUE(kw::Logs().Contains(
+      u"Add to image download queue.(file name:ABCDEF01-ABCD-abcd-ABCD-ABCDEFABCDEF; src url:http://h.test/p; is icon:0)"));
+}
+
+// The header's icon needs both its file name and its source, even when the file is cached.
+TEST_F(SpaceMsgTest, HeaderIconNeedsBothNameAndSourceEvenWhenCached) {
+  kw::ComPtr<IKwFile> file;
+  ASSERT_TRUE(SUCCEEDED(FS::CreateFileW(u"UserDataImage:hd.png", 0x1002, file.put())) && file);
+  file->Write(Bytes("PNG").get(), nullptr);
+  file->Close();
+  CGroupSpaceMsgReader nameOnly(kGroup, 0, Bytes(R"(<d><n t="h" u="10001" i="hd.png"/></d>)").get());
+  EXPECT_EQ(kw::DumpMsgPack(nameOnly.GetMsgPack()), R"({dwColor:5263440} text("Alice "))");
+  EXPECT_FALSE(kw::Logs().Contains(u"\ticon file is"));
+  CGroupSpaceMsgReader both(kGroup, 0, Bytes(R"(<d><n t="h" u="10001" i="hd.png" s="h.test/icon"/></d>)").get());
+  EXPECT_EQ(kw::DumpMsgPack(both.GetMsgPack()), R"({dwColor:5263440} image("UserDataImage:hd.png") text("Alice "))");
 }
 
 }  // namespace

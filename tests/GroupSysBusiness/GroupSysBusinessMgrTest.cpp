@@ -466,7 +466,7 @@ TEST_F(GroupSysBusinessMgrTest, DisposeSystemMessage) {
     if (row.reports) {
       EXPECT_EQ(reports->ids.at(0), "0911CCE8-C68C-4D79-8328-8B3008FE4F5E");
     }
-    EXPECT_EQ(kw::JournalLines("msgboxservice.call").size(), row.dispose ? 1u : 0u);
+    EXPECT_EQ(kw::JournalLines("msgboxservice.call"), row.dispose ? std::vector<std::string>{"0"} : std::vector<std::string>{});
   }
   EXPECT_EQ(list->IsDisposeMsgByOther(nullptr, nullptr, nullptr, 9, nullptr), E_INVALIDARG);
   const auto perf = kw::Perfs().Find(u"*.ExtPt-CallExten<OnReport(L\"0911CCE8-C68C-4D79-8328-8B3008FE4F5E\")>.Begin");

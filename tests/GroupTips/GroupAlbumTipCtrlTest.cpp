@@ -216,6 +216,44 @@ TEST_F(GroupAlbumTipCtrlTest, TheDefaultObjectAnchorsItselfAndBindsNothing) {
   EXPECT_EQ(latest, 7u);
   EXPECT_EQ(plain->Create(host.get(), 0), S_OK);
   EXPECT_EQ(kw::vu::GetProperty(plain.get(), "anchor"), "\"TOPLEFT,RIGHT\"");
+  ComPtr<IVuElement> parent;
+  plain->GetParent(parent.put());
+  EXPECT_EQ(parent.get(), host.get()) << "the create goes on to the standard element with its arguments";
+
+  // Without its standard element the default object cannot be created into anything.
+  kw::vu::SetCreateFailure(IVuElement::iid, E_OUTOFMEMORY);
+  ComPtr<IGroupTipInternalCtrl> hollow;
+  ASSERT_TRUE(CreatePlatformObject(IGroupTipInternalCtrl::iid, IGroupTipInternalCtrl::iid, hollow.put_void()));
+  EXPECT_EQ(hollow->Create(host.get(), 0), E_FAIL);
+  EXPECT_EQ(hollow->BindAccount(kGroupA, nullptr, 0, nullptr), E_NOTIMPL);
+}
+
+// What the album control writes to the log, whole lines in order: one snapshot line per item it
+// looks up, with the cached path or none.
+TEST_F(GroupAlbumTipCtrlTest, ABindLogsItsStepsOneSnapshotLinePerItemLookedUp) {
+  kw::Logs().Clear();
+  ctrl = NewControl();
+  ASSERT_TRUE(ctrl);
+  Give(kGroupA, {{u"up", 300, u"a"}, {u"cp", 250, u"skipped"}, {u"up", 200, u"b"}});
+  Cache(u"b");
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupAlbumTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupAlbumTipCtrl"), std::string::npos) << Utf8(e.file.View());
+  }
+  CDownloadFileCenter center(kCacheFolder);
+  const std::string cached = Utf8(center.GetCacheFilePath(SnapshotUrl(u"b").c_str()).View());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "3 GroupTips CGroupAlbumTipCtrl::Create: CGroupAlbumTipCtrl::Create ok",
+                       "3 GroupTips CGroupAlbumTipCtrl::BindAccount: CGroupAlbumTipCtrl::BindAccount(880001)",
+                       "3 GroupTips CGroupAlbumTipCtrl::BindAccount: Group Album Feeds num: 3",
+                       "3 GroupTips CGroupAlbumTipCtrl::BindAccount: Group Album SnapshotUrl[http://pics.test/a.png] FilePath[]",
+                       "3 GroupTips CGroupAlbumTipCtrl::BindAccount: Group Album SnapshotUrl[http://pics.test/b.png] FilePath[" +
+                           cached + "]",
+                   }));
 }
 
 TEST_F(GroupAlbumTipCtrlTest, BindShowsCachedSnapshotsAndQueuesTheOthers) {

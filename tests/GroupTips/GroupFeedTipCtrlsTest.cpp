@@ -272,6 +272,49 @@ TEST_F(FeedTipCtrlsTest, ARowTitleOpensItsJumpAddress) {
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupDyncTipCtrl::OnClickTitle1Url(https://group.test/jump?g=880001&k=***&t=bbs%2F1%3Fx%3D1%26y)"));
 }
 
+// Each row's title opens its own link and logs under its own name; a later bind with fewer
+// feeds hides the rows it does not fill. The bind's own lines come whole, in order.
+TEST_F(FeedTipCtrlsTest, EachRowOpensItsOwnLinkAndARebindHidesTheRowsItLeavesEmpty) {
+  kw::Logs().Clear();
+  ctrl = Make(IGroupDyncTipCtrl::iid);
+  Give(kGroupA, {Typed(u"cb", 5, {{u"url", u"r1"}}), Typed(u"up", 5, {{u"url", u"skipped"}}),
+                 Typed(u"rb", 4, {{u"url", u"r2"}}), Typed(u"im", 3, {{u"url", u"r3"}})});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupDyncTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"3 GroupTips CGroupDyncTipCtrl::Create: CGroupDyncTipCtrl::Create ok",
+                                             "3 GroupTips CGroupDyncTipCtrl::BindAccount: CGroupDyncTipCtrl::BindAccount(880001)",
+                                             "3 GroupTips CGroupDyncTipCtrl::BindAccount: Group Dync Feeds num: 4"}));
+  kw::Logs().Clear();
+  for (int n = 1; n <= 3; ++n) {
+    const std::u16string digit(1, char16_t(u'0' + n));
+    EXPECT_EQ(kw::vu::RaiseEvent(kw::vu::FindByPath(ctrl.get(), Row(u"frmTitle", n) + u"/title" + digit).get(), 1), 1);
+  }
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string r = "r" + std::to_string(n);
+    EXPECT_EQ(Utf8(opened[n - 1].url), "https://group.test/jump?g=880001&k=" + Utf8(kSign) + "&t=" + r);
+    EXPECT_EQ(opened[n - 1].modifyLevel, 0u);
+    const std::u16string function = u"CGroupDyncTipCtrl::OnClickTitle" + std::u16string(1, char16_t(u'0' + n)) + u"Url";
+    const auto logged = kw::Logs().FindAll(3, u"GroupTips", function + u"(https://group.test/jump?g=880001&k=***&t=" +
+                                                                std::u16string(r.begin(), r.end()) + u")");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(Utf8(logged[0].function.View()), Utf8(function));
+  }
+
+  Give(kGroupB, {Typed(u"si", 7, {{u"sign", u"only"}})});
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, nullptr, 0, nullptr), S_OK);
+  EXPECT_FALSE(Hidden(u"sp_GroupDync/sp_line1"));
+  EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line2"));
+  EXPECT_TRUE(Hidden(u"sp_GroupDync/sp_line3"));
+}
+
 TEST_F(FeedTipCtrlsTest, BindsFailWithoutFeedsOrMarkup) {
   for (REFIID id : {IGroupDyncTipCtrl::iid, IGroupShareTipCtrl::iid}) {
     ctrl = Make(id);
@@ -383,6 +426,70 @@ TEST_F(FeedTipCtrlsTest, EveryFileOpensTheSharedPageOfTheLastGroupShown) {
       kw::Logs().FindAll(3, u"GroupTips", u"CGroupShareTipCtrl::OnClickFileUrl(https://group.test/jump?g=880001&k=***&t=share)");
   EXPECT_EQ(clicks.size(), 2u);
   for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
+}
+
+// What the shared-file control writes to the log, whole lines in order.
+TEST_F(FeedTipCtrlsTest, ASharedFileBindLogsItsStepsOneIconLinePerRow) {
+  auto net = std::make_shared<kw::http::ScriptedTransport>();
+  kw::http::SetTransport(net);
+  kw::Logs().Clear();
+  ctrl = Make(IGroupShareTipCtrl::iid);
+  ASSERT_TRUE(ctrl);
+  Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"sd", 35, u"x"), Shared(u"su", 30, u"b")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupShareTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupShareTipCtrl"), std::string::npos) << Utf8(e.file.View());
+  }
+  const std::string icon = "3 GroupTips CGroupShareTipCtrl::BindAccount: Group File Share Icon Url[http://icons.test/txt.png] FilePath[";
+  ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "3 GroupTips CGroupShareTipCtrl::Create: CGroupShareTipCtrl::Create ok");
+  EXPECT_EQ(lines[1], "3 GroupTips CGroupShareTipCtrl::BindAccount: CGroupShareTipCtrl::BindAccount(880001)");
+  EXPECT_EQ(lines[2], "3 GroupTips CGroupShareTipCtrl::BindAccount: Group Share Feeds num: 3");
+  EXPECT_EQ(lines[3], icon + "]");
+  EXPECT_EQ(lines[4].substr(0, icon.size()), icon);
+}
+
+// Every failing bind leaves no row of the earlier group on show.
+TEST_F(FeedTipCtrlsTest, ASharedFileBindThatFailsHidesEveryRowItReached) {
+  struct Case {
+    const char* name;
+    const char16_t* renamed;  // a child given another name, or null
+    bool service;
+    std::vector<bool> hidden;  // rows 1 to 3 afterwards
+    bool logged;               // the missing-part line at level 2
+  };
+  const std::vector<Case> cases = {
+      {"no feeds service", nullptr, false, {true, true, true}, false},
+      {"row 2 without its icon", u"sp_GroupShare/sp_line2/img2", true, {true, false, false}, true},
+      {"row 3 without its file name", u"sp_GroupShare/sp_line3/file3", true, {true, true, false}, true},
+      {"no row panel", u"sp_GroupShare", true, {false, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ctrl = Make(IGroupShareTipCtrl::iid);
+    ASSERT_TRUE(ctrl);
+    Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"su", 30, u"b"), Shared(u"su", 20, u"c")});
+    ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+    const std::u16string lines[] = {u"sp_GroupShare/sp_line1", u"sp_GroupShare/sp_line2", u"sp_GroupShare/sp_line3"};
+    std::vector<ComPtr<IVuElement>> rows;
+    for (const auto& l : lines) rows.push_back(kw::vu::FindByPath(ctrl.get(), l));
+    if (c.renamed) kw::vu::FindByPath(ctrl.get(), c.renamed)->SetName(CKwBSTR(u"gone"));
+    if (!c.service) fakes::MapMissingService(IGroupDyncInfoMgr::iid);
+    kw::Logs().Clear();
+    DWORD latest = 5;
+    EXPECT_EQ(ctrl->BindAccount(kGroupA, &latest, 0, nullptr), E_FAIL);
+    EXPECT_EQ(latest, 5u);
+    std::vector<bool> hidden;
+    for (const auto& r : rows) hidden.push_back(kw::vu::GetProperty(r.get(), "hidden").value_or("") == "1");
+    EXPECT_EQ(hidden, c.hidden);
+    EXPECT_EQ(kw::Logs().Find(2, u"GroupTips", u"[EXCEPTION] get element failed!").has_value(), c.logged);
+  }
 }
 
 // An activity feed: its dates one day apart, its picture on the web.
@@ -499,6 +606,45 @@ TEST_F(FeedTipCtrlsTest, TheActivityNameAndPictureOpenItsPage) {
   }
   for (const auto& e : kw::Logs().Entries()) EXPECT_EQ(Utf8(e.text.View()).find(Utf8(kSign)), std::string::npos);
   EXPECT_TRUE(kw::Logs().Find(3, u"GroupTips", u"CGroupActivityTipCtrl::OnClickImage(https://group.test/jump?g=880001&k=***"));
+}
+
+// What the activity control writes to the log, whole lines in order; and a bind that finds no
+// activity leaves every part as the last activity left it.
+TEST_F(FeedTipCtrlsTest, AnActivityBindLogsItsStepsAndABindWithoutOneKeepsTheShownActivity) {
+  auto net = std::make_shared<kw::http::ScriptedTransport>();
+  kw::http::SetTransport(net);
+  kw::Clock::SetTimeZoneOffset(8 * 3600);
+  kw::Logs().Clear();
+  ctrl = Make(IGroupActivityTipCtrl::iid);
+  ASSERT_TRUE(ctrl);
+  Give(kGroupA, {Activity(u"ja", 100, u"J"), Activity(u"ca", 200, u"Picnic")});
+  ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(u"CGroupActivityTipCtrl") != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupActivityTipCtrl"), std::string::npos) << Utf8(e.file.View());
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "3 GroupTips CGroupActivityTipCtrl::Create: CGroupActivityTipCtrl::Create ok",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: CGroupActivityTipCtrl::BindAccount(880001)",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: Group Activity Feeds num: 2",
+                       "3 GroupTips CGroupActivityTipCtrl::BindAccount: Group Activity PicUrl[http://pics.test/act.png] FilePath[]",
+                   }));
+
+  const char16_t* parts[][2] = {{u"title", u"text"}, {u"title", u"tip"}, {u"time", u"text"}, {u"location", u"text"},
+                                {u"location", u"tip"}, {u"deadline", u"text"}, {u"ActivityImg", u"image"}};
+  std::vector<std::string> shown;
+  for (const auto& p : parts) shown.push_back(Prop(u"sp_GroupActivity/" + std::u16string(p[0]), Utf8(p[1]).c_str()));
+  Give(kGroupB, {Activity(u"ba", 300, u"Other")});
+  DWORD latest = 9;
+  ASSERT_EQ(ctrl->BindAccount(kGroupB, &latest, 0, nullptr), S_FALSE);
+  EXPECT_EQ(latest, 9u);
+  std::vector<std::string> after;
+  for (const auto& p : parts) after.push_back(Prop(u"sp_GroupActivity/" + std::u16string(p[0]), Utf8(p[1]).c_str()));
+  EXPECT_EQ(after, shown);
+  EXPECT_EQ(shown[0], "\"Picnic\"");
 }
 
 TEST_F(FeedTipCtrlsTest, TheActivityMarkupFollowsTheFontSettingAtCreate) {

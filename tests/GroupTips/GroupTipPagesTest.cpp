@@ -29,6 +29,7 @@
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMarkup.h"
 #include "kw/vu/VuWindows.h"
+#include "support/FakeManagementServices.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -267,6 +268,22 @@ TEST_F(TipPagesTest, TheBasicPageClicksOpenSettingsClassAndLevelPages) {
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
 }
 
+// The name click asks the settings service for the bound group's information page, in the
+// ordinary mode.
+TEST_F(TipPagesTest, TheNameClickAsksForTheInformationPageOfTheBoundGroup) {
+  auto config = kw::MakeObject<fakes::FakeGroupConfigFrameMgr>();
+  fakes::MapServiceObject(IGroupConfigFrameMgr::iid, config);
+  basic = MakeBasic();
+  ASSERT_EQ(basic->Create(root.get(), 0), S_OK);
+  ASSERT_EQ(basic->BindAccount(kGroupA), S_OK);
+  ASSERT_EQ(basic->BindAccount(kGroupB), S_OK);
+  kw::vu::RaiseEvent(root.get(), u"sp_BasicPage/stNameAndCode", 1);
+  ASSERT_EQ(config->Requests().size(), 1u);
+  EXPECT_EQ(config->Requests()[0].groupUin, kGroupB);
+  EXPECT_EQ(config->Requests()[0].page, 1);
+  EXPECT_EQ(config->Requests()[0].mode, 1);
+}
+
 // A content control that records its binds and answers with a given result.
 class RecordingCtrl : public kw::vu::CVuElementImpl<IGroupTipInternalCtrl> {
  public:
@@ -423,6 +440,18 @@ TEST_F(RichPageTest, BindsGoToTheContentControl) {
   EXPECT_EQ(latest, 4242u);
   EXPECT_EQ(rich->BindAccount(0, &latest), E_FAIL);
   EXPECT_EQ(ctrl->binds.size(), 1u);
+}
+
+// A refused bind keeps the group stored before it: the link still opens that group's page.
+TEST_F(RichPageTest, ARefusedBindKeepsTheGroupTheLinkOpens) {
+  ASSERT_EQ(Build({{u"strRichPageProfileUrl", std::u16string(u"share")}}), S_OK);
+  ASSERT_EQ(rich->BindAccount(kGroupB, nullptr), S_OK);
+  EXPECT_EQ(rich->BindAccount(0, nullptr), E_FAIL);
+  EXPECT_EQ(kw::vu::RaiseEvent(root.get(), u"MainDockPanel/sp_RichPage/sp_RichPageHeader/PluginProfile_Frame/ProfileLink_Rs", 1), 1);
+  const auto opened = kw::OpenedUrls();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Utf8(opened[0].url),
+            "https://qun.tessel.invalid/jump/tips?lang=2052&uin=10000&gcode=880002&target=share&key=" + Utf8(kSign));
 }
 
 TEST_F(RichPageTest, AFailedCreateLeavesNothingBehind) {

@@ -118,13 +118,16 @@ TEST_F(TipsMgrTest, WithoutTheHostServiceEveryOperationSucceedsAndNothingShows) 
 }
 
 TEST_F(TipsMgrTest, TheCardOperationsGoToTheHost) {
-  mgr->UpdateCardRect(kAnchor);
-  mgr->HideCard(FALSE);
-  mgr->CardOperation5(1, 2);
-  mgr->CardOperation8();
+  // Each operation reaches the host's operation of the same place, with its own arguments.
+  EXPECT_EQ(mgr->UpdateCardRect(kAnchor), S_OK);
+  EXPECT_EQ(mgr->HideCard(FALSE), S_OK);
+  EXPECT_EQ(mgr->CardOperation5(1, 2), S_OK);
+  EXPECT_EQ(mgr->CardOperation6(3, 4), S_OK);
+  EXPECT_EQ(mgr->CardOperation7(5, 6), S_OK);
+  EXPECT_EQ(mgr->CardOperation8(), S_OK);
   EXPECT_EQ(kw::JournalLines("cards.host"),
-            (std::vector<std::string>{"UpdateCardRect(10,20,30,40)", "HideCard(0)",
-                                      "CardOperation5(1, 2)", "CardOperation8()"}));
+            (std::vector<std::string>{"UpdateCardRect(10,20,30,40)", "HideCard(0)", "CardOperation5(1, 2)",
+                                      "CardOperation6(3, 4)", "CardOperation7(5, 6)", "CardOperation8()"}));
 }
 
 TEST_F(TipsMgrTest, TheClientLockTakesTheCardDown) {

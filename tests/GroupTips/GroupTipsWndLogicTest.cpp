@@ -273,6 +273,19 @@ TEST_F(TipsPageRulesTest, AKindWithoutFeedsIsLoggedAndItsPageNotBound) {
   EXPECT_EQ(pages[1]->binds, std::vector<DWORD>{kGroupA});
 }
 
+TEST_F(TipsPageRulesTest, AGroupWithoutAnyFeedsLogsEveryPageAndStillBindsItsBasicPage) {
+  Times(kGroupA, {0, 0, 0, 0});
+  ASSERT_EQ(logic->BindAccountToTips(kGroupA), S_OK);
+  EXPECT_EQ(LogTexts(u"CGroupTipsWndLogicImpl::BindAccountToTips"),
+            (std::vector<std::string>{"3 GroupTips No feeds cause GroupDyncRicgPage hidden",
+                                      "3 GroupTips No feeds cause GroupAlbumRicgPage hidden",
+                                      "3 GroupTips No feeds cause GroupShareRicgPage hidden",
+                                      "3 GroupTips No feeds cause GroupActivityRicgPage hidden"}));
+  EXPECT_EQ(States(), (std::vector<DWORD>{0, 0, 0, 0}));
+  EXPECT_EQ(basic->binds, std::vector<DWORD>{kGroupA});
+  for (const auto& p : pages) EXPECT_TRUE(p->binds.empty());
+}
+
 TEST_F(TipsPageRulesTest, APageWithNothingToShowStaysHidden) {
   Times(kGroupA, {40, 30, 20, 10});
   pages[0]->answer = S_FALSE;

@@ -13,6 +13,7 @@
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
 #include "kw/plinth/KwDataText.h"
+#include "kw/plinth/Perf.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/GroupObjects.h"
@@ -318,6 +319,91 @@ TEST_F(GroupNodeExtTest, DisconnectedAdaptersCallNothing) {
   EXPECT_FALSE(props);
   EXPECT_EQ(ext->OnEvent(GroupNodeUpdateFlagItemId, 0, nullptr, Record().get()), S_OK);
   EXPECT_TRUE(reports->ids.empty());
+}
+
+// Each frame is a flash image of the platform's resources; the update fires "timestamp" then
+// "default" for the flag item of the group-node extension, with the group in the record.
+TEST_F(GroupNodeExtTest, FramesAndTheUpdateEvents) {
+  dync->unread[kGroup] = TRUE;
+  kw::JournalClear();
+  ASSERT_EQ(evt->OnGroupDyncInfoUpdate(kGroup, 0), S_OK);
+  const auto fired = kw::JournalLines("core.fire");
+  ASSERT_EQ(fired.size(), 2u);
+  EXPECT_NE(fired[0].find("{8F1D4132-6A1F-4888-83BE-F792380EDB42} {FF1D86BB-5DE3-4E4C-A802-3A2823976281} timestamp"),
+            std::string::npos) << fired[0];
+  EXPECT_NE(fired[1].find("{8F1D4132-6A1F-4888-83BE-F792380EDB42} {FF1D86BB-5DE3-4E4C-A802-3A2823976281} default"),
+            std::string::npos) << fired[1];
+  for (const auto& line : fired) EXPECT_NE(line.find("dwUin:20001"), std::string::npos) << line;
+
+  ComPtr<IKwData> props;
+  ASSERT_EQ(Ask(u"default", props), S_OK);
+  ComPtr<IKwArray> icons;
+  ASSERT_EQ(props->GetArray(u"arIcons", icons.put()), S_OK);
+  long count = 0;
+  icons->GetCount(&count);
+  ASSERT_EQ(count, 5);
+  for (long i = 0; i < count; ++i) {
+    BSTR text = nullptr;
+    icons->GetStr(i, &text);
+    const std::u16string frame(kw::BstrView(text));
+    SysFreeString(text);
+    EXPECT_TRUE(frame.starts_with(u"platformres:GroupInfo\\flash\\group_update_00")) << Util::Convert::WSToUtf8(frame);
+    EXPECT_TRUE(frame.ends_with(u".bmp")) << Util::Convert::WSToUtf8(frame);
+  }
+}
+
+// Each report goes out inside the extension-call scope named after its id.
+TEST_F(GroupNodeExtTest, ReportsRunInsideTheirPerfScope) {
+  dync->unread[kGroup] = TRUE;
+  kw::Perfs().Clear();
+  ASSERT_EQ(ext->OnEvent(GroupNodeUpdateFlagItemId, 0, nullptr, Record().get()), S_OK);
+  ASSERT_EQ(ext->OnEvent(GroupNodeUpdateFlagItemId, 1, nullptr, Record().get()), S_OK);
+  std::vector<std::string> scopes;
+  for (const auto& e : kw::Perfs().Entries())
+    if (e.name.View().starts_with(u"*.ExtPt-CallExten") && e.name.View().ends_with(u".Begin")) {
+      scopes.push_back(Util::Convert::WSToUtf8(e.name.View()));
+      EXPECT_EQ(e.level, 2);
+    }
+  EXPECT_EQ(scopes, (std::vector<std::string>{
+                        "*.ExtPt-CallExten<OnReport(L\"ACD1AA8A-70E5-4C4F-85D0-CED4CC4BBF61\")>.Begin",
+                        "*.ExtPt-CallExten<OnReport(L\"CB84707A-89DD-44fd-9CC9-A4E551591352\")>.Begin"}));
+}
+
+// Without the dynamic-information service the node shows nothing and a flag click, already
+// reported, opens nothing.
+TEST_F(GroupNodeExtTest, WithoutTheDyncServiceCallsAreRefused) {
+  kw::MapService(IGroupDyncInfoMgr::iid, [](REFIID, void** ppv) {
+    *ppv = nullptr;
+    return E_FAIL;
+  });
+  ComPtr<IKwData> props;
+  EXPECT_EQ(Ask(u"default", props), E_INVALIDARG);
+  EXPECT_FALSE(props);
+  kw::JournalClear();
+  EXPECT_EQ(ext->OnEvent(GroupNodeUpdateFlagItemId, 0, nullptr, Record().get()), E_INVALIDARG);
+  EXPECT_EQ(reports->ids, std::vector<std::string>{"ACD1AA8A-70E5-4C4F-85D0-CED4CC4BBF61"});
+  EXPECT_TRUE(kw::JournalLines("url.jump").empty());
+  EXPECT_TRUE(kw::JournalLines("core.fire").empty());
+  EXPECT_TRUE(dync->reads.empty());
+}
+
+// The event extension answers node events only; neither hands out a control.
+TEST_F(GroupNodeExtTest, EventExtensionAnswersEventsOnly) {
+  dync->unread[kGroup] = TRUE;
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(node->GetSink(GroupNodeEventExtId, 0, 0, unknown.put()), S_OK);
+  ComPtr<IVuElementExt> events;
+  ASSERT_EQ(unknown->QueryInterface(IVuElementExt::iid, events.put_void()), S_OK);
+  BSTR bs = kw::AllocBstr(u"default");
+  ComPtr<IKwData> props;
+  EXPECT_EQ(events->GetProperties(GroupNodeUpdateFlagItemId, bs, Record().get(), props.put()), S_OK);
+  SysFreeString(bs);
+  EXPECT_FALSE(props);
+  IVuElement* control = nullptr;
+  EXPECT_EQ(ext->GetControl(GroupNodeUpdateFlagItemId, 0, Record().get(), nullptr, &control), S_OK);
+  EXPECT_EQ(control, nullptr);
+  EXPECT_EQ(events->OnEvent(GroupNodeUpdateFlagItemId, 1, nullptr, Record().get()), S_OK);
+  EXPECT_EQ(reports->ids, std::vector<std::string>{"CB84707A-89DD-44fd-9CC9-A4E551591352"});
 }
 
 }  // namespace

@@ -71,9 +71,18 @@ class HttpCurlTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(server.is_running());
 
+    UseCurl(kAmpleMs);
+  }
+  // Only the time-out row has a short total time: on a loaded machine every other transfer may
+  // take far longer than the server needs, and must still end as it would on an idle one.
+  static constexpr long kAmpleMs = 20000;
+  static constexpr long kShortMs = 300;  // well below the slow handler's 700 ms
+  void UseCurl(long totalTimeoutMs) {
+    kw::http::SetTransport(nullptr);
+    curl.reset();
     kw::http::CurlOptions options;
     options.maxBodyBytes = 1024;
-    options.totalTimeoutMs = 300;
+    options.totalTimeoutMs = totalTimeoutMs;
     options.connectTimeoutMs = 2000;
     curl = std::make_shared<kw::http::CurlTransport>(options);
     kw::http::SetTransport(curl);
@@ -92,7 +101,7 @@ class HttpCurlTest : public ::testing::Test {
   }
 
   // Drives the loop (the transport's tasks) until the download ends.
-  bool RunUntilEnded(Sink& sink, int maxMs = 10000) {
+  bool RunUntilEnded(Sink& sink, int maxMs = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     while (sink.ends.empty() && std::chrono::steady_clock::now() < deadline) {
       if (kw::Scheduler::RunPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -138,16 +147,18 @@ TEST_F(HttpCurlTest, EndsOfEveryKind) {
     std::string end;
     DWORD status;
     std::string body;
+    long totalTimeoutMs = kAmpleMs;
   };
   const Row rows[] = {
       {"/redirect", true, "complete 0", 200, "hello"},
       {"/missing", true, "complete 2", 404, ""},
-      {"/big", true, "error 3", 0, ""},       // over the body cap
-      {"/slow", true, "error 2", 0, ""},      // over the total time-out
-      {"/toftp", true, "error 4", 0, ""},     // a redirect to another scheme is not followed
+      {"/big", true, "error 3", 0, ""},                 // over the body cap
+      {"/slow", true, "error 2", 0, "", kShortMs},      // over the total time-out
+      {"/toftp", true, "error 4", 0, ""},               // a redirect to another scheme is not followed
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.path);
+    UseCurl(r.totalTimeoutMs);
     Sink sink;
     ASSERT_TRUE(sink.download.DownloadToBuffer(Url(r.path).c_str()));
     ASSERT_TRUE(RunUntilEnded(sink));

@@ -198,6 +198,26 @@ TEST_F(HttpDownloadTest, AnAnswerQueuedBeforeCancelIsDropped) {
   EXPECT_EQ(events, std::vector<std::string>{"complete code=2 status=500 running=0"});
 }
 
+// The end of a cancelled download, already queued, never stands in for the download started
+// after it: that one ends once, with its own reply.
+TEST_F(HttpDownloadTest, AQueuedEndOfACancelledDownloadIsNotTheNextOnesEnd) {
+  std::vector<std::string> events;
+  Fetcher user(&events);
+  ASSERT_TRUE(user.download.Download(u"http://h/a"));
+  ASSERT_TRUE(net->Respond(Answer::Ok("old")));  // queued on the loop
+  user.download.CancelDownload();
+  ASSERT_TRUE(user.download.DownloadToBuffer(u"http://h/b"));
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(user.download.IsRunning());
+  ASSERT_TRUE(net->Respond(Answer::Status(500, "new")));
+  kw::Scheduler::RunUntilQuiet();
+  EXPECT_EQ(events, std::vector<std::string>{"complete code=2 status=500 running=0"});
+  CKwBuffer body;
+  user.download.GetDownloadedBuffer(body);
+  EXPECT_EQ(std::string(body.View()), "new");
+}
+
 TEST_F(HttpDownloadTest, RequestItemsAndReplyItemsAreKeptApart) {
   std::vector<std::string> events;
   Fetcher user(&events);

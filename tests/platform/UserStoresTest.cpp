@@ -314,6 +314,34 @@ TEST_F(UserStoresTest, NodesAndRecordsAreMadeWhenAskedForWhateverTheFlag) {
   EXPECT_EQ(DataStoreService()->OpenStore(u"platform", u"", badStore.put()), E_INVALIDARG);
 }
 
+// A child node belongs to its parent: nodes of one name under other parents, or at the top, are
+// other nodes, and a child found again is the same node.
+TEST_F(UserStoresTest, ChildNodesBelongToTheirParent) {
+  auto storage = StorageService();
+  ComPtr<IKwStorageNode> tessel, miniportal, top, underTessel, underMiniportal, again;
+  ASSERT_EQ(storage->OpenNode(u"Tessel", 0, 1, tessel.put()), S_OK);
+  ASSERT_EQ(storage->OpenNode(u"GroupMiniportal", 0, 0, miniportal.put()), S_OK);
+  ASSERT_EQ(storage->OpenNode(u"Setting", 0, 0, top.put()), S_OK);
+  ASSERT_EQ(tessel->CreateChildNode(u"Setting", underTessel.put()), S_OK);
+  ASSERT_EQ(miniportal->CreateChildNode(u"Setting", underMiniportal.put()), S_OK);
+  ASSERT_EQ(top->SetStr(u"k", u"top"), S_OK);
+  ASSERT_EQ(underTessel->SetStr(u"k", u"tessel"), S_OK);
+  ASSERT_EQ(underMiniportal->SetStr(u"k", u"miniportal"), S_OK);
+  ASSERT_EQ(miniportal->GetChildNode(u"Setting", again.put()), S_OK);
+  const std::pair<IKwStorageNode*, const char16_t*> expected[] = {
+      {top.get(), u"top"}, {underTessel.get(), u"tessel"}, {underMiniportal.get(), u"miniportal"}, {again.get(), u"miniportal"}};
+  for (const auto& [node, text] : expected) {
+    BSTR value = nullptr;
+    ASSERT_EQ(node->GetStr(u"k", &value), S_OK);
+    EXPECT_EQ(kw::BstrView(value), text);
+    SysFreeString(value);
+  }
+  // A parent's own values are not its child's.
+  BSTR value = nullptr;
+  EXPECT_EQ(miniportal->GetStr(u"k", &value), E_FAIL);
+  EXPECT_EQ(value, nullptr);
+}
+
 std::vector<std::u16string> Keys(IKwDataRead* r) {
   std::vector<std::u16string> keys;
   long count = 0;

@@ -88,6 +88,16 @@ TEST_F(WorldTest, GroupCallsAnswerFromTheWorld) {
   }
   EXPECT_EQ(Util::Group::GetUinByCode(5001), 0u) << "a uin is not a code";
 
+  // A group whose code the client does not know yet: listed, but code look-ups find nothing.
+  {
+    kw::World saved = kw::CurrentWorld();
+    ASSERT_TRUE(kw::WorldBuilder().Account(10001).Group(6001, 600001).Campus().CodeUnknown().Install());
+    EXPECT_EQ(Util::Group::GetCodeByUin(6001), 0u);
+    EXPECT_EQ(Util::Group::GetUinByCode(600001), 0u);
+    EXPECT_TRUE(Util::Group::IsCampusGroup(6001));
+    kw::InstallWorld(saved);
+  }
+
   kw::ComPtr<IKwData> info;
   ASSERT_TRUE(Util::Group::GetGroupBasicInfo(5001, info.put()));
   EXPECT_EQ(kw::DumpKwData(info.get()),

@@ -143,6 +143,16 @@ TEST_F(XmlConvertTest, ConvertsAFileWithAByteOrderMark) {
   EXPECT_FALSE(error.IsEmpty());
 }
 
+// A text that still starts with its byte-order mark is not a document.
+TEST_F(XmlConvertTest, TextStartingWithAByteOrderMarkIsRefused) {
+  kw::ComPtr<IKwData> data;
+  ASSERT_TRUE(Util::Data::CreateKwData(data.put()));
+  CKwStringW error;
+  EXPECT_FALSE(Util::Convert::ConvertXMLStrToKwData(u"\uFEFF<root/>", &error, data.get(), nullptr));
+  EXPECT_FALSE(error.IsEmpty());
+  EXPECT_TRUE(Util::Convert::ConvertXMLStrToKwData(u"<root/>", &error, data.get(), nullptr));
+}
+
 TEST(XmlToString, ReplacesReferencesAndKeepsTheRest) {
   struct Row {
     const char16_t* text;

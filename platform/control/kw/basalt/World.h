@@ -99,6 +99,9 @@ struct WorldGroup {
   std::optional<BYTE> adminMaxNum;  // "cAdminMaxNum"; absent from the record when not set
   DWORD sysHeadIndex = 0;
   bool campus = false;
+  // The client does not know the group's code yet (its information not loaded): code look-ups
+  // answer 0 and find nothing.
+  bool codeKnown = true;
   DWORD msgRecvType = kMsgRecvNotify;  // Util::Group::CMsgPrevent::GetMsgRecvType
   ComPtr<IKwData> extra;  // further fields of the basic information record, or null
   std::vector<WorldMember> members;
@@ -173,6 +176,8 @@ class WorldBuilder {
   WorldBuilder& Memo(std::u16string memo);
   WorldBuilder& AdminMaxNum(BYTE count);
   WorldBuilder& SysHeadIndex(DWORD index);
+  // The last group's code is not known to the client yet (WorldGroup::codeKnown).
+  WorldBuilder& CodeUnknown();
   WorldBuilder& Campus(bool campus = true);
   WorldBuilder& GroupField(std::u16string key, KwValue value);
   WorldBuilder& MsgRecvType(DWORD type);

@@ -20,7 +20,8 @@ namespace Util::Convert {
 // Fills data (which keeps the fields it had) from the document's root element. FALSE when the text
 // is not well-formed XML (this includes a second root element, text beside the root and a repeated
 // attribute) or passes a limit; errorText (when given) then says why, and data may hold part of the
-// document. rootName (when given) receives the root's name.
+// document. rootName (when given) receives the root's name. Text that still starts with a
+// byte-order mark (U+FEFF) is refused.
 BOOL ConvertXMLStrToKwData(LPCWSTR xml, CKwStringW* errorText, IKwData* data, CKwStringW* rootName = nullptr);
 // The same for a file (a keyed path, read as UTF-8 or with the encoding its byte-order mark names).
 BOOL ConvertXMLToKwData(LPCWSTR path, CKwStringW* errorText, IKwData* data, CKwStringW* rootName = nullptr);

@@ -30,6 +30,15 @@ HRESULT CopyText(const std::u16string& text, BSTR* out) {
   return *out || text.empty() ? S_OK : E_OUTOFMEMORY;
 }
 
+// A show command as a window takes it: the minimise commands (2, 6, 7) minimise it, the restoring
+// ones (1, 3, 4, 9) restore it, any other (hide, show, show without activating) leaves it as it is.
+// "minimized" is there only while the window is minimised.
+void ApplyShowCommand(ElementCore& core, int command) {
+  core.SetNumber("showCommand", command);
+  if (command == 2 || command == 6 || command == 7) core.SetBool("minimized", TRUE);
+  if (command == 1 || command == 3 || command == 4 || command == 9) core.RemoveProp("minimized");
+}
+
 // Open frames in the order they were made; a frame's handle is its core.
 std::vector<ElementCore*>& FrameRegistry() {
   static auto* frames = new std::vector<ElementCore*>();
@@ -79,7 +88,7 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
     return S_OK;
   }
   HRESULT ShowWindow(int command) override {
-    core_.SetNumber("showCommand", command);
+    ApplyShowCommand(core_, command);
     return S_OK;
   }
   HRESULT BringToFront() override {
@@ -162,8 +171,19 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
 
 // Rows print in the tree as "rows" and the selection as "selected".
 // A list control is a control: it takes the focus (counted as "focus").
-class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl> {
+class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKindState> {
  public:
+  // The host's view of the cells.
+  IUnknown* Comparator(bool) override { return nullptr; }
+  IIEHostSink* HostSink() override { return nullptr; }
+  HRESULT AddNode(DWORD, const RECT&, int) override { return E_NOTIMPL; }
+  HRESULT SetSelection(const std::vector<DWORD>&) override { return E_NOTIMPL; }
+  std::optional<std::u16string> CellText(long row, long column) override {
+    if (!Valid(row) || column < 0) return std::nullopt;
+    const auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (static_cast<size_t>(column) >= cells.size()) return std::nullopt;
+    return cells[static_cast<size_t>(column)];
+  }
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
       rows_.clear();
@@ -533,6 +553,6 @@ UINT MapVirtualKeyW(UINT code, UINT mapType) {
 BOOL ShowWindow(HWND window, int command) {
   kw::vu::ElementCore* core = kw::vu::OpenFrame(window);
   if (!core) return FALSE;
-  core->SetNumber("showCommand", command);
+  kw::vu::ApplyShowCommand(*core, command);
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // The framework's own element kinds (internal to the stand-in library).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct IVuStandInKindState : IUnknown {
   virtual IIEHostSink* HostSink() = 0;              // no reference added
   virtual HRESULT AddNode(DWORD uin, const RECT& rect, int iconOffset) = 0;
   virtual HRESULT SetSelection(const std::vector<DWORD>& uins) = 0;
+  // The text of a list cell; none for a cell never written or a kind without cells.
+  virtual std::optional<std::u16string> CellText(long, long) { return std::nullopt; }
 };
 
 // Registers the built-in kinds (once).

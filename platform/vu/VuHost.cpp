@@ -253,6 +253,12 @@ HRESULT SetSelectedUins(IUnknown* list, const std::vector<DWORD>& uins) {
   return s ? s->SetSelection(uins) : E_INVALIDARG;
 }
 
+std::optional<std::u16string> CellText(IUnknown* list, long row, long column) {
+  ComPtr<IVuStandInKindState> state;
+  IVuStandInKindState* s = KindState(list, &state);
+  return s ? s->CellText(row, column) : std::nullopt;
+}
+
 std::vector<std::u16string> SortedItemNames(IUnknown* sortable, bool priority) {
   std::vector<std::u16string> names;
   ElementCore* core = CoreOf(sortable);

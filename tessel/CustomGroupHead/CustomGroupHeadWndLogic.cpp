@@ -388,7 +388,7 @@ void CCustomGroupHeadWndLogic::ResetPreview() {
   }
   m_preview->SetDecoration(decoration);
   m_preview->SetItemData(nullptr);  // nothing for OK to apply until the user picks a head
-  m_preview->Redraw(0);
+  m_preview->Invalidate(0);
 }
 
 void CCustomGroupHeadWndLogic::Preview(IKwData* head, BOOL bDecorate) {
@@ -397,7 +397,7 @@ void CCustomGroupHeadWndLogic::Preview(IKwData* head, BOOL bDecorate) {
   m_preview->SetImageFile(CKwBSTR(path));
   m_preview->SetDecoration(bDecorate ? kDecorated : 0);
   m_preview->SetItemData(head);
-  m_preview->Redraw(0);
+  m_preview->Invalidate(0);
   if (m_btnOK) m_btnOK->SetEnabled(TRUE);
 }
 

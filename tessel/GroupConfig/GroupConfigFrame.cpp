@@ -2,6 +2,8 @@
 
 #include "CustomGroupHead/VuFrameByDuml.h"
 #include "Frame/BundleString.h"
+#include "Frame/DefaultIEHostSink.h"
+#include "Frame/KwLog.h"
 #include "Frame/DataReport.h"
 #include "Frame/GroupHelpers.h"
 #include "Frame/KwDataFlags.h"
@@ -20,6 +22,9 @@
 #include "kw/basalt/GroupGrade.h"
 #include "kw/basalt/GroupSettings.h"
 #include "kw/basalt/MsgPrevent.h"
+#include "kw/plinth/CoGuid.h"
+#include "kw/plinth/ComUtil.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/FmtString.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/Misc.h"
@@ -142,6 +147,7 @@ CGroupConfigFrame::~CGroupConfigFrame() {
   m_campusUserInfo.ClearHandlers();
   m_webEvents.ClearHandlers();
   if (m_campusRegistered) UnregisterPlatformSink(ICampusGroupUserInfoEvt::iid, m_campusUserInfo.GetInterface());
+  if (!m_campusCardFile.IsEmpty() && FS::IsFileExist(m_campusCardFile)) FS::DeleteFileW(m_campusCardFile);
   ReleaseElements();
 }
 
@@ -152,28 +158,110 @@ HRESULT CGroupConfigFrame::OnCardInfoIEUpdate(DWORD groupUin, DWORD uin, IKwData
   return UpdateCampusCardIEView();
 }
 
-// The own campus card page goes into the card area's web element; without that element (the window
-// makes none) or the campus member service there is nothing to show.
+namespace {
+
+constexpr const char16_t* kUpdateCampusCard = u"CGroupConfigFrame::UpdateCampusCardIEView";
+
+CKwStringW OsRoot(const CKwStringW& plain) { return CKwStringW(u"OSRoot:") + plain; }
+
+// The long form of a plain path: the path itself while the file is there (this system keeps no
+// short names), empty when it is gone.
+CKwStringW LongPathOf(const CKwStringW& plain) {
+  return FS::IsFileExist(OsRoot(plain)) ? plain : CKwStringW();
+}
+
+// The folder of a plain path with its last separator.
+CKwStringW FolderOf(const CKwStringW& plain) {
+  const std::u16string_view view = plain.View();
+  const size_t cut = view.find_last_of(u"/\\");
+  if (cut == std::u16string_view::npos) return {};
+  return CKwStringW(std::u16string(view.substr(0, cut + 1)).c_str());
+}
+
+}  // namespace
+
+// The card area's web element: our default host, its events to this window, and a page from the
+// server that runs without local-file trust.
+void CGroupConfigFrame::InitCampusCardArea() {
+  m_campusCardWeb = nullptr;
+  m_campusCardBrowser = nullptr;
+  if (!m_campusCardPage) return;
+  GetElementByName<IVuWebBrowser>(m_campusCardPage.get(), CKwBSTR(u"CampusInfoCardIE"), m_campusCardWeb.put());
+  ComPtr<IVuIE> ie;
+  if (m_campusCardWeb) m_campusCardWeb->QueryInterface(IVuIE::iid, ie.put_void());
+  ComPtr<IWebBrowser2> browser;
+  if (ie && SUCCEEDED(ie->GetWebBrowser(browser.put())) && browser) {
+    ComPtr<IUnknown> hostSink;
+    ComPtr<IIEHostSink> sink;
+    if (CreateDefaultIEHostSink(hostSink.put()) && hostSink) hostSink->QueryInterface(IIEHostSink::iid, sink.put_void());
+    ie->SetHostSink(sink.get());
+    ie->SetRestrictedMode(TRUE);
+    ComPtr<IUnknown> connection;
+    DWORD cookie = 0;
+    Util::IEEvent::AdviseWebBrowser(browser.get(), m_webEvents.GetInterface(), connection.put(), cookie);
+    m_campusCardBrowser = browser;
+  }
+  UpdateCampusCardIEView();
+}
+
+// One private copy at a time: the one it replaces goes.
+void CGroupConfigFrame::TakeCampusCardFile(const CKwStringW& file) {
+  if (!m_campusCardFile.IsEmpty() && m_campusCardFile != file && FS::IsFileExist(m_campusCardFile))
+    FS::DeleteFileW(m_campusCardFile);
+  m_campusCardFile = file;
+}
+
+// The own campus card page goes into the card area's web element, as a private copy under a fresh
+// name, so that the next download cannot replace the page while it is shown.
 HRESULT CGroupConfigFrame::UpdateCampusCardIEView() {
-  auto web = m_frame ? Find<IVuWebBrowser>(m_frame.get(), u"CampusInfoCardIE") : ComPtr<IVuWebBrowser>();
   ComPtr<ICampusGroupUserInfoMgr> mgr;
-  if (!web || !GetPlatformService(ICampusGroupUserInfoMgr::iid, mgr.put()) || !mgr) return E_FAIL;
+  if (!m_campusCardWeb || !GetPlatformService(ICampusGroupUserInfoMgr::iid, mgr.put()) || !mgr) return E_FAIL;
   CKwBSTR path;
   mgr->GetCardInfoIE(m_groupUin, Util::Contact::GetSelfUin(), path.put(), FALSE);
-  if (path.View().empty()) return S_OK;
-  return NavigateOwnPage(web.get(), CKwStringW(path.View()), 0);
+  const CKwStringW given(std::u16string(path.View()).c_str());
+  if (!given.IsEmpty()) {
+    const CKwStringW pure = FS::ConvertToPureFile(given.GetString());
+    if (pure.IsEmpty() || pure == given) {
+      TakeCampusCardFile(given);
+    } else {
+      const CKwStringW longPath = LongPathOf(pure);
+      m_campusCardUrl = longPath;
+      if (!longPath.IsEmpty()) {
+        GUID guid{};
+        CoCreateGuid(&guid);
+        CKwStringW fresh;
+        fresh.Format(u"%s%s.html", FolderOf(longPath).GetString(), Util::Com::GuidToString(guid).GetString());
+        FS::RenameFile(OsRoot(longPath), OsRoot(fresh));
+        if (FS::IsFileExist(OsRoot(fresh))) {
+          TakeCampusCardFile(OsRoot(fresh));
+          m_campusCardUrl = fresh;
+        } else {
+          TakeCampusCardFile(OsRoot(longPath));
+        }
+      }
+      if (!m_campusCardUrl.IsEmpty()) NavigateOwnPage(m_campusCardWeb.get(), m_campusCardUrl, 0);
+    }
+  }
+  KW_LOG_FORMAT(kUpdateCampusCard, 2, LogTag::CampusGroup, u"m_strCampusCardUrl=%s", m_campusCardUrl);
+  return S_OK;
 }
 
 HRESULT CGroupConfigFrame::OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
                                              VARIANT_BOOL* cancel) {
   // Only the card area's own browser is watched; another browser's navigation goes on.
-  if (!browser || !m_campusCardBrowser || !kw::SameObject(browser, m_campusCardBrowser.get())) return E_FAIL;
+  ComPtr<IWebBrowser2> navigating;
+  if (browser) browser->QueryInterface(IWebBrowser2::iid, navigating.put_void());
+  if (!navigating || !m_campusCardBrowser || !kw::SameObject(navigating.get(), m_campusCardBrowser.get())) return E_FAIL;
   const std::u16string_view address = url && url->vt == VT_BSTR ? kw::BstrView(url->bstrVal) : std::u16string_view();
-  if (address.find(u"http:") == std::u16string_view::npos) return E_FAIL;
+  // The card page itself stays in the area.
+  if (!m_campusCardUrl.IsEmpty() && address.find(m_campusCardUrl.View()) != std::u16string_view::npos) return E_FAIL;
+  // A web address (http or https, by its parsed scheme and host) leaves for the client's browser,
+  // the sign only for our own https hosts; one that merely holds "http:" behind another scheme is
+  // no web address and opens nothing. Anything else stays in the area.
+  const CKwStringW target = CampusLinkToOpen(address);
+  if (target.IsEmpty() && address.find(u"http:") == std::u16string_view::npos) return E_FAIL;
   if (!cancel) return E_POINTER;
   *cancel = VARIANT_TRUE;
-  // A web link leaves for the client's browser, with the sign only for our own hosts.
-  const CKwStringW target = CampusLinkToOpen(address.substr(address.find(u"http:")));
   if (!target.IsEmpty()) OpenServerAddress(target, 0, u"");
   return S_OK;
 }
@@ -211,6 +299,10 @@ HRESULT CGroupConfigFrame::Create(IKwData* request, IGroupConfigFrameMgr* manage
     CreateVuElementByDumlEx(MarkupPath(u"frm_Card").GetString(), m_cardPage.put(), right.get(), nullptr);
     CreateVuElementByDumlEx(MarkupPath(u"frm_MemMgr").GetString(), m_memberPage.put(), right.get(), nullptr);
     CreateVuElementByDumlEx(MarkupPath(u"frm_Config").GetString(), m_configPage.put(), right.get(), nullptr);
+    // A campus group's card is its campus card page; the markup may have none.
+    if (m_mode == GroupConfigFrameRequest::kModeNormal && Util::Group::IsCampusGroup(m_groupUin))
+      CreateVuElementByDumlEx(MarkupPath(u"frm_CampusCard").GetString(), m_campusCardPage.put(), right.get(),
+                              nullptr);
   }
   m_frame->ShowFrame();
   InitElements();
@@ -481,6 +573,7 @@ void CGroupConfigFrame::InitElements() {
 
   Listen(m_frame.get(), kEventFrameClose);
   Listen(m_frame.get(), kEventFrameDestroyed);
+  InitCampusCardArea();
 }
 
 void CGroupConfigFrame::CreateHeadImage() {
@@ -509,7 +602,9 @@ void CGroupConfigFrame::UpdateLevelDisplay(IVuImage* icon, IVuLabel* text, IVuLa
 }
 
 void CGroupConfigFrame::ReleaseElements() {
-  for (auto* p : {&m_cardPage, &m_memberPage, &m_configPage, &m_loadingMem}) p->reset();
+  for (auto* p : {&m_cardPage, &m_memberPage, &m_configPage, &m_campusCardPage, &m_loadingMem}) p->reset();
+  m_campusCardWeb.reset();
+  m_campusCardBrowser.reset();
   for (auto* p : {&m_btnInfo, &m_btnMem, &m_btnCard, &m_btnConfig, &m_btnOK, &m_btnCancel, &m_btnApply,
                   &m_btnCustomHead, &m_btnSetMem, &m_btnDelMem, &m_btnSetMgr})
     p->reset();
@@ -708,11 +803,14 @@ void CGroupConfigFrame::SwitchPage() {
   IVuButton* tabs[] = {m_btnInfo.get(), m_btnMem.get(), m_btnCard.get(), m_btnConfig.get()};
   IUnknown* pages[] = {m_infoPage.get(), m_memberPage.get(), m_cardPage.get(), m_configPage.get()};
   if (m_page >= 1 && m_page <= 4) {
+    // The campus card area, when there is one, is page 3 instead of the card container.
+    const int campusCard = m_campusCardPage ? GroupConfigFrameRequest::kPageOwnCard : 0;
     for (int i = 0; i < 4; ++i) {
       ComPtr<IVuVisualElement> page;
       if (pages[i] && SUCCEEDED(pages[i]->QueryInterface(IVuVisualElement::iid, page.put_void())) && page)
-        page->SetHidden(i == m_page - 1 ? FALSE : TRUE);
+        page->SetHidden(i == m_page - 1 && i + 1 != campusCard ? FALSE : TRUE);
     }
+    if (m_campusCardPage) m_campusCardPage->SetHidden(m_page == campusCard ? FALSE : TRUE);
     for (int i = 0; i < 4; ++i) {
       if (!tabs[i]) continue;
       const bool checked = i == m_page - 1;

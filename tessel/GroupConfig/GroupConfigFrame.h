@@ -14,6 +14,7 @@
 #include "kw/trellis/GroupMemMenuHelper.h"
 #include "kw/rbutil/SelectContactSink.h"
 #include "kw/vu/VuElement.h"
+#include "kw/vu/VuIE.h"
 #include "kw/vu/VuFormKinds.h"
 #include "kw/vu/VuKinds.h"
 #include "kw/vu/VuLookupKinds.h"
@@ -117,6 +118,8 @@ class CGroupConfigFrame
   // The campus card area's events: its page, and the links of its web element.
   HRESULT OnCardInfoIEUpdate(DWORD groupUin, DWORD uin, IKwData* data);
   HRESULT UpdateCampusCardIEView();
+  void InitCampusCardArea();
+  void TakeCampusCardFile(const CKwStringW& file);
   HRESULT OnBeforeNavigate2(IDispatch* browser, VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
                             VARIANT* postData, VARIANT_BOOL* cancel);
 
@@ -134,10 +137,18 @@ class CGroupConfigFrame
   BOOL IsOwner() const { return m_isOwner; }
   BOOL IsManager() const { return m_isManager; }
   DWORD MemberChangeCount() const { return m_memberChangeCount; }
+  DWORD BasicInfoChangeCount() const { return m_basicInfoChangeCount; }
+  DWORD RemarkChangeCount() const { return m_remarkChangeCount; }
+  DWORD CardChangeCount() const { return m_cardChangeCount; }
+  DWORD MsgOptionChangeCount() const { return m_msgOptionChangeCount; }
+  DWORD JoinOptionChangeCount() const { return m_joinOptionChangeCount; }
+  DWORD MemoChanged() const { return m_memoChanged; }
+  DWORD FingerMemoChanged() const { return m_fingerMemoChanged; }
   const std::vector<DWORD>& PendingAdditions() const { return m_pendingAdditions; }
   const std::vector<DWORD>& PendingRemovals() const { return m_pendingRemovals; }
   BYTE CloseAfterSave() const { return m_closeAfterSave; }
   IVuFrame* Frame() const { return m_frame.get(); }
+  const CKwStringW& CampusCardFile() const { return m_campusCardFile; }
 
  private:
   struct SaveReplyTexts {
@@ -192,6 +203,9 @@ class CGroupConfigFrame
   // Elements (null when the markup lacks them).
   kw::ComPtr<IVuFrame> m_frame;
   kw::ComPtr<IVuElement> m_cardPage, m_memberPage, m_configPage;
+  // A campus group's own card page takes the card container's place on page 3.
+  kw::ComPtr<IVuElement> m_campusCardPage;
+  kw::ComPtr<IVuWebBrowser> m_campusCardWeb;
   kw::ComPtr<IVuPanel> m_stack;
   kw::ComPtr<IVuImage> m_groupHeadPlace;
   kw::ComPtr<IVuHeadImage> m_headImage;
@@ -227,9 +241,10 @@ class CGroupConfigFrame
   CSinkHolder<CKwCampusGroupUserInfoEvt<CGroupConfigFrame>> m_campusUserInfo{this};
   bool m_campusRegistered = false;
   CSinkHolder<CKwWebBrowserEvents<CGroupConfigFrame>> m_webEvents{this};
-  // The browser of the campus card area's web element; the window makes no such area, so it stays
-  // null and its links are never taken over.
+  // The browser of the campus card area's web element (null without the area).
   kw::ComPtr<IUnknown> m_campusCardBrowser;
+  CKwStringW m_campusCardFile;  // our private copy of the card page, deleted with the window
+  CKwStringW m_campusCardUrl;   // what the web element was sent to
 
   DWORD m_groupInfoState = kStatePending;
   DWORD m_memberListState = kStatePending;

@@ -10,6 +10,7 @@
 #include "Frame/BundleString.h"
 #include "Frame/DllExports.h"
 #include "Include/IAddGroupMgr.h"
+#include "kw/basalt/Group.h"
 #include "kw/basalt/World.h"
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
@@ -20,6 +21,7 @@
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/JoinRequests.h"
+#include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/Misc.h"
 #include "kw/vu/VuFrameHost.h"
 #include "kw/vu/VuHost.h"
@@ -194,6 +196,55 @@ TEST_F(AddGroupTest, ValidatedFormAsksForTheKey) {
   EXPECT_EQ(Prop(u"Group_Head_Is", "headSize"), "40");
   EXPECT_EQ(Prop(u"Send_Btn", "enabled"), "0");
   EXPECT_EQ(Prop(u"AddGroup_Author_Gp", "hidden"), "0");
+}
+
+// The client's group list, except that it lists none of the user's groups: a group the client has
+// kept the information of, which the user has left.
+class GroupsLeftList : public kw::HostObject<IKwGroupListService> {
+ public:
+  HRESULT GetGroup(DWORD groupUin, IKwGroup** group) override { return list_->GetGroup(groupUin, group); }
+  HRESULT GetGroupCode(DWORD groupUin, DWORD* code) override { return list_->GetGroupCode(groupUin, code); }
+  HRESULT GetGroupUinList(IKwArray** uins) override { return Util::Data::CreateKwArray(uins) ? S_OK : E_FAIL; }
+  HRESULT Refresh(DWORD r) override { return list_->Refresh(r); }
+  HRESULT JoinGroup(DWORD groupUin, IKwCallbackKey* callback) override { return list_->JoinGroup(groupUin, callback); }
+  HRESULT SendJoinRequest(DWORD groupUin, IKwData* request, IKwCallbackKey* callback) override {
+    return list_->SendJoinRequest(groupUin, request, callback);
+  }
+  ComPtr<IKwGroupListService> list_;
+};
+
+// A group whose information the client holds shows its own head; any other the default one of its level.
+TEST_F(AddGroupTest, AKnownGroupShowsItsOwnHead) {
+  auto list = kw::MakeObject<GroupsLeftList>();
+  kw::CreateGroupListService(IKwGroupListService::iid, list->list_.put_void());
+  ComPtr<IUnknown> unknown;
+  list->QueryInterface(IUnknown::iid, unknown.put_void());
+  kw::MapService(IKwGroupListService::iid, [unknown](REFIID riid, void** ppv) { return unknown->QueryInterface(riid, ppv); });
+  CKwStringW own;
+  ASSERT_TRUE(Util::Group::CHead(kMyGroup).GetHeadFile(own, 0));
+  ASSERT_EQ(mgr->AddGroup(Finger(GroupFingerRecord::kOptionValidated, kMyGroup).get()), S_OK);
+  std::string quoted;  // as the tree prints a text: backslashes doubled
+  for (char c : Util::Convert::WSToUtf8(own.View())) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_EQ(Prop(u"Group_Head_Is", "image"), "\"" + quoted + "\"");
+  EXPECT_NE(Prop(u"Group_Head_Is", "image"), "\"sysres:GroupHead\\\\Default_L2.png\"");
+}
+
+// The creator line names the creator by the account text only for account type 2, else by uin.
+TEST_F(AddGroupTest, TheCreatorsAccountTextFollowsTheAccountType) {
+  struct Row {
+    std::optional<BYTE> type;
+    const char* shown;
+  } rows[] = {{std::nullopt, "Ann(40001)"}, {BYTE(1), "Ann(40001)"}, {BYTE(2), "Ann(ann@club)"}, {BYTE(3), "Ann(40001)"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type ? int(*r.type) : -1);
+    NewMgr();
+    auto finger = Finger(GroupFingerRecord::kOptionValidated);
+    finger->SetStr(GroupFingerRecord::strAccountValue, u"ann@club");
+    if (r.type) finger->SetByte(GroupFingerRecord::cAccountType, *r.type);
+    ASSERT_EQ(mgr->AddGroup(finger.get()), S_OK);
+    EXPECT_EQ(Prop(u"prompt_GroupOwner_Rs", "link"), "\"" + std::string(r.shown) + "\"");
+    while (ComPtr<IVuElement> window = Window()) window.query<IVuFrame>()->CloseFrame(nullptr);
+  }
 }
 
 TEST_F(AddGroupTest, ValidationReplies) {

@@ -91,6 +91,10 @@ TEST_F(CxKwFileTest, FailedOpenIsLoggedWithPathAndFlags) {
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->text.str(), u"里个文件打不开： GlobalSysTemp:missing.bin flag=00000000");
   EXPECT_EQ(entry->function.str(), u"CxKwFile::Open");
+  // The flags as eight upper-case hexadecimal digits.
+  CxKwFile refused(u"GlobalSysTemp:missing.bin", 0xBEEF);
+  EXPECT_FALSE(refused.IsOpen());
+  EXPECT_TRUE(kw::Logs().Find(2, u"Assert", u"里个文件打不开： GlobalSysTemp:missing.bin flag=0000BEEF").has_value());
 }
 
 TEST_F(CxKwFileTest, EachCallIsBracketedByPerfRecords) {

@@ -73,6 +73,7 @@ struct GroupSpec {
   std::optional<bool> canUpload;
   std::optional<bool> canUseServerHeads;
   ComPtr<IKwArray> history;
+  std::optional<DWORD> levelFlag;
 };
 
 class HeadWndLogicTest : public ::testing::Test {
@@ -97,6 +98,7 @@ class HeadWndLogicTest : public ::testing::Test {
     if (spec.canUpload) w.GroupField(u"bCanUploadHead", kw::KwValue::Bool(*spec.canUpload));
     if (spec.canUseServerHeads) w.GroupField(u"bCanUseSrvPushHead", kw::KwValue::Bool(*spec.canUseServerHeads));
     if (spec.history) w.GroupField(u"arHeadHistory", spec.history);
+    if (spec.levelFlag) w.GroupField(u"dwLevelFlag", *spec.levelFlag);
     w.Member(kSelf, kw::GroupRole::Owner, u"Me");
     ASSERT_TRUE(w.Install());
     kw::SetClassProvider([](REFCLSID clsid, REFIID riid, void** ppv) { return DllGetClassObject(clsid, riid, ppv); });
@@ -223,6 +225,15 @@ TEST_F(HeadWndLogicTest, OkIsDisabledUntilAHeadIsPicked) {
   EXPECT_FALSE(Enabled(u"btnOK"));
   EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys0_32.png\"");
   EXPECT_EQ(Prop(u"Preview_Is", "headSize"), "40");
+  // The preview is marked for the next paint, not drawn at once.
+  const auto drawn = [this] {
+    std::string line = kw::vu::DumpTree(Named(u"Preview_Is").get());
+    line = line.substr(0, line.find('\n')) + " ";
+    const size_t at = line.find(" invalidates=");
+    return (at == std::string::npos ? std::string("no invalidates") : line.substr(at + 1, line.find(' ', at + 1) - at - 1)) +
+           (line.find(" redraws=") == std::string::npos ? "" : " and redraws");
+  };
+  EXPECT_EQ(drawn(), "invalidates=1");
   // OK without a picked head sends nothing.
   kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
   EXPECT_TRUE(owner->calls.empty());
@@ -234,11 +245,29 @@ TEST_F(HeadWndLogicTest, OkIsDisabledUntilAHeadIsPicked) {
   EXPECT_TRUE(Enabled(u"btnOK"));
   EXPECT_EQ(Prop(u"Preview_Is", "image"), "\"sysres:GroupHead\\\\Sys2_40.png\"");
   EXPECT_EQ(Prop(u"Preview_Is", "decoration"), "0x21");
+  EXPECT_EQ(drawn(), "invalidates=2");
 
   kw::vu::RaiseEvent(Named(u"btnOK").get(), kClick);
   EXPECT_EQ(clicks->types, std::vector<int>{kHeadClickSystem});
   ASSERT_EQ(owner->calls.size(), 1u);
   EXPECT_EQ(owner->calls[0].rfind("ChangeHead(5001, {cUseCustomFace:0, wGroupFace:2", 0), 0u) << owner->calls[0];
+}
+
+// The preview starts with the group's head, decorated for the grades 1 to 3 of its level flags.
+TEST_F(HeadWndLogicTest, ThePreviewIsDecoratedByTheGroupsGrade) {
+  struct Row {
+    std::optional<DWORD> levelFlag;
+    const char* decoration;
+  } rows[] = {{std::nullopt, "0x0"}, {0, "0x0"}, {1, "0x21"}, {2, "0x21"},
+              {3, "0x21"},           {4, "0x0"}, {0x13, "0x21"}, {0x10, "0x0"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.levelFlag ? std::to_string(*r.levelFlag) : "none");
+    GroupSpec spec;
+    spec.levelFlag = r.levelFlag;
+    Install(spec);
+    ASSERT_EQ(Show(), S_OK);
+    EXPECT_EQ(Prop(u"Preview_Is", "decoration"), r.decoration);
+  }
 }
 
 TEST_F(HeadWndLogicTest, AHeadWhoseFileIsMissingIsNotPreviewed) {
@@ -301,6 +330,11 @@ TEST_F(HeadWndLogicTest, OkDecisionTable) {
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "text"), bubbleTexts.at(row.bubble));
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "show"), "5");
       EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "close"), "6000");
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "arrow"), "\"BOTTOMRIGHT\"");
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "icon"), "\"sysres:Tips\\\\Tip2.png\"");
+      RECT ok{};
+      Named(u"btnOK")->GetScreenRect(&ok);
+      EXPECT_EQ(kw::vu::GetProperty(bubble.get(), "at"), std::to_string(ok.left + 7) + "," + std::to_string(ok.top + 2));
       ComPtr<IVuElement> learn, adv;
       bubble->FindChild(CKwBSTR(u"LearnGroupLevel"), learn.put());
       bubble->FindChild(CKwBSTR(u"BeAdvGroup"), adv.put());

@@ -25,6 +25,7 @@
 #include "kw/plinth/Log.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupRequests.h"
 #include "kw/rbutil/Misc.h"
@@ -73,7 +74,13 @@ class FailingWindow : public kw::HostObject<IGroupConfigFrame> {
 class NoIdentityGroup : public kw::HostObject<IKwGroup> {
  public:
   explicit NoIdentityGroup(ComPtr<IKwGroup> inner) : inner_(std::move(inner)) {}
-  HRESULT GetBasicInfo(IKwData** info) override { return inner_->GetBasicInfo(info); }
+  // When set, the group answers with no basic information record.
+  static inline bool noBasicInfo = false;
+  HRESULT GetBasicInfo(IKwData** info) override {
+    if (!noBasicInfo) return inner_->GetBasicInfo(info);
+    *info = nullptr;
+    return S_OK;
+  }
   HRESULT GetMemberInfo(DWORD uin, IKwData** record) override {
     HRESULT hr = inner_->GetMemberInfo(uin, record);
     if (SUCCEEDED(hr) && *record) (*record)->RemoveKey(u"cGroupMemIdentity");
@@ -207,7 +214,11 @@ class GroupConfigTest : public ::testing::Test {
 
 TEST_F(GroupConfigTest, ASecondRequestReusesTheWindowAndSwitchesItsPage) {
   ASSERT_EQ(Show(kGroup, 1), S_OK);
+  // The user minimised the window: the next request restores it.
+  Window()->ShowWindow(6);
+  ASSERT_EQ(kw::vu::GetProperty(Window().get(), "minimized"), "1");
   ASSERT_EQ(Show(kGroup, 3), S_OK);
+  EXPECT_EQ(kw::vu::GetProperty(Window().get(), "minimized"), std::nullopt);
   EXPECT_EQ(kw::vu::OpenFrames().size(), 1u);
   EXPECT_EQ(Prop(u"btnCard", "style"), "\"GroupConfigFrame_GroupSettingButton_Checked\"");
   EXPECT_EQ(Prop(u"frm_Card", "hidden"), "0");
@@ -336,6 +347,19 @@ TEST_F(GroupConfigTest, CreateRefreshesTheGroupListAndInvalidatesTheHeadAndTheTa
   ASSERT_EQ(head->GetChildAt(0, image.put()), S_OK);
   const std::string headLine = kw::vu::DumpTree(image.get());
   EXPECT_NE(headLine.find(" invalidates=1"), std::string::npos) << headLine;
+  EXPECT_EQ(kw::vu::GetProperty(image.get(), "groupUin"), std::to_string(kGroup));
+  EXPECT_EQ(kw::vu::GetProperty(image.get(), "decoration"), "0x72");
+  // The decoration is given when the head is made, before any page is filled.
+  {
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    ASSERT_EQ(wnd->Create(kw::MakeRecord({{u"dwGroupSvrID", kOtherGroup}, {u"nMode", 1}}).get(), nullptr), S_OK);
+    ComPtr<IVuElement> place, made;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"groupHead"), place.put()), S_OK);
+    ASSERT_EQ(place->GetChildAt(0, made.put()), S_OK);
+    EXPECT_EQ(kw::vu::GetProperty(made.get(), "decoration"), "0x72");
+    EXPECT_EQ(kw::vu::GetProperty(made.get(), "groupUin"), std::to_string(kOtherGroup));
+    wnd->Frame()->Destroy();
+  }
   EXPECT_EQ(headLine.find(" redraws="), std::string::npos) << headLine;
   for (const char16_t* tab : {u"btnInfo", u"btnMem", u"btnCard", u"btnConfig"}) {
     SCOPED_TRACE(Util::Convert::WSToUtf8(tab));
@@ -385,6 +409,95 @@ TEST_F(GroupConfigTest, ChangesEnableApplyByElementName) {
     EXPECT_EQ(Raise(r.element, r.eventId), 1);
     EXPECT_EQ(Prop(u"btnApply", "enabled"), r.enablesApply ? "1" : "0");
   }
+}
+
+// Each change is counted where its save looks for it.
+TEST_F(GroupConfigTest, EachChangeIsCountedWhereItsSaveLooks) {
+  enum Counter { kNone, kBasic, kRemark, kCard, kMsg, kJoin };
+  struct Row {
+    const char16_t* element;
+    DWORD eventId;
+    Counter counter;
+  } rows[] = {
+      {u"edtName", kEditChanged, kBasic},       {u"edtMemo", kEditChanged, kBasic},
+      {u"edtFinger", kEditChanged, kBasic},     {u"edtRemark", kEditChanged, kRemark},
+      {u"edtNum", kEditChanged, kNone},         {u"edtCreator", kEditChanged, kNone},
+      {u"edtClass", kEditChanged, kNone},       {u"edtCardName", kEditChanged, kCard},
+      {u"edtCardTel", kEditChanged, kCard},     {u"edtCardMail", kEditChanged, kCard},
+      {u"edtCardMemo", kEditChanged, kCard},    {u"comGender", kComboChanged, kCard},
+      {u"checkbtnAllowEdit", kCheckChanged, kCard}, {u"chkSaveToServer", kCheckChanged, kMsg},
+      {u"radioMsg", kRadioChanged, kMsg},       {u"radioCheck", kRadioChanged, kJoin},
+  };
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 1}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  auto counts = [&wnd] {
+    return std::vector<DWORD>{0, wnd->BasicInfoChangeCount(), wnd->RemarkChangeCount(), wnd->CardChangeCount(),
+                              wnd->MsgOptionChangeCount(), wnd->JoinOptionChangeCount()};
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(r.element));
+    std::vector<DWORD> expected = counts();
+    if (r.counter != kNone) ++expected[r.counter];
+    ComPtr<IVuElement> e;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(r.element), e.put()), S_OK);
+    EXPECT_EQ(kw::vu::RaiseEvent(e.get(), r.eventId), 1);
+    EXPECT_EQ(counts(), expected);
+  }
+  EXPECT_EQ(wnd->MemoChanged(), 1u);
+  EXPECT_EQ(wnd->FingerMemoChanged(), 1u);
+  wnd->Frame()->Destroy();
+}
+
+// Showing a group being joined again starts without changes, of every kind the fill shows.
+TEST_F(GroupConfigTest, TheAddGroupFillClearsEveryChange) {
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", DWORD(4242)}, {u"nPage", 1}, {u"nMode", 2},
+                                 {u"strGroupName", u"Joining"}, {u"strMemo", u"About"}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  wnd->ShowPage(request.get());
+  for (const auto& [name, eventId] : std::vector<std::pair<const char16_t*, DWORD>>{
+           {u"edtName", kEditChanged}, {u"edtMemo", kEditChanged}, {u"edtFinger", kEditChanged},
+           {u"edtRemark", kEditChanged}, {u"radioMsg", kRadioChanged}, {u"radioCheck", kRadioChanged}}) {
+    ComPtr<IVuElement> e;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(name), e.put()), S_OK);
+    kw::vu::RaiseEvent(e.get(), eventId);
+  }
+  const auto counts = [&wnd] {
+    return std::vector<DWORD>{wnd->BasicInfoChangeCount(), wnd->RemarkChangeCount(), wnd->MsgOptionChangeCount(),
+                              wnd->JoinOptionChangeCount(), wnd->MemoChanged(), wnd->FingerMemoChanged()};
+  };
+  ASSERT_EQ(counts(), (std::vector<DWORD>{3, 1, 1, 1, 1, 1}));
+  wnd->ShowPage(request.get());
+  EXPECT_EQ(counts(), (std::vector<DWORD>{0, 0, 0, 0, 0, 0}));
+  wnd->Frame()->Destroy();
+}
+
+// A group without its basic information record leaves the page and the edits as they are.
+TEST_F(GroupConfigTest, AGroupWithoutBasicInformationKeepsThePageAndItsEdits) {
+  auto list = kw::MakeObject<NoIdentityGroupList>();
+  kw::CreateGroupListService(IKwGroupListService::iid, list->list_.put_void());
+  ComPtr<IUnknown> unknown;
+  list->QueryInterface(IUnknown::iid, unknown.put_void());
+  kw::MapService(IKwGroupListService::iid, [unknown](REFIID riid, void** ppv) { return unknown->QueryInterface(riid, ppv); });
+  auto wnd = kw::MakeObject<CGroupConfigFrame>();
+  auto request = kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nPage", 1}, {u"nMode", 1}});
+  ASSERT_EQ(wnd->Create(request.get(), nullptr), S_OK);
+  wnd->ShowPage(request.get());
+  ComPtr<IVuElement> name, memo;
+  ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtName"), name.put()), S_OK);
+  ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtMemo"), memo.put()), S_OK);
+  EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Hikers\"");
+  name.query<IVuEditCtrl>()->SetText(CKwBSTR(u"Typed"));
+  kw::vu::RaiseEvent(name.get(), kEditChanged);
+  kw::vu::RaiseEvent(memo.get(), kEditChanged);
+  NoIdentityGroup::noBasicInfo = true;
+  wnd->UpdateGroupBasicInfo();
+  NoIdentityGroup::noBasicInfo = false;
+  EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Typed\"");
+  EXPECT_EQ(wnd->BasicInfoChangeCount(), 2u);
+  EXPECT_EQ(wnd->MemoChanged(), 1u);
+  wnd->Frame()->Destroy();
 }
 
 TEST_F(GroupConfigTest, CancelPostsTheCloseWhichAsksOnlyWithPendingChanges) {
@@ -626,6 +739,36 @@ TEST_F(GroupConfigTest, TheCardSaveRecord) {
   }
 }
 
+// The card fill: the stored gender selects its item (the index is the value), anything else shows
+// the none text; a refill while the user types keeps the caret where the typed text ended.
+TEST_F(GroupConfigTest, TheCardFillShowsTheGenderAndKeepsTheCaret) {
+  struct Row {
+    std::optional<BYTE> gender;
+    const char* shown;
+  } rows[] = {{BYTE(0), "\"Not given\""}, {BYTE(1), "\"Male\""}, {BYTE(2), "\"Female\""},
+              {BYTE(3), "\"Not given\""}, {std::nullopt, "\"Not given\""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.gender ? int(*r.gender) : -1);
+    kw::ResetPlatform();
+    kw::WorldBuilder w;
+    w.Account(kSelf, u"Me").Group(kGroup, 100001, u"Hikers").Member(kSelf, kw::GroupRole::Owner, u"Me", u"Me card");
+    if (r.gender) w.MemberField(u"cCardGender", *r.gender);
+    ASSERT_TRUE(w.Install());
+    auto wnd = kw::MakeObject<CGroupConfigFrame>();
+    ASSERT_EQ(wnd->Create(kw::MakeRecord({{u"dwGroupSvrID", kGroup}, {u"nMode", 1}}).get(), nullptr), S_OK);
+    ComPtr<IVuElement> combo, name;
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"comGender"), combo.put()), S_OK);
+    ASSERT_EQ(wnd->Frame()->FindChild(CKwBSTR(u"edtCardName"), name.put()), S_OK);
+    combo.query<IVuComboBox>()->SetValue(CKwBSTR(u"stale"));
+    name.query<IVuEditCtrl>()->SetText(CKwBSTR(u"abc"));
+    wnd->UpdateGroupCard();
+    EXPECT_EQ(kw::vu::GetProperty(combo.get(), "value"), r.shown);
+    EXPECT_EQ(kw::vu::GetProperty(name.get(), "text"), "\"Me card\"");
+    EXPECT_EQ(kw::vu::GetProperty(name.get(), "sel"), "3,3");
+    wnd->Frame()->Destroy();
+  }
+}
+
 TEST_F(GroupConfigTest, TheCardSaveRepliesTellTheResult) {
   struct Row {
     DWORD result;
@@ -689,11 +832,28 @@ TEST_F(GroupConfigTest, TheDataRepliesSetTheRequestStates) {
 }
 
 TEST_F(GroupConfigTest, TheLevelLinksOpenSignedPagesWithTheKeyMasked) {
+  kw::SetLCID(1033);
   ASSERT_EQ(Show(kGroup, 1), S_OK);
-  EXPECT_EQ(Raise(u"imgLevel", kClick), 1);
-  ASSERT_EQ(kw::OpenedUrls().size(), 1u);
-  EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls()[0].url),
-            "https://qun.tessel.invalid/level?uin=10001&guin=5001&gcode=100001&key=S1GN0123456789abcdef0123456789ab");
+  const std::string level =
+      "https://qun.tessel.invalid/level?uin=10001&guin=5001&gcode=100001&key=S1GN0123456789abcdef0123456789ab";
+  struct Row {
+    const char16_t* element;
+    DWORD eventId;
+    std::string url;
+  } rows[] = {
+      {u"imgLevel", kClick, level},
+      {u"imgLevelInMemMgr", kClick, level},
+      {u"stDetail", kClick, "https://qun.tessel.invalid/level/learn?lang=1033&uin=10001&key=S1GN0123456789abcdef0123456789ab"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(r.element));
+    const size_t before = kw::OpenedUrls().size();
+    EXPECT_EQ(Raise(r.element, r.eventId), 1);
+    ASSERT_EQ(kw::OpenedUrls().size(), before + 1);
+    EXPECT_EQ(Util::Convert::WSToUtf8(kw::OpenedUrls().back().url), r.url);
+    EXPECT_EQ(kw::OpenedUrls().back().modifyLevel, 0u);
+    EXPECT_TRUE(kw::OpenedUrls().back().target.empty());
+  }
   for (const auto& line : kw::JournalLines("url.open")) EXPECT_EQ(line.find("S1GN"), std::string::npos) << line;
 }
 

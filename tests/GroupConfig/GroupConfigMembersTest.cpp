@@ -23,8 +23,10 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/KwTimer.h"
 #include "kw/plinth/StringBundle.h"
+#include "kw/plinth/Perf.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/plinth/TimeLocale.h"
 #include "kw/rbutil/ContactSelector.h"
 #include "kw/rbutil/GroupObjects.h"
 #include "kw/rbutil/GroupRemark.h"
@@ -32,6 +34,7 @@
 #include "kw/rbutil/Misc.h"
 #include "kw/rbutil/SelectContact.h"
 #include "kw/rbutil/SignAndUrl.h"
+#include "kw/trellis/ContactSession.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuNoticeKinds.h"
 #include "kw/vu/VuWindows.h"
@@ -275,6 +278,25 @@ TEST_F(MembersPageTest, TheFillSortsByRoleThenNameAndShowsTheRolesAndDates) {
   EXPECT_EQ(gender.View(), u"Female");
   RecordOf(kPlain)->GetStr(u"strGender", gender.put());
   EXPECT_EQ(gender.View(), u"Not given");
+  // The cells: account, name, gender and the last-speaking day ("-" for none).
+  const auto cells = [this](DWORD uin) {
+    const auto uins = Uins();
+    const long row = static_cast<long>(std::find(uins.begin(), uins.end(), uin) - uins.begin());
+    std::vector<std::string> texts;
+    for (long column = 1; column <= 4; ++column)
+      texts.push_back(Utf8(kw::vu::CellText(list.get(), row, column).value_or(u"<unset>")));
+    return texts;
+  };
+  CKwBSTR account;
+  RecordOf(kPlain)->GetStr(u"strAccount", account.put());
+  EXPECT_EQ(cells(kPlain), (std::vector<std::string>{Utf8(account.View()), "Eve", "Not given", "-"}));
+  SYSTEMTIME day{};
+  day.wYear = 2023;
+  day.wMonth = 3;
+  day.wDay = 15;
+  CKwStringW dayText;
+  NLS::GetDate(dayText, &day, 0, nullptr);
+  EXPECT_EQ(cells(kManager)[3], Utf8(dayText.View()));
   EXPECT_EQ(Prop(u"memList", "updating"), "0");
   EXPECT_EQ(Prop(u"loadingMem", "hidden"), "1");
   EXPECT_EQ(Prop(u"memMgrPanel", "hidden"), "0");
@@ -283,7 +305,14 @@ TEST_F(MembersPageTest, TheFillSortsByRoleThenNameAndShowsTheRolesAndDates) {
 // A filled list takes the focus, once each fill.
 TEST_F(MembersPageTest, TheFilledListTakesTheFocus) {
   const std::string before = Prop(u"memList", "focus");
+  kw::Perfs().Clear();
   wnd->UpdateGroupMemInfo();
+  // The fill is timed.
+  std::vector<std::string> perfs;
+  for (const auto& e : kw::Perfs().Entries())
+    if (Utf8(e.function.View()) == "CGroupConfigFrame::UpdateGroupMemInfo") perfs.push_back(Utf8(e.name.View()));
+  EXPECT_EQ(perfs, (std::vector<std::string>{"*.CGroupConfigFrame::UpdateGroupMemInfo.Begin",
+                                             "*.CGroupConfigFrame::UpdateGroupMemInfo.End"}));
   const std::string after = Prop(u"memList", "focus");
   ASSERT_NE(after, "-");
   EXPECT_EQ(std::stoi(after), before == "-" ? 1 : std::stoi(before) + 1);
@@ -439,6 +468,12 @@ TEST_F(MembersPageTest, TheMemberButtonsByRole) {
   Select({});
   EXPECT_EQ(Prop(u"btnDelMem", "enabled"), "0");
   EXPECT_EQ(Prop(u"btnSetMgr", "enabled"), "0");
+  // A second row selected disables the manager button that one row enabled.
+  Select({kPlain});
+  ASSERT_EQ(Prop(u"btnSetMgr", "enabled"), "1");
+  Select({kPlain, kFriend});
+  EXPECT_EQ(Prop(u"btnSetMgr", "enabled"), "0");
+  EXPECT_EQ(Prop(u"btnDelMem", "enabled"), "1");
 }
 
 // The box's link text is a template that may carry the user's sign properties.
@@ -862,6 +897,19 @@ TEST_F(MembersPageTest, TheMenuAndTheChatActOnTheFirstSelectedMember) {
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].rfind(std::to_string(kFriend), 0), 0u) << chats[0];
   EXPECT_NE(chats[0].find("cTempSessionType"), std::string::npos) << chats[0];
+  // A temporary session of the group, opened from the settings window.
+  const auto requests = kw::ContactSessionRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].uin, kFriend);
+  ASSERT_TRUE(requests[0].request);
+  DWORD group = 0;
+  BYTE type = 0, source = 0;
+  EXPECT_EQ(requests[0].request->GetDWord(u"dwGroupUin", &group), S_OK);
+  EXPECT_EQ(requests[0].request->GetByte(u"cTempSessionType", &type), S_OK);
+  EXPECT_EQ(requests[0].request->GetByte(u"cCFSource", &source), S_OK);
+  EXPECT_EQ(group, kGroup);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(source, 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "GroupConfig/GroupConfigFrameMgr.h"
 #include "kw/com/ComObject.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "kw/plinth/Perf.h"
+#include "kw/plinth/TextConvert.h"
 #include "kw/plinth/Platform.h"
 
 namespace {
@@ -223,6 +225,37 @@ TYPED_TEST(WindowManagersTest, GetSinkGivesOnlyTheGroupEventSink) {
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(this->mgr->Connect(), S_OK);
   EXPECT_EQ(this->mgr->Disconnect(), S_OK);
+}
+
+// A settings request without a group is kept under group 0, and its show is timed.
+TEST(SettingsWindowManager, ARequestWithoutAGroupIsKeptUnderZeroAndTimed) {
+  kw::ResetPlatform();
+  Windows::Reset();
+  const auto previous = CGroupConfigFrameMgr::MakeWindow();
+  CGroupConfigFrameMgr::MakeWindow() = &MakeFake<ConfigWnd, IGroupConfigFrame>;
+  auto mgr = kw::MakeObject<CGroupConfigFrameMgr>();
+  kw::Perfs().Clear();
+  for (int page : {1, 2}) EXPECT_EQ(mgr->ShowGroupConfigFrame(kw::MakeRecord({{u"nPage", page}}).get()), S_OK);
+  EXPECT_EQ(Windows::made, 1);
+  EXPECT_EQ(mgr->WindowCount(), 1u);
+  EXPECT_EQ(mgr->OnWndClosed(0), S_OK);
+  EXPECT_EQ(mgr->WindowCount(), 0u);
+  std::vector<std::string> names;
+  for (const auto& e : kw::Perfs().Entries()) {
+    names.push_back(Util::Convert::WSToUtf8(e.name.View()));
+    EXPECT_EQ(e.level, 1);
+    EXPECT_EQ(Util::Convert::WSToUtf8(e.function.View()), "CGroupConfigFrameMgr::ShowGroupConfigFrame");
+  }
+  const std::string begin = "*.CGroupConfigFrameMgr::ShowGroupConfigFrame.Begin";
+  const std::string end = "*.CGroupConfigFrameMgr::ShowGroupConfigFrame.End";
+  EXPECT_EQ(names, (std::vector<std::string>{begin, end, begin, end}));
+  // A null request is refused before the timing starts.
+  kw::Perfs().Clear();
+  EXPECT_EQ(mgr->ShowGroupConfigFrame(nullptr), E_FAIL);
+  EXPECT_TRUE(kw::Perfs().Entries().empty());
+  mgr = nullptr;
+  CGroupConfigFrameMgr::MakeWindow() = previous;
+  kw::ResetPlatform();
 }
 
 }  // namespace

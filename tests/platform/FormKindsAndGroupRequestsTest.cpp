@@ -138,6 +138,31 @@ TEST_F(SettingsStandInTest, APostedCloseAsksTheFrameAndDestroysItUnlessCancelled
   EXPECT_FALSE(ShowWindow(hwnd, 9));
 }
 
+// A minimised window stays minimised when it is only shown; a restoring command brings it back.
+TEST_F(SettingsStandInTest, AMinimisedFrameIsRestoredOnlyByARestoringCommand) {
+  ComPtr<IVuFrame> frame = kw::vu::CreateElement(IVuFrame::iid, u"Wnd").query<IVuFrame>();
+  ASSERT_TRUE(frame);
+  HWND hwnd = nullptr;
+  ASSERT_EQ(frame->GetHwnd(&hwnd), S_OK);
+  struct Step {
+    bool system;
+    int command;
+    const char* minimized;
+  } steps[] = {{false, 6, "1"}, {false, 5, "1"}, {true, 0, "1"}, {true, 9, "-"},
+               {true, 2, "1"},  {true, 5, "1"},  {false, 1, "-"}, {false, 7, "1"}, {false, 3, "-"}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    if (s.system) {
+      EXPECT_TRUE(ShowWindow(hwnd, s.command));
+    } else {
+      EXPECT_EQ(frame->ShowWindow(s.command), S_OK);
+    }
+    EXPECT_EQ(kw::vu::GetProperty(frame.get(), "showCommand"), std::to_string(s.command));
+    EXPECT_EQ(kw::vu::GetProperty(frame.get(), "minimized").value_or("-"), s.minimized);
+  }
+  frame->Destroy();
+}
+
 TEST_F(SettingsStandInTest, AComboShowsTheTextOfTheItemItSelects) {
   ComPtr<IVuElement> element = kw::vu::CreateElement(IVuComboBox::iid, u"combo");
   ComPtr<IVuComboBox> combo = element.query<IVuComboBox>();

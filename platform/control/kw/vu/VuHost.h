@@ -100,6 +100,8 @@ LinkClick ClickWebLink(IUnknown* webElement, std::u16string_view url, bool fromF
 // Member lists: a node for a member (replacing one of the same uin) and the selection.
 HRESULT AddMemberListNode(IUnknown* list, DWORD uin, const RECT& rect, int iconOffset);
 HRESULT SetSelectedUins(IUnknown* list, const std::vector<DWORD>& uins);
+// The text of a list control's cell (as a real list shows it); none when never written.
+std::optional<std::u16string> CellText(IUnknown* list, long row, long column);
 
 // A tool bar's or menu's items in the order its comparator gives (the priority comparator when
 // priority is set): each item goes after every item the comparator places it after, ties keeping

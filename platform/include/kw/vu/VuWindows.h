@@ -14,7 +14,8 @@
 #include "kw/vu/VuKinds.h"
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The show command is kept as the frame's "showCommand".
+// The show command is kept as the frame's "showCommand"; a minimise command (2, 6, 7) sets its
+// "minimized" and a restoring one (1, 3, 4, 9) clears it (IVuFrame::ShowWindow does the same).
 BOOL ShowWindow(HWND window, int command);
 // Negative while the key is down (kw::vu::SetKeyDown); no key is down at start or after a reset.
 SHORT GetKeyState(int virtualKey);

@@ -59,8 +59,11 @@ class RatioReporter : public benchmark::BenchmarkReporter {
       out << "\n  ],\n  \"ratios\": [";
       for (size_t i = 0; i < lines_.size(); ++i) {
         const Line& l = lines_[i];
-        out << (i ? "," : "") << "\n    {\"name\": \"" << l.what << "\", \"tessel_seconds\": " << l.tessel
-            << ", \"floor_seconds\": " << l.floor << ", \"ratio\": " << l.ratio;
+        out << (i ? "," : "") << "\n    {\"name\": \"" << l.what << "\"";
+        if (l.unit.empty())
+          out << ", \"tessel_seconds\": " << l.tessel << ", \"floor_seconds\": " << l.floor << ", \"ratio\": " << l.ratio;
+        else
+          out << ", \"value\": " << l.ratio << ", \"unit\": \"" << l.unit << "\"";
         if (l.goal) out << ", \"goal\": " << *l.goal << ", \"reached\": " << (l.ratio <= *l.goal ? "true" : "false");
         out << "}";
       }
@@ -69,8 +72,12 @@ class RatioReporter : public benchmark::BenchmarkReporter {
       display_->Finalize();
       for (const Line& l : lines_) {
         char text[256];
-        std::snprintf(text, sizeof text, "ratio %-56s %9.2f   (%s / %s)%s\n", l.what.c_str(), l.ratio,
-                      Duration(l.tessel).c_str(), Duration(l.floor).c_str(), Goal(l).c_str());
+        if (l.unit.empty())
+          std::snprintf(text, sizeof text, "ratio %-56s %9.2f   (%s / %s)%s\n", l.what.c_str(), l.ratio,
+                        Duration(l.tessel).c_str(), Duration(l.floor).c_str(), Goal(l).c_str());
+        else
+          std::snprintf(text, sizeof text, "value %-56s %9.1f %s%s\n", l.what.c_str(), l.ratio, l.unit.c_str(),
+                        Goal(l).c_str());
         GetOutputStream() << text;
       }
     }
@@ -81,13 +88,17 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   void Ratio(const char* what, const std::string& a, const std::string& b, std::optional<double> goal = {}) {
     const auto x = Median(a), y = Median(b);
     if (!x || !y || *y <= 0) return;
-    lines_.push_back({what, *x, *y, *x / *y, goal});
+    lines_.push_back({what, *x, *y, *x / *y, goal, {}});
   }
   // Time per item of name/<large> over time per item of name/<small> (1 when nothing grows).
   void PerItem(const char* what, const std::string& name, int small, int large, std::optional<double> goal = {}) {
     const auto s = Median(name + "/" + std::to_string(small)), l = Median(name + "/" + std::to_string(large));
     if (!s || !l || *s <= 0) return;
-    lines_.push_back({what, *l / large, *s / small, (*l / large) / (*s / small), goal});
+    lines_.push_back({what, *l / large, *s / small, (*l / large) / (*s / small), goal, {}});
+  }
+  // A measured amount that is not a time (bytes per record, say), with its goal.
+  void Value(const char* what, double value, const char* unit, std::optional<double> goal = {}) {
+    lines_.push_back({what, value, 1, value, goal, unit});
   }
   // The median time of one benchmark in seconds.
   std::optional<double> Median(const std::string& name) const {
@@ -105,6 +116,7 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     std::string what;
     double tessel, floor, ratio;
     std::optional<double> goal;
+    std::string unit;  // empty for a ratio of times
   };
 
   static std::string Duration(double seconds) {

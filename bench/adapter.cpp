@@ -1,6 +1,7 @@
 // The cost of a sink adapter call against a direct virtual call of the same handler work, detached
-// (no handler: the call returns at once) and attached (the handler runs inside its perf records).
-// Prints the ratios after the usual table.
+// (no handler: the call returns at once), attached (the handler runs inside its perf records) and
+// attached with perf records off (the recorder keeps nothing). Prints the ratios after the usual
+// table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
@@ -79,11 +80,29 @@ void BM_AdapterAttached(benchmark::State& state) {
 }
 BENCHMARK(BM_AdapterAttached);
 
+void BM_AdapterAttachedRecordsOff(benchmark::State& state) {
+  kw::Perfs().Clear();
+  kw::Perfs().SetRecording(false);
+  CBenchOwner owner;
+  owner.m_timer->SetOnTimer(&CBenchOwner::OnTimer);
+  IKwTimerCallback* p = owner.m_timer.GetInterface();
+  DWORD i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p);
+    benchmark::DoNotOptimize(p->OnTimer(++i));
+  }
+  if (kw::Perfs().Size() != 0) state.SkipWithError("a record was kept with records off");
+  kw::Perfs().SetRecording(true);
+}
+BENCHMARK(BM_AdapterAttachedRecordsOff);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
     r.Ratio("detached adapter / direct virtual call", "BM_AdapterDetached", "BM_DirectVirtualCall", 2);
     r.Ratio("attached adapter / direct virtual call", "BM_AdapterAttached", "BM_DirectVirtualCall", 50);
+    r.Ratio("attached adapter, perf records off / direct virtual call", "BM_AdapterAttachedRecordsOff",
+            "BM_DirectVirtualCall", 10);
   });
 }

@@ -1,10 +1,15 @@
 // A local head choice: a 1024 x 1024 JPEG loaded, checked and converted to a 40 x 40 BMP head (read
-// through the files layer, decoded per frame, the trial conversion, then the head itself) against
-// a bare libjpeg decode and stb_image_resize of the same file's centred square to 40 x 40.
+// through the files layer, decoded, the trial conversion written, measured and deleted, then the
+// head itself written) against a floor doing the same work with one resample: a bare libjpeg decode,
+// one stb_image_resize of the file's centred square to 40 x 40 (the resampler the platform uses),
+// and the same two BMP files written; and against the decode and resample alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +28,9 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #endif
 #include <stb/stb_image_resize.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -90,45 +98,78 @@ void BM_HeadFromJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadFromJpeg)->Unit(benchmark::kMillisecond);
 
-void BM_LibjpegDecodeAndResize(benchmark::State& state) {
+// The decode and one resample of the centred square; the head's pixels in head.
+void DecodeAndResample(benchmark::State& state, std::vector<unsigned char>& head) {
   const std::string& path = NativePath();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    state.SkipWithError("cannot open the file");
+    return;
+  }
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  const unsigned w = cinfo.output_width, h = cinfo.output_height;
+  std::vector<unsigned char> pixels(size_t{w} * h * 4);
+  while (cinfo.output_scanline < h) {
+    JSAMPROW p = &pixels[size_t{cinfo.output_scanline} * w * 4];
+    jpeg_read_scanlines(&cinfo, &p, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  const unsigned m = w < h ? w : h;
+  const unsigned char* square = &pixels[(size_t{(h - m) / 2} * w + (w - m) / 2) * 4];
+  head.assign(40 * 40 * 4, 0);
+  stbir_resize_uint8_srgb(square, static_cast<int>(m), static_cast<int>(m), static_cast<int>(w * 4), head.data(), 40,
+                          40, 0, 4, 3, 0);
+}
+
+void BM_LibjpegDecodeAndResize(benchmark::State& state) {
+  std::vector<unsigned char> head;
   for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-      state.SkipWithError("cannot open the file");
-      break;
-    }
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, f);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    const unsigned w = cinfo.output_width, h = cinfo.output_height;
-    std::vector<unsigned char> pixels(size_t{w} * h * 4);
-    while (cinfo.output_scanline < h) {
-      JSAMPROW p = &pixels[size_t{cinfo.output_scanline} * w * 4];
-      jpeg_read_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
-    const unsigned m = w < h ? w : h;
-    const unsigned char* square = &pixels[(size_t{(h - m) / 2} * w + (w - m) / 2) * 4];
-    std::vector<unsigned char> head(40 * 40 * 4);
-    stbir_resize_uint8_srgb(square, static_cast<int>(m), static_cast<int>(m), static_cast<int>(w * 4), head.data(),
-                            40, 40, 0, 4, 3, 0);
+    DecodeAndResample(state, head);
     benchmark::DoNotOptimize(head.data());
   }
 }
 BENCHMARK(BM_LibjpegDecodeAndResize)->Unit(benchmark::kMillisecond);
 
+// The 40 x 40 head as a 24-bit BMP in a file.
+bool WriteBmp(const std::string& path, const std::vector<unsigned char>& rgba) {
+  std::vector<unsigned char> rgb(40 * 40 * 3);
+  for (size_t i = 0, j = 0; i < rgba.size(); i += 4, j += 3) std::memcpy(&rgb[j], &rgba[i], 3);
+  return stbi_write_bmp(path.c_str(), 40, 40, 3, rgb.data()) != 0;
+}
+
+void BM_DecodeResampleAndWrite(benchmark::State& state) {
+  std::string trial, headPath;
+  kw::ResolvePath(u"GlobalSysTemp:bench-floor-trial.temp", &trial, kw::PathUse::Write);
+  kw::ResolvePath(u"GlobalSysTemp:bench-floor-head.bmp", &headPath, kw::PathUse::Write);
+  std::vector<unsigned char> head;
+  for (auto _ : state) {
+    DecodeAndResample(state, head);
+    // The trial conversion: written, measured, deleted; then the head.
+    ::unlink(trial.c_str());
+    struct stat st {};
+    if (!WriteBmp(trial, head) || ::stat(trial.c_str(), &st) != 0) state.SkipWithError("no trial file");
+    ::unlink(trial.c_str());
+    if (!WriteBmp(headPath, head)) state.SkipWithError("no head file");
+  }
+}
+BENCHMARK(BM_DecodeResampleAndWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
-    r.Ratio("40 x 40 head from a 1024 x 1024 JPEG / libjpeg + stb", "BM_HeadFromJpeg", "BM_LibjpegDecodeAndResize");
+    r.Ratio("40 x 40 head from a 1024 x 1024 JPEG / decode, one resample, same files", "BM_HeadFromJpeg",
+            "BM_DecodeResampleAndWrite", 1.3);
+    r.Ratio("40 x 40 head from a 1024 x 1024 JPEG / decode and one resample", "BM_HeadFromJpeg",
+            "BM_LibjpegDecodeAndResize");
   });
 }

@@ -1,9 +1,11 @@
 // The group head index read from disk with 1,000 heads whose images are not there yet (each head is
-// checked on disk, then queued), against a floor that reads the same file with the same XML reader,
-// walks the same records and stats each head's image path once.
+// checked on disk, then queued while a page can still show it), against a floor that reads the same
+// file with the same XML reader, walks the same records, stats each head's image path once and queues
+// as many.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "CustomGroupHead/GroupHeadIndex.h"
@@ -38,7 +40,7 @@ void BM_HeadIndexParse(benchmark::State& state) {
   for (auto _ : state) {
     CCustomGroupHeadCsLogic logic;
     benchmark::DoNotOptimize(logic.ParseXml(kIndex));
-    if (logic.QueuedCount() != n) {
+    if (logic.QueuedCount() != std::min<long>(n, kServerPageHeads)) {
       state.SkipWithError("heads lost");
       break;
     }
@@ -79,7 +81,9 @@ void BM_HeadIndexFloor(benchmark::State& state) {
       record->SetStr(u"strUrl", Util::Data::GetKwDataStr(head.get(), u"location").c_str());
       struct stat st {};
       const std::string path = folder + "/" + Util::Convert::WSToUtf8(id) + ".bmp";
-      if (::stat(path.c_str(), &st) != 0) queue->AppendData(record.get());
+      long queued = 0;
+      queue->GetCount(&queued);
+      if (::stat(path.c_str(), &st) != 0 && queued < static_cast<long>(kServerPageHeads)) queue->AppendData(record.get());
     }
     benchmark::DoNotOptimize(queue.get());
   }

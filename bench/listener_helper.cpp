@@ -1,13 +1,13 @@
 // The UI event-listener helper with 10 and 10,000 watched elements: closing each watched element
-// (the helper forgets it) must cost the same per element whatever the count, and a dispatch (the
-// event adapter's handler finding the element's handler and calling it) is set against the same
-// lookup in a hash table of std::function. Prints the ratios after the usual table.
+// (the helper forgets it) must cost the same per element whatever the count, and an event raised on
+// an element (the framework calling the helper's event adapter, the adapter's perf records, the
+// helper finding the element's handler and calling it) is set against a call of one std::function
+// per element, with perf records off and on. Prints the ratios after the usual table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
 
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,58 +57,69 @@ void BM_CloseWatchedElement(benchmark::State& state) {
 }
 BENCHMARK(BM_CloseWatchedElement)->Arg(10)->Arg(10000)->MinTime(0.5);
 
-void BM_HelperDispatch(benchmark::State& state) {
+// An event raised on one of n watched elements, through the framework: the element's listeners,
+// the helper's event adapter and its lookup, to the owner's handler. Arg 1: perf records on (1) or
+// off (0).
+void BM_RaisedEvent(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   kw::ResetPlatform();
+  kw::Perfs().SetRecording(state.range(1) != 0);
   COwner owner;
   auto elements = Elements(n);
   for (auto& e : elements) owner.events.AddListener(e.get(), kClick, &COwner::OnClick);
   size_t i = 0;
+  DWORD raised = 0;
   for (auto _ : state) {
     IVuElement* e = elements[i].get();
     if (++i == n) i = 0;
-    owner.events.OnVuEvent(kClick, e, nullptr);
-  }
-  benchmark::DoNotOptimize(owner.clicks);
-  for (auto& e : elements) e->Close();
-}
-BENCHMARK(BM_HelperDispatch)->Arg(10)->Arg(10000);
-
-// The floor: the same pairs in a hash table of std::function, found and called.
-void BM_FunctionDispatch(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0));
-  kw::ResetPlatform();
-  auto elements = Elements(n);
-  struct Hash {
-    size_t operator()(const std::pair<DWORD, IUnknown*>& k) const noexcept {
-      return std::hash<uintptr_t>{}(reinterpret_cast<uintptr_t>(k.second) ^ (uintptr_t{k.first} * 0x9E3779B97F4A7C15u));
+    benchmark::DoNotOptimize(kw::vu::RaiseEvent(e, kClick, nullptr));
+    if ((++raised & 0xFFF) == 0) {
+      state.PauseTiming();
+      kw::Perfs().Clear();
+      state.ResumeTiming();
     }
-  };
+  }
+  if (owner.clicks != raised) state.SkipWithError("an event did not reach its handler");
+  for (auto& e : elements) e->Close();
+  kw::Perfs().Clear();
+  kw::Perfs().SetRecording(true);
+}
+BENCHMARK(BM_RaisedEvent)->ArgsProduct({{10, 10000}, {0, 1}});
+
+// The floor: one std::function per element, the element's called.
+void BM_FunctionCall(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
   size_t clicks = 0;
-  std::unordered_map<std::pair<DWORD, IUnknown*>, std::function<HRESULT(IKwData*)>, Hash> table;
-  for (auto& e : elements) table[{kClick, e.get()}] = [&clicks](IKwData*) {
+  std::vector<std::function<HRESULT(IKwData*)>> handlers;
+  handlers.reserve(n);
+  for (size_t k = 0; k < n; ++k) handlers.emplace_back([&clicks](IKwData*) {
     ++clicks;
     return S_OK;
-  };
+  });
   size_t i = 0;
   for (auto _ : state) {
-    IUnknown* e = elements[i].get();
+    auto& f = handlers[i];
     if (++i == n) i = 0;
-    benchmark::DoNotOptimize(e);
-    auto it = table.find({kClick, e});
-    if (it != table.end()) it->second(nullptr);
+    benchmark::DoNotOptimize(f);
+    benchmark::DoNotOptimize(f(nullptr));
   }
   benchmark::DoNotOptimize(clicks);
-  for (auto& e : elements) e->Close();
 }
-BENCHMARK(BM_FunctionDispatch)->Arg(10)->Arg(10000);
+BENCHMARK(BM_FunctionCall)->Arg(10)->Arg(10000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
     r.PerItem("closing a watched element: per element at 10000 / at 10", "BM_CloseWatchedElement", 10, 10000, 1.5);
-    r.Ratio("dispatch / std::function, 10 elements", "BM_HelperDispatch/10", "BM_FunctionDispatch/10", 3);
-    r.Ratio("dispatch / std::function, 10000 elements", "BM_HelperDispatch/10000", "BM_FunctionDispatch/10000", 3);
+    r.Ratio("raised event, perf records off / std::function, 10 elements", "BM_RaisedEvent/10/0", "BM_FunctionCall/10",
+            10);
+    r.Ratio("raised event, perf records off / std::function, 10000 elements", "BM_RaisedEvent/10000/0",
+            "BM_FunctionCall/10000");
+    r.Ratio("raised event, perf records off: per event at 10000 / at 10", "BM_RaisedEvent/10000/0",
+            "BM_RaisedEvent/10/0", 1.5);
+    r.Ratio("raised event, perf records on / std::function, 10 elements", "BM_RaisedEvent/10/1", "BM_FunctionCall/10");
+    r.Ratio("raised event, perf records on / std::function, 10000 elements", "BM_RaisedEvent/10000/1",
+            "BM_FunctionCall/10000");
   });
 }

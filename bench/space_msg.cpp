@@ -1,13 +1,19 @@
 // A group space message with five pictures, from the push to its display in the chat window: the
 // push decoded, the XML translated, the five pictures fetched one after the other (answered at once
 // by a scripted network) and moved into the image folder, the message saved and shown. Printed after
-// the table as a ratio to the bare pugixml parse of the same XML.
+// the table as a ratio to a floor doing the same file work (the XML parsed, each picture's bytes
+// written to a download file and renamed into an image folder under a fresh name), and to the bare
+// pugixml parse of the same XML.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +23,7 @@
 #include "kw/basalt/MsgPack.h"
 #include "kw/basalt/World.h"
 #include "kw/core/HostCore.h"
+#include "kw/plinth/FS.h"
 #include "kw/plinth/HttpTransports.h"
 #include "kw/plinth/KwBuffer.h"
 #include "kw/plinth/KwTimer.h"
@@ -93,10 +100,39 @@ void BM_BarePugixmlParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePugixmlParse)->Unit(benchmark::kMicrosecond);
 
+void BM_ParseAndFileWork(benchmark::State& state) {
+  kw::ResetPlatform();
+  const std::string root = kw::FileRoot() + "/bench-floor";
+  std::filesystem::create_directories(root + "/download");
+  std::filesystem::create_directories(root + "/image");
+  const std::string body = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1024, 'p');
+  size_t n = 0;
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    doc.load_buffer(kXml.data(), kXml.size());
+    for (pugi::xml_node node = doc.first_child().first_child(); node; node = node.next_sibling()) {
+      if (std::string_view(node.attribute("t").value()) != "i") continue;
+      const std::string temp = root + "/download/picture.tmp";
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
+        state.SkipWithError("cannot write a picture");
+        break;
+      }
+      ::close(fd);
+      const std::string name = root + "/image/" + std::to_string(++n) + ".png";
+      if (::rename(temp.c_str(), name.c_str()) != 0) state.SkipWithError("cannot move a picture");
+    }
+  }
+  kw::ResetPlatform();
+}
+BENCHMARK(BM_ParseAndFileWork)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunBenchmarksWithRatios(argc, argv, [](RatioReporter& r) {
+    r.Ratio("space message push to display / parse and the same file work", "BM_SpaceMsgPushToDisplay",
+            "BM_ParseAndFileWork");
     r.Ratio("space message push to display / bare pugixml parse", "BM_SpaceMsgPushToDisplay", "BM_BarePugixmlParse");
   });
 }

@@ -109,15 +109,19 @@ class BoundedStore {
   // The held entries numbered `from` and later, oldest first; *dropped gets how many entries with
   // those numbers the capacity dropped before they could be read (entries removed by Clear are not
   // counted), *next the number the next entry will get.
-  std::vector<Entry> Since(size_t from, size_t* dropped, size_t* next) const {
+  template <class Out, class Convert>
+  std::vector<Out> SinceAs(size_t from, size_t* dropped, size_t* next, Convert convert) const {
     std::lock_guard lock(mutex_);
     const size_t firstHeld = appended_ - ring_.size();
     const size_t start = std::max(from, cleared_);
     if (dropped) *dropped = firstHeld > start ? firstHeld - start : 0;
     if (next) *next = appended_;
-    std::vector<Entry> out;
-    for (size_t n = std::max(from, firstHeld); n < appended_; ++n) out.push_back(At(n - firstHeld));
+    std::vector<Out> out;
+    for (size_t n = std::max(from, firstHeld); n < appended_; ++n) out.push_back(convert(At(n - firstHeld)));
     return out;
+  }
+  std::vector<Entry> Since(size_t from, size_t* dropped, size_t* next) const {
+    return SinceAs<Entry>(from, dropped, next, [](const Entry& e) { return e; });
   }
 
  private:

@@ -1,6 +1,7 @@
 // The platform's records, lists and byte buffers.
 #include "kw/plinth/KwData.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <string>
@@ -236,7 +237,11 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     return Guarded([&] {
       // A snapshot: the target may change this record while it is written (it may hold it).
       const auto fields = fields_;
-      for (const auto& [key, value] : fields) KW_RETURN_IF_FAILED(value.WriteTo(target, key.c_str()));
+      const std::u16string keys = keys_;
+      for (const Field& f : fields) {
+        const std::u16string key(keys, f.at, f.len);
+        KW_RETURN_IF_FAILED(f.value.WriteTo(target, key.c_str()));
+      }
       return S_OK;
     });
   }
@@ -257,7 +262,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   HRESULT GetKeyAt(long index, BSTR* key) override {
     if (!key) return E_POINTER;
     if (index < 0 || static_cast<size_t>(index) >= fields_.size()) return E_INVALIDARG;
-    return HandOutBstr(fields_[static_cast<size_t>(index)].first, key);
+    return HandOutBstr(KeyOf(fields_[static_cast<size_t>(index)]), key);
   }
 
   // IKwDataReadEx
@@ -308,20 +313,25 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     return Guarded([&] {
       const size_t pos = Position(key);
       if (pos == kNone) return S_FALSE;
-      KwValue old = std::move(fields_[pos].second);
+      KwValue old = std::move(fields_[pos].value);
+      const Field gone = {fields_[pos].at, fields_[pos].len, KwValue()};
       if (!index_.empty()) {
-        index_.erase(fields_[pos].first);
+        index_.erase(std::u16string(KeyOf(gone)));
         for (auto& [k, i] : index_)
           if (i > pos) --i;
       }
+      keys_.erase(gone.at, gone.len);
+      for (Field& f : fields_)
+        if (f.at > gone.at) f.at -= gone.len;
       fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(pos));
       return S_OK;
     });
   }
   HRESULT Clear() override {
     // Values are released after the record is consistent: a released value may call back into it.
-    std::vector<std::pair<std::u16string, KwValue>> old;
+    std::vector<Field> old;
     old.swap(fields_);
+    keys_.clear();
     index_.clear();
     return S_OK;
   }
@@ -352,7 +362,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   size_t Position(std::u16string_view key) const {
     if (index_.empty()) {
       for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].first == key) return i;
+        if (fields_[i].len == key.size() && KeyOf(fields_[i]) == key) return i;
       return kNone;
     }
     auto it = index_.find(std::u16string(key));
@@ -360,7 +370,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   }
   const KwValue* Find(LPCWSTR key) const {
     const size_t pos = Position(key);
-    return pos == kNone ? nullptr : &fields_[pos].second;
+    return pos == kNone ? nullptr : &fields_[pos].value;
   }
 
   // The stored T under key, after the argument checks every getter shares.
@@ -394,31 +404,46 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   template <class Make>
   HRESULT Put(LPCWSTR key, Make&& make) {
     if (!key) return E_INVALIDARG;
+    const std::u16string_view name(key);  // measured once for the search and the new key
     return Guarded([&] {
       KwValue value = make();
-      if (const size_t pos = Position(key); pos != kNone) {
+      if (const size_t pos = Position(name); pos != kNone) {
         // The old value goes after the new one is in: releasing it may call back into this record.
-        KwValue old = std::exchange(fields_[pos].second, std::move(value));
+        KwValue old = std::exchange(fields_[pos].value, std::move(value));
         return S_OK;
       }
-      std::u16string k(key);
       if (fields_.size() == fields_.capacity()) fields_.reserve(fields_.size() * 2 + 4);
+      if (keys_.size() + name.size() > keys_.capacity())
+        keys_.reserve(std::max<size_t>({keys_.capacity() * 2, keys_.size() + name.size(), kFirstKeys}));
       // The index holds every key or none; it is made whole, aside, when the record grows past
       // the size where searching in order stops paying.
       if (!index_.empty()) {
-        index_.emplace(k, fields_.size());
+        index_.emplace(std::u16string(name), fields_.size());
       } else if (fields_.size() + 1 >= kIndexFrom) {
         std::unordered_map<std::u16string, size_t> index;
-        for (size_t i = 0; i < fields_.size(); ++i) index.emplace(fields_[i].first, i);
-        index.emplace(k, fields_.size());
+        for (size_t i = 0; i < fields_.size(); ++i) index.emplace(std::u16string(KeyOf(fields_[i])), i);
+        index.emplace(std::u16string(name), fields_.size());
         index_.swap(index);
       }
-      fields_.emplace_back(std::move(k), std::move(value));  // cannot throw after the reserve
+      const size_t at = keys_.size();
+      keys_.append(name);                                  // cannot throw after the reserve
+      fields_.push_back(Field{at, name.size(), std::move(value)});  // nor this one
       return S_OK;
     });
   }
 
-  std::vector<std::pair<std::u16string, KwValue>> fields_;
+  // A field: its key (keys_ from at, len characters) and its value. The keys of a record are kept
+  // together in one text, so that a record of a few fields makes one key allocation, not one each.
+  struct Field {
+    size_t at;
+    size_t len;
+    KwValue value;
+  };
+  static constexpr size_t kFirstKeys = 64;  // characters: the keys of a typical record
+  std::u16string_view KeyOf(const Field& f) const { return std::u16string_view(keys_).substr(f.at, f.len); }
+
+  std::vector<Field> fields_;
+  std::u16string keys_;
   std::unordered_map<std::u16string, size_t> index_;  // empty while the record is small
 };
 

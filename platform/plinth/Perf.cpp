@@ -17,6 +17,15 @@
 #include "kw/plinth/TextConvert.h"
 
 namespace kw {
+namespace detail {
+namespace {
+bool RecordingByDefault() {
+  const char* env = std::getenv("TESSEL_PERF");
+  return !(env && std::strcmp(env, "off") == 0);
+}
+}  // namespace
+std::atomic<bool> g_perfRecording{RecordingByDefault()};
+}  // namespace detail
 namespace {
 
 // A stored record: the texts of a site by pointer, or its own texts for a record made from loose
@@ -52,6 +61,7 @@ const bool registered = (RegisterResetHook([] {
                            S().lastHandle = 0;
                            S().open.clear();
                            S().printMode = -1;
+                           detail::g_perfRecording.store(detail::RecordingByDefault(), std::memory_order_relaxed);
                          }),
                          true);
 
@@ -171,6 +181,8 @@ size_t PerfStore::Size() const { return S().records.Size(); }
 void PerfStore::Clear() { S().records.Clear(); }
 void PerfStore::SetCapacity(size_t capacity) { S().records.SetCapacity(capacity); }
 size_t PerfStore::Capacity() const { return S().records.Capacity(); }
+void PerfStore::SetRecording(bool on) { detail::g_perfRecording.store(on, std::memory_order_relaxed); }
+bool PerfStore::Recording() const { return Util::Perf::Recording(); }
 
 namespace {
 std::u16string_view NameOf(const Slot& s) {
@@ -189,6 +201,7 @@ std::vector<PerfEntry> PerfStore::FindAll(std::u16string_view name) const {
 }
 
 void PerfStore::Append(PerfEntry entry) {
+  if (!Util::Perf::Recording()) return;
   Slot s = FromEntry(std::move(entry));
   if (Printing()) PrintToStderr(s);
   S().records.Append(std::move(s));
@@ -225,15 +238,18 @@ const PerfSite* InternPerfSite(std::u16string_view file, int line, int level, st
 namespace Util::Perf {
 
 long Record(LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name) {
+  if (!Recording()) return 0;
   kw::Store(kw::MakeSlot(kw::PerfKind::Point, file, line, level, function, name));
   return 0;
 }
 
 INT64 RecordTransBegin(LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name) {
+  if (!Recording()) return 0;
   return kw::Store(kw::MakeSlot(kw::PerfKind::Begin, file, line, level, function, name));
 }
 
 long RecordTransEnd(INT64 handle, LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name, int threshold) {
+  if (!Recording()) return 0;
   kw::Slot s = kw::MakeSlot(kw::PerfKind::End, file, line, level, function, name);
   s.handle = handle;
   s.threshold = threshold;
@@ -242,9 +258,13 @@ long RecordTransEnd(INT64 handle, LPCWSTR file, int line, int level, LPCWSTR fun
   return kw::Store(std::move(s)) ? 0 : -1;
 }
 
-INT64 RecordTransBegin(const kw::PerfSite& site) { return kw::Store(kw::SiteSlot(kw::PerfKind::Begin, site)); }
+INT64 RecordTransBegin(const kw::PerfSite& site) {
+  if (!Recording()) return 0;
+  return kw::Store(kw::SiteSlot(kw::PerfKind::Begin, site));
+}
 
 long RecordTransEnd(INT64 handle, const kw::PerfSite& site, int threshold) {
+  if (!Recording()) return 0;
   kw::Slot s = kw::SiteSlot(kw::PerfKind::End, site);
   s.handle = handle;
   s.threshold = threshold;

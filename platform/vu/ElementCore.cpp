@@ -506,11 +506,22 @@ HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
 int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
   if (closed_) return 0;
   ComPtr<IVuElement> self(Public());
-  std::vector<ComPtr<IVuEventListener>> called;
-  for (const auto& e : eventListeners_)
-    if (e.first == eventId) called.push_back(e.second);
-  for (const auto& l : called) l->OnVuEvent(eventId, self.get(), param);
-  return static_cast<int>(called.size());
+  // The listeners are taken first (one may add or remove others); most events have one or two, so
+  // those are held without a heap block.
+  constexpr size_t kHeld = 4;
+  ComPtr<IVuEventListener> held[kHeld];
+  std::vector<ComPtr<IVuEventListener>> more;
+  size_t count = 0;
+  for (const auto& e : eventListeners_) {
+    if (e.first != eventId) continue;
+    if (count < kHeld)
+      held[count] = e.second;
+    else
+      more.push_back(e.second);
+    ++count;
+  }
+  for (size_t i = 0; i < count; ++i) (i < kHeld ? held[i] : more[i - kHeld])->OnVuEvent(eventId, self.get(), param);
+  return static_cast<int>(count);
 }
 
 BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {

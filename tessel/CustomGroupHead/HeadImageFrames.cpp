@@ -41,6 +41,7 @@ DWORD CHeadImageFrames::GetFrameType() const { return m_frames.empty() ? 0 : m_f
 void CHeadImageFrames::FreeFrames() {
   for (auto& frame : m_frames) frame->Destroy();
   m_frames.clear();
+  m_head.reset();
 }
 
 namespace {
@@ -135,14 +136,26 @@ BOOL CHeadImageFrames::SaveHead(CKwStringW dest) {
   }
 
   if (type == CXIMAGE_FORMAT_BMP || type == CXIMAGE_FORMAT_JPG) {
-    CxImage head(0);
-    if (!first.Crop(square.left, square.top, square.right, square.bottom, &head)) return FALSE;
-    if (!head.Resample(static_cast<long>(m_dwTargetWidth), static_cast<long>(m_dwTargetHeight), 0, nullptr))
-      return FALSE;
+    if (!m_head || m_dwHeadWidth != m_dwTargetWidth || m_dwHeadHeight != m_dwTargetHeight) {
+      m_head.reset();
+      auto head = std::make_unique<CxImage>(0);
+      const long newx = static_cast<long>(m_dwTargetWidth), newy = static_cast<long>(m_dwTargetHeight);
+      // A square image is its own centred square: resampled straight, without a copy cut first.
+      const bool whole = square.left == 0 && square.top == 0 && square.right == static_cast<long>(first.GetWidth()) &&
+                         square.bottom == static_cast<long>(first.GetHeight());
+      if (whole) {
+        if (!first.Resample(newx, newy, 0, head.get())) return FALSE;
+      } else {
+        if (!first.Crop(square.left, square.top, square.right, square.bottom, head.get())) return FALSE;
+        if (!head->Resample(newx, newy, 0, nullptr)) return FALSE;
+      }
+      m_head = std::move(head);
+      m_dwHeadWidth = m_dwTargetWidth;
+      m_dwHeadHeight = m_dwTargetHeight;
+    }
     CxKwFile file(dest, kOpenWriteHead);
-    const bool encoded = file.IsOpen() && head.Encode(&file, CXIMAGE_FORMAT_BMP);
+    const bool encoded = file.IsOpen() && m_head->Encode(&file, CXIMAGE_FORMAT_BMP);
     file.Close();
-    head.Destroy();
     return encoded ? TRUE : FALSE;
   }
   return FALSE;

@@ -52,6 +52,11 @@ class CHeadImageFrames {
 
  private:
   std::vector<std::unique_ptr<CxImage>> m_frames;
+  // The cut and resampled first frame of the last BMP or JPEG save, and its size: the trial
+  // conversion of Load and the save that follows write the same head from one resample.
+  std::unique_ptr<CxImage> m_head;
+  DWORD m_dwHeadWidth = 0;
+  DWORD m_dwHeadHeight = 0;
   DWORD m_dwTargetWidth = 0;
   DWORD m_dwTargetHeight = 0;
   CKwStringW m_strSourcePath;

@@ -1,5 +1,6 @@
 #include "Frame/KwLog.h"
 
+#include <atomic>
 #include <string>
 
 #include "kw/plinth/FmtArg.h"
@@ -34,11 +35,23 @@ void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag,
   record.function = function;
   // A whole document in one argument would make one line of megabytes: the line is cut here,
   // whatever the store behind it keeps.
-  std::u16string text;
+  // Formatted into one buffer the helper keeps, so that a line costs no allocation of its own here;
+  // a line written while another is being written (another thread) uses a buffer of its own.
+  static std::u16string kept;
+  static std::atomic<bool> keptInUse{false};
+  std::u16string own;
+  const bool useKept = !keptInUse.exchange(true, std::memory_order_acquire);
+  std::u16string& text = useKept ? kept : own;
+  text.clear();
   kw::FormatInto(text, format ? std::u16string_view(format) : std::u16string_view(), args);
   CutLongLogText(text);
   const kw::FmtArg arg = kw::ToFmtArg(text.c_str());
   KwLog_DoKwLogVW(&record, tag, u"%s", kw::FmtArgs(&arg, 1));
+  if (useKept) {
+    // A rare very long line does not keep its memory.
+    if (text.capacity() > kMaxLogTextLength * 2) std::u16string().swap(text);
+    keptInUse.store(false, std::memory_order_release);
+  }
 }
 
 void LogWriteText(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR text) {

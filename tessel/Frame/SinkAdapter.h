@@ -117,6 +117,8 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
   HRESULT CallHandler(const char16_t* header, int line, const CKwStringW& function, const char16_t* method,
                       uintptr_t codeAddress, SinkAdapterDetail::SiteCache* cache, Call&& call) {
     kw::ComPtr<Itf> keep(static_cast<Itf*>(this));
+    // Records off: the recorder would drop both, so neither the site nor the records are made.
+    if (!Util::Perf::Recording()) return call();
     if (!cache->site || cache->address != codeAddress)
       *cache = {codeAddress, SinkAdapterDetail::HandlerSite(header, line, function, method, codeAddress)};
     SinkAdapterDetail::SiteTrans trans(*cache->site, 50);

@@ -160,6 +160,7 @@ CKwStringW CGroupFeedsJsonParser::ReadDecodedText(const Json::Value& v) {
 
 CKwStringW CGroupFeedsJsonParser::DecodeFeedText(std::string_view bytes) {
   CKwStringW text = Util::Convert::Utf8ToWS(bytes.substr(0, bytes.find('\0')));
+  if (text.View().find(u'&') == std::u16string_view::npos) return text;  // no entity to replace
   // "&amp;" goes last so that an escaped entity comes out one level only.
   text.Replace(u"&nbsp;", u" ");
   text.Replace(u"&lt;", u"<");
@@ -257,14 +258,17 @@ BOOL CGroupFeedsJsonParser::Parse(std::string_view text, IKwData** ppResult) {
   DWORD latestTime = 0;
   if (latest) latest->GetDWord(u"timestamp", &latestTime);
 
-  const Json::Value& frames = Member(root, "f");
+  // Each frame is read once: its values are handed to the type parsers rather than copied.
+  Json::Value none;
+  Json::Value& frames = root.isObject() && root.isMember("f") ? root["f"] : none;
   if (!IsArray(frames)) return fail(Failure::BadList);
   ComPtr<IKwArray> list;
   if (!Util::Data::CreateKwArray(list.put()) || !list) return fail(Failure::NoMemory);
   const Json::ArrayIndex count = frames.isArray() ? frames.size() : 0;
   for (Json::ArrayIndex i = 0; i < count; ++i) {
     ComPtr<IKwData> item;
-    if (!ParseFeedItem(frames[i], item.put()) || !item) continue;
+    Json::Value& frame = frames[i];
+    if (!ParseFrame(frame, &frame, item.put()) || !item) continue;
     list->AppendData(item.get());
     const CKwStringW type(Util::Data::GetKwDataStr(item.get(), u"type"));
     KW_LOG_FORMAT(kParseFunction, LogLevel::Info, LogTag::GroupDync, u"GroupFeeds[%u] type: %s",
@@ -282,6 +286,10 @@ BOOL CGroupFeedsJsonParser::Parse(std::string_view text, IKwData** ppResult) {
 }
 
 BOOL CGroupFeedsJsonParser::ParseFeedItem(const Json::Value& frame, IKwData** ppItem) {
+  return ParseFrame(frame, nullptr, ppItem);
+}
+
+BOOL CGroupFeedsJsonParser::ParseFrame(const Json::Value& frame, Json::Value* owned, IKwData** ppItem) {
   if (!ppItem || !IsObject(frame)) return FALSE;
   const Json::Value& type = Member(frame, "t");
   const Json::Value& data = Member(frame, "d");
@@ -290,8 +298,12 @@ BOOL CGroupFeedsJsonParser::ParseFeedItem(const Json::Value& frame, IKwData** pp
   const auto entry = m_typeTable.find(code.str());
   if (entry == m_typeTable.end()) return FALSE;
   ComPtr<IKwData> item;
-  const Json::Value copy = data.isNull() ? Json::Value(Json::objectValue) : data;
-  if (!(this->*(entry->second))(copy, item.put()) || !item) return FALSE;
+  // The type parser gets "d" as a value of its own: a copy, or the frame's own value when the frame
+  // is handed over (data is then a member of *owned).
+  Json::Value copy = data.isNull()  ? Json::Value(Json::objectValue)
+                     : owned ? std::move(const_cast<Json::Value&>(data))
+                             : data;
+  if (!(this->*(entry->second))(std::move(copy), item.put()) || !item) return FALSE;
   item->SetStr(u"type", code.GetString());
   *ppItem = item.Detach();
   return TRUE;

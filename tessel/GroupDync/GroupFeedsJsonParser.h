@@ -58,6 +58,10 @@ class CGroupFeedsJsonParser {
   static int ReadSigned32(const Json::Value& v);  // the result code "c" only
 
  private:
+  // ParseFeedItem; with owned set (the frame's own value, frame being *owned) the type parser's copy
+  // of "d" takes the frame's value instead of duplicating it: Parse hands each frame over once.
+  BOOL ParseFrame(const Json::Value& frame, Json::Value* owned, IKwData** ppItem);
+
   BOOL ParseAlbumPhotoFeed(Json::Value data, IKwData** ppItem);
   BOOL ParseAlbumPhotoContentFeed(Json::Value data, IKwData** ppItem);
   BOOL ParseBbsPostFeed(Json::Value data, IKwData** ppItem);

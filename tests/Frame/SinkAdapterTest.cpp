@@ -159,6 +159,23 @@ TEST_F(SinkAdapter, CallsGoThroughOnlyWithOwnerAndHandler) {
   }
 }
 
+TEST_F(SinkAdapter, WithPerfRecordsOffTheHandlerStillRunsAndItsResultComesBack) {
+  for (const HRESULT result : {S_OK, E_FAIL, S_FALSE}) {
+    kw::ResetPlatform();
+    kw::Perfs().SetRecording(false);
+    CTestOwner owner;
+    owner.result = result;
+    owner.Connect();
+    EXPECT_EQ(owner.m_timer->OnTimer(7), result);
+    EXPECT_EQ(owner.timerCalls, std::vector<DWORD>{7});
+    EXPECT_TRUE(ComSinkRecords().empty());
+    // On again: the next call has its pair of records.
+    kw::Perfs().SetRecording(true);
+    EXPECT_EQ(owner.m_timer->OnTimer(8), result);
+    EXPECT_EQ(ComSinkRecords().size(), 2u);
+  }
+}
+
 TEST_F(SinkAdapter, AnUnsetHandlerLeavesOutArgumentsUnwritten) {
   CTestOwner owner;  // not connected
   BOOL show = 0x55;

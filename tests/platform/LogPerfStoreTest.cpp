@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/Log.h"
@@ -184,6 +186,64 @@ TEST_F(LogPerfStore, PrintsPerfRecordsOnStderrWhenAsked) {
   testing::internal::CaptureStderr();
   Util::Perf::Record(u"a.cpp", 9, 1, u"C::M", u"*.C::M.Begin");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[perf] Point #0 *.C::M.Begin level=1 threshold=0 C::M (a.cpp:9)\n");
+}
+
+TEST_F(LogPerfStore, PerfRecordsOffKeepNothingUntilTheyAreOnAgain) {
+  EXPECT_TRUE(kw::Perfs().Recording());
+  kw::Perfs().SetRecording(false);
+  EXPECT_FALSE(Util::Perf::Recording());
+  EXPECT_EQ(Util::Perf::Record(u"f.cpp", 1, 2, u"F", u"*.point"), 0);
+  EXPECT_EQ(Util::Perf::RecordTransBegin(u"f.cpp", 1, 2, u"F", u"*.t.Begin"), 0);
+  EXPECT_EQ(Util::Perf::RecordTransEnd(0, u"f.cpp", 1, 2, u"F", u"*.t.End", 50), 0);
+  kw::PerfEntry entry;
+  entry.name = u"*.appended";
+  kw::Perfs().Append(entry);
+  EXPECT_EQ(kw::Perfs().Size(), 0u);
+  kw::Perfs().SetRecording(true);
+  EXPECT_EQ(Util::Perf::RecordTransBegin(u"f.cpp", 1, 2, u"F", u"*.t.Begin"), 1);  // no handle was used up
+  EXPECT_EQ(kw::Perfs().Size(), 1u);
+  // A reset turns them on again, unless TESSEL_PERF=off.
+  kw::Perfs().SetRecording(false);
+  kw::ResetPlatform();
+  EXPECT_TRUE(kw::Perfs().Recording());
+  setenv("TESSEL_PERF", "off", 1);
+  kw::ResetPlatform();
+  EXPECT_FALSE(kw::Perfs().Recording());
+  unsetenv("TESSEL_PERF");
+  kw::ResetPlatform();
+  EXPECT_TRUE(kw::Perfs().Recording());
+}
+
+TEST_F(LogPerfStore, EachLineKeepsTheFileFunctionAndTagItWasWrittenWith) {
+  // The same buffers with other texts in them, and more distinct texts than are shared between
+  // lines: every line still reads back what it was written with.
+  char16_t function[32];
+  char16_t tag[16];
+  tagLogObj record;
+  record.level = 3;
+  record.file = u"Frame/x.cpp";
+  record.function = function;
+  const kw::FmtArg arg = kw::FmtArg::Wide(u"t", 1);
+  constexpr int kLines = 5000;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string f = "CX::F" + std::to_string(i), t = "T" + std::to_string(i % 3);
+    std::copy(f.begin(), f.end(), function);
+    function[f.size()] = 0;
+    std::copy(t.begin(), t.end(), tag);
+    tag[t.size()] = 0;
+    record.line = i;
+    KwLog_DoKwLogVW(&record, tag, u"%s", kw::FmtArgs(&arg, 1));
+  }
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), static_cast<size_t>(kLines));
+  for (int i = 0; i < kLines; ++i) {
+    const std::string f = "CX::F" + std::to_string(i), t = "T" + std::to_string(i % 3);
+    ASSERT_EQ(entries[i].function.View(), std::u16string(f.begin(), f.end())) << i;
+    ASSERT_EQ(entries[i].tag.View(), std::u16string(t.begin(), t.end())) << i;
+    ASSERT_EQ(entries[i].file.View(), u"Frame/x.cpp") << i;
+    ASSERT_EQ(entries[i].line, i);
+  }
+  EXPECT_EQ(kw::Logs().FindAll(-1, u"T1", u"t").size(), static_cast<size_t>((kLines + 1) / 3));
 }
 
 TEST_F(LogPerfStore, TimeReadingsFollowTheVirtualClock) {

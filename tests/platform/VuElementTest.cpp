@@ -234,6 +234,45 @@ TEST_F(VuElementTest, AnElementDroppedUnclosedStillTellsItsListeners) {
   EXPECT_EQ(log, (std::vector<std::string>{"child", "lone"}));
 }
 
+// Says its number in a shared list; the first one heard takes every listener off the element.
+class COrderedListener : public kw::HostObject<IVuEventListener> {
+ public:
+  COrderedListener(std::vector<int>* log, int number, IVuEventSource* clearOnFirst)
+      : log_(log), number_(number), clear_(clearOnFirst) {}
+  HRESULT OnVuEvent(DWORD, IUnknown*, IKwData*) override {
+    log_->push_back(number_);
+    if (clear_) {
+      for (const auto& l : *all) clear_->RemoveEventListener(l.get(), VU_ALL_EVENTS);
+      clear_ = nullptr;
+    }
+    return S_OK;
+  }
+  std::vector<ComPtr<IVuEventListener>>* all = nullptr;
+
+ private:
+  std::vector<int>* log_;
+  int number_;
+  IVuEventSource* clear_;
+};
+
+TEST_F(VuElementTest, AnEventReachesEveryListenerItHadWhenRaisedInOrder) {
+  // More listeners than an event usually has; the first takes them all off while the event runs.
+  auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+  ComPtr<IVuEventSource> source;
+  ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+  std::vector<int> log;
+  std::vector<ComPtr<IVuEventListener>> listeners;
+  for (int i = 0; i < 7; ++i) {
+    auto l = kw::MakeObject<COrderedListener>(&log, i, i == 0 ? source.get() : nullptr);
+    l->all = &listeners;
+    listeners.push_back(ComPtr<IVuEventListener>(l.get()));
+    ASSERT_EQ(source->AddEventListener(i == 3 ? 102 : 0x1003, l.get()), S_OK);
+  }
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 6);
+  EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 4, 5, 6}));
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 0);
+}
+
 TEST_F(VuElementTest, EventListenersAreKeptAsOftenAsTheyAreAdded) {
   auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
   ComPtr<IVuEventSource> source;

@@ -1,8 +1,10 @@
 // The platform's perf recorder. Point records, and transactions whose End carries the handle its
 // Begin returned, are stored in the perf store, where tests read them. With TESSEL_PERF=stderr each
-// record is also printed as one line on stderr.
+// record is also printed as one line on stderr; with TESSEL_PERF=off (or PerfStore::SetRecording)
+// the recorder keeps nothing and every record call returns at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -31,7 +33,15 @@ const PerfSite* InternPerfSite(std::u16string_view file, int line, int level, st
 
 }  // namespace kw
 
+namespace kw::detail {
+extern std::atomic<bool> g_perfRecording;
+}  // namespace kw::detail
+
 namespace Util::Perf {
+
+// Whether records are kept. When not, the record calls return at once (a Begin gives handle 0), so a
+// caller may leave out what it would do only to make a record.
+inline bool Recording() { return kw::detail::g_perfRecording.load(std::memory_order_relaxed); }
 
 // One point record; returns 0.
 long Record(LPCWSTR file, int line, int level, LPCWSTR function, LPCWSTR name);
@@ -78,6 +88,10 @@ class PerfStore {
 
   void SetCapacity(size_t capacity);  // also restored to the default by ResetPlatform()
   size_t Capacity() const;
+  // Records off: nothing is kept or printed until they are on again. ResetPlatform() goes back to
+  // the default: on, unless TESSEL_PERF=off.
+  void SetRecording(bool on);
+  bool Recording() const;
 
   void Append(PerfEntry entry);
 };

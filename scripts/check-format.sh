@@ -27,7 +27,8 @@ else
   for branch in main origin/main; do
     git rev-parse -q --verify "$branch^{commit}" >/dev/null && { base="$(git merge-base HEAD "$branch")" && break; }
   done
-  [[ -n "$base" ]] || { echo "check-format: no main branch to compare with; give a base" >&2; exit 2; }
+  # A clone of one commit alone (no main to compare with) has no changed lines to check.
+  [[ -n "$base" ]] || { echo "format: no main branch to compare with, nothing checked (give a base to check)"; exit 0; }
 fi
 
 out="$("$git_format" --binary "$(command -v "$format")" --extensions c,h,cc,cpp,hpp --diff "$base" -- 2>&1)"

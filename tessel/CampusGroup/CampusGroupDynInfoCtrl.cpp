@@ -25,22 +25,6 @@ constexpr const char16_t* kUpdateView = u"CKwCampusGroupDynInfoCtrl::UpdateCtrlV
 constexpr const char16_t* kBeforeNavigate = u"CKwCampusGroupDynInfoCtrl::BeforeNavigate2";
 constexpr int kLevelUrl = 2;
 
-CKwStringW OsRoot(const CKwStringW& plain) { return CKwStringW(u"OSRoot:") + plain; }
-
-// What the long-name lookup gives on this system: the plain path itself while the file is there
-// (no short names here), empty when it is not.
-CKwStringW LongPathOf(const CKwStringW& plain) {
-  return FS::IsFileExist(OsRoot(plain)) ? plain : CKwStringW();
-}
-
-// The folder of a plain path, with its last separator ("/" here, "\\" as written by others).
-CKwStringW FolderOf(const CKwStringW& plain) {
-  const std::u16string_view view = plain.View();
-  const size_t cut = view.find_last_of(u"/\\");
-  if (cut == std::u16string_view::npos) return {};
-  return CKwStringW(std::u16string(view.substr(0, cut + 1)).c_str());
-}
-
 }  // namespace
 
 CKwCampusGroupDynInfoCtrl::CKwCampusGroupDynInfoCtrl() : CVuDelegatingBase(IVuElement::iid) {
@@ -132,19 +116,19 @@ HRESULT CKwCampusGroupDynInfoCtrl::UpdateCtrlView() {
     // Named but gone (deleted meanwhile): the element keeps what it shows.
     KW_LOG_TEXT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"Local web file is not exist!");
   } else {
-    const CKwStringW privatePath = FolderOf(longPath) + m_instanceName + u".html";
-    KW_LOG_FORMAT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"NewFilePath:%s", OsRoot(privatePath));
-    KW_LOG_FORMAT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"OldFilePath:%s", OsRoot(longPath));
+    const CKwStringW privatePath = FolderOfPlainPath(longPath) + m_instanceName + u".html";
+    KW_LOG_FORMAT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"NewFilePath:%s", OsRootPath(privatePath));
+    KW_LOG_FORMAT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"OldFilePath:%s", OsRootPath(longPath));
     // The private name still holds the page of the last handover, and a move does not replace it.
-    if (FS::IsFileExist(OsRoot(privatePath))) FS::DeleteFileW(OsRoot(privatePath));
-    const BOOL moved = FS::MoveFileW(OsRoot(longPath), OsRoot(privatePath), 0);
+    if (FS::IsFileExist(OsRootPath(privatePath))) FS::DeleteFileW(OsRootPath(privatePath));
+    const BOOL moved = FS::MoveFileW(OsRootPath(longPath), OsRootPath(privatePath), 0);
     KW_LOG_FORMAT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"MoveFile result: %d", moved);
-    if (FS::IsFileExist(OsRoot(privatePath))) {
-      TakeOwnership(OsRoot(privatePath));
+    if (FS::IsFileExist(OsRootPath(privatePath))) {
+      TakeOwnership(OsRootPath(privatePath));
       m_strURL = privatePath;
     } else {
       KW_LOG_TEXT(kUpdateView, LogLevel::Info, LogTag::CampusGroup, u"rename failed!");
-      TakeOwnership(OsRoot(longPath));
+      TakeOwnership(OsRootPath(longPath));
       m_strURL = longPath;
     }
     if (!m_strURL.IsEmpty()) NavigateOwnPage(m_web.get(), m_strURL, 0);

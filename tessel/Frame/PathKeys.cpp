@@ -2,6 +2,8 @@
 
 #include "Frame/BundleString.h"
 
+#include "kw/plinth/FS.h"
+
 namespace {
 // The module's own keys begin with its resource namespace.
 CKwStringW NamespaceKey(const char16_t* suffix) {
@@ -33,3 +35,16 @@ CKwStringW PathKeyPlatformResMisc() {
   return key;
 }
 CKwStringW PathKeyOSRoot() { return CKwStringW(u"OSRoot:"); }
+
+CKwStringW OsRootPath(const CKwStringW& plain) { return PathKeyOSRoot() + plain; }
+
+CKwStringW LongPathOf(const CKwStringW& plain) {
+  return FS::IsFileExist(OsRootPath(plain)) ? plain : CKwStringW();
+}
+
+CKwStringW FolderOfPlainPath(const CKwStringW& plain) {
+  const std::u16string_view view = plain.View();
+  const size_t cut = view.find_last_of(u"/\\");
+  if (cut == std::u16string_view::npos) return {};
+  return CKwStringW(std::u16string(view.substr(0, cut + 1)).c_str());
+}

@@ -21,3 +21,11 @@ CKwStringW PathKeyPlatformRes();      // "platformres:" (resource files)
 CKwStringW PathKeyPlatformResMisc();  // "platformres:Misc\"
 // "OSRoot:": followed by a plain absolute path (FS::ConvertToPureFile of a keyed path).
 CKwStringW PathKeyOSRoot();
+// A plain absolute path as a keyed one: "OSRoot:" + PLAIN.
+CKwStringW OsRootPath(const CKwStringW& plain);
+// What the long-name lookup gives on this system: the plain path itself while the file is there
+// (no short names here), empty when it is not.
+CKwStringW LongPathOf(const CKwStringW& plain);
+// The folder of a plain path with its last separator ("/" here, "\\" as written by others); empty
+// when it has none.
+CKwStringW FolderOfPlainPath(const CKwStringW& plain);

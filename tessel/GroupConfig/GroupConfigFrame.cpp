@@ -146,22 +146,6 @@ namespace {
 
 constexpr const char16_t* kUpdateCampusCard = u"CGroupConfigFrame::UpdateCampusCardIEView";
 
-CKwStringW OsRoot(const CKwStringW& plain) { return CKwStringW(u"OSRoot:") + plain; }
-
-// The long form of a plain path: the path itself while the file is there (this system keeps no
-// short names), empty when it is gone.
-CKwStringW LongPathOf(const CKwStringW& plain) {
-  return FS::IsFileExist(OsRoot(plain)) ? plain : CKwStringW();
-}
-
-// The folder of a plain path with its last separator.
-CKwStringW FolderOf(const CKwStringW& plain) {
-  const std::u16string_view view = plain.View();
-  const size_t cut = view.find_last_of(u"/\\");
-  if (cut == std::u16string_view::npos) return {};
-  return CKwStringW(std::u16string(view.substr(0, cut + 1)).c_str());
-}
-
 }  // namespace
 
 // The card area's web element: our default host, its events to this window, and a page from the
@@ -214,13 +198,13 @@ HRESULT CGroupConfigFrame::UpdateCampusCardIEView() {
         GUID guid{};
         CoCreateGuid(&guid);
         CKwStringW fresh;
-        fresh.Format(u"%s%s.html", FolderOf(longPath).GetString(), Util::Com::GuidToString(guid).GetString());
-        FS::RenameFile(OsRoot(longPath), OsRoot(fresh));
-        if (FS::IsFileExist(OsRoot(fresh))) {
-          TakeCampusCardFile(OsRoot(fresh));
+        fresh.Format(u"%s%s.html", FolderOfPlainPath(longPath).GetString(), Util::Com::GuidToString(guid).GetString());
+        FS::RenameFile(OsRootPath(longPath), OsRootPath(fresh));
+        if (FS::IsFileExist(OsRootPath(fresh))) {
+          TakeCampusCardFile(OsRootPath(fresh));
           m_campusCardUrl = fresh;
         } else {
-          TakeCampusCardFile(OsRoot(longPath));
+          TakeCampusCardFile(OsRootPath(longPath));
         }
       }
       if (!m_campusCardUrl.IsEmpty()) NavigateOwnPage(m_campusCardWeb.get(), m_campusCardUrl, 0);

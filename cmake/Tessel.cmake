@@ -30,7 +30,12 @@ endfunction()
 # Most of a sanitizer tree's compile time is spent parsing the standard headers (nine tenths of a
 # translation unit's lines) and Google Test's: the test tree precompiles them once per target.
 # Only system headers go in, so a file that forgets one of the project's own includes still fails.
-option(TESSEL_PCH "Precompile the standard headers (the default in the sanitizer tree)" ${TESSEL_SANITIZE})
+# (GCC's sanitizer tree: the test command's. The clang fuzz tree is built once by its campaign.)
+set(tessel_pch_default OFF)
+if(TESSEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(tessel_pch_default ON)
+endif()
+option(TESSEL_PCH "Precompile the standard headers (the default in GCC's sanitizer tree)" ${tessel_pch_default})
 set(TESSEL_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
   <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <new> <optional> <set>

@@ -8,6 +8,7 @@
 #include "ChatFrame/Group/Advisor/GroupMemberMenu.h"
 #include "ChatFrame/Group/Advisor/GroupViewSettingMenuAdvisor.h"
 #include "Include/IGroupToolbarReport.h"
+#include "support/CountingToolbarReport.h"
 #include "support/ServiceFakes.h"
 #include "support/ChatWorld.h"
 #include "kw/chatframe/ChatFrameHost.h"
@@ -237,16 +238,7 @@ TEST_F(MenuTest, MemberActionsCheckTheRoleWhenTheyRun) {
   EXPECT_EQ(kw::trellis::ChooseMemberMenuItem(u"Remove"), "memmenu.none Remove") << "choosing closed the menu";
 }
 
-class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
- public:
-  HRESULT UpdateGroupsStatusData() override { return S_OK; }
-  HRESULT AddGroupButtonCount(DWORD code, BYTE type) override {
-    counts.push_back(std::to_string(code) + ":" + std::to_string(type));
-    return S_OK;
-  }
-  HRESULT SetGroupButtonStatus(DWORD, BYTE, DWORD) override { return S_OK; }
-  std::vector<std::string> counts;
-};
+using fakes::CountingToolbarReport;
 
 TEST_F(MenuTest, SettingMenuClicksAreCountedByGroupCode) {
   ReportGroupSettingMenuClick(kGroup, 7);  // no service: nothing happens

@@ -25,6 +25,7 @@
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuMenuHost.h"
+#include "support/CountingToolbarReport.h"
 #include "support/ServiceFakes.h"
 #include "support/ReportRecorder.h"
 
@@ -50,16 +51,7 @@ bool InstallWorld(DWORD receiveType, bool forbidPic = false, bool saveToServer =
       .Install();
 }
 
-class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
- public:
-  HRESULT UpdateGroupsStatusData() override { return S_OK; }
-  HRESULT AddGroupButtonCount(DWORD code, BYTE type) override {
-    counts.push_back(std::to_string(code) + ":" + std::to_string(type));
-    return S_OK;
-  }
-  HRESULT SetGroupButtonStatus(DWORD, BYTE, DWORD) override { return S_OK; }
-  std::vector<std::string> counts;
-};
+using fakes::CountingToolbarReport;
 
 using fakes::RecordingReportExt;
 

@@ -21,6 +21,7 @@
 #include "kw/vu/UtilVu.h"
 #include "kw/vu/VuElementImpl.h"
 #include "kw/vu/VuMenuHost.h"
+#include "support/CountingToolbarReport.h"
 #include "support/ChatWorld.h"
 #include "support/FakeManagementServices.h"
 #include "support/ServiceFakes.h"
@@ -171,17 +172,7 @@ TEST_F(SettingMenuTest, NoServiceNoAdvisor) {
   EXPECT_FALSE(MakeGroupSettingMenuAdvisor(5999)) << "a group the service refuses";
 }
 
-// Counts the clicks the menu reports.
-class CountingToolbarReport : public kw::HostObject<IGroupToolbarReport> {
- public:
-  HRESULT UpdateGroupsStatusData() override { return S_OK; }
-  HRESULT AddGroupButtonCount(DWORD code, BYTE type) override {
-    counts.push_back(std::to_string(code) + ":" + std::to_string(type));
-    return S_OK;
-  }
-  HRESULT SetGroupButtonStatus(DWORD, BYTE, DWORD) override { return S_OK; }
-  std::vector<std::string> counts;
-};
+using fakes::CountingToolbarReport;
 
 TEST_F(SettingMenuTest, HandlersOpenTheirPages) {
   ASSERT_TRUE(InstallWorld(kw::GroupRole::Owner));

@@ -19,6 +19,8 @@ function(kw_platform_library target folder)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/platform/include
                              PRIVATE ${CMAKE_SOURCE_DIR}/platform/control)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  # As in the module: calls inside a library stay direct and inlinable (nothing interposes them).
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   # Only the files layer reads where the resources are; defined for it alone, so that the other
   # files are compiled alike (one precompiled header serves them all).
   if(EXISTS ${CMAKE_SOURCE_DIR}/platform/${folder}/FS.cpp)

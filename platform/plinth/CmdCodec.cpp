@@ -115,6 +115,12 @@ const BYTE* CKwCommPack::PeekIn() const {
 }
 
 bool CKwCommPack::Take(DWORD n, const BYTE** at) {
+  if (!inBuffer_) {
+    // The private copy: its length is known without asking the buffer.
+    if (pos_ > inCopy_.size() || n > inCopy_.size() - pos_) return false;
+    *at = n ? inCopy_.data() + pos_ : nullptr;
+    return true;
+  }
   if (n > GetInRemain()) return false;
   *at = n ? PeekIn() : nullptr;
   return n == 0 || *at != nullptr;

@@ -2,40 +2,33 @@
 
 #include <limits>
 
+#include "TextScan.h"
+
 namespace Util::Convert {
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
 // Decodes with the "maximal subpart" rule: each ill-formed prefix of a would-be sequence
 // becomes exactly one U+FFFD, and decoding resumes at the first byte that could not continue it.
+// No byte gives more than one UTF-16 unit (a four-byte sequence gives two), so the output is
+// written into room for n units and cut to size at the end.
 std::u16string DecodeUtf8(const unsigned char* p, size_t n) {
-  std::u16string out;
-  out.reserve(n);
+  std::u16string out(n, u'\0');
+  char16_t* o = out.data();
+  size_t w = 0;
   size_t i = 0;
   while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
+    if (p[i] < 0x80) {
       // A run of ASCII at once: most text is mostly ASCII.
-      size_t end = i + 1;
-      while (end < n && p[end] < 0x80) ++end;
-      const size_t at = out.size();
-      out.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) out[at + k - i] = p[k];
-      i = end;
+      const size_t run = kw::text::AsciiPrefix(p + i, n - i);
+      for (size_t k = 0; k < run; ++k) o[w + k] = p[i + k];
+      w += run;
+      i += run;
       continue;
     }
+    const unsigned char b = p[i];
     int need = 0;
     char32_t cp = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
@@ -53,7 +46,7 @@ std::u16string DecodeUtf8(const unsigned char* p, size_t n) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
     } else {
-      out.push_back(kReplacement);
+      o[w++] = kReplacement;
       ++i;
       continue;
     }
@@ -70,32 +63,21 @@ std::u16string DecodeUtf8(const unsigned char* p, size_t n) {
       cp = (cp << 6) | (c & 0x3F);
     }
     if (!ok) {
-      out.push_back(kReplacement);
+      o[w++] = kReplacement;
       i = j;  // the offending byte starts the next sequence
       continue;
     }
-    AppendCodePoint(out, cp);
+    if (cp < 0x10000) {
+      o[w++] = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      o[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      o[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
     i = j;
   }
+  out.resize(w);
   return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 struct Parsed {
@@ -168,32 +150,56 @@ CKwStringW Utf8ToWS(std::string_view utf8) {
 }
 
 std::string WSToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c < 0x80) {
+  // Room for the text as if it were ASCII; each other character first makes room for its bytes
+  // and the rest, so that there is always room for what is left as ASCII.
+  const size_t n = text.size();
+  std::string out(n, '\0');
+  size_t w = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (text[i] < 0x80) {
       // A run of ASCII at once.
-      size_t end = i + 1;
-      while (end < text.size() && text[end] < 0x80) ++end;
-      const size_t at = out.size();
-      out.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) out[at + k - i] = static_cast<char>(text[k]);
-      i = end - 1;
+      const size_t run = kw::text::AsciiPrefix(text.data() + i, n - i);
+      char* o = out.data() + w;
+      for (size_t k = 0; k < run; ++k) o[k] = static_cast<char>(text[i + k]);
+      w += run;
+      i += run;
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+    if (out.size() - w < 4 + (n - i)) out.resize(w + 4 + (n - i));
+    const char16_t c = text[i];
+    char32_t cp = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);  // a lone surrogate has no UTF-8 form
+      cp = kReplacement;  // a lone surrogate has no UTF-8 form
+    }
+    ++i;
+    char* o = out.data() + w;
+    if (cp < 0x800) {
+      o[0] = static_cast<char>(0xC0 | (cp >> 6));
+      o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      w += 2;
+    } else if (cp < 0x10000) {
+      o[0] = static_cast<char>(0xE0 | (cp >> 12));
+      o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      w += 3;
     } else {
-      AppendUtf8(out, c);
+      o[0] = static_cast<char>(0xF0 | (cp >> 18));
+      o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      w += 4;
     }
   }
+  out.resize(w);
   return out;
 }
-std::string WSToUtf8(const char16_t* text) { return WSToUtf8(ViewOf(text)); }
+std::string WSToUtf8(const char16_t* text) {
+  return text ? WSToUtf8(std::u16string_view(text, kw::text::Length(text))) : std::string();
+}
 
 DWORD StrToDWord(std::u16string_view text) { return static_cast<DWORD>(ToUnsigned(ParseDecimal(text), 0xFFFFFFFFu)); }
 DWORD StrToDWord(const char16_t* text) { return StrToDWord(ViewOf(text)); }

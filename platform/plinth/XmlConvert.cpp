@@ -14,6 +14,7 @@
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/FS.h"
 #include "kw/plinth/TextConvert.h"
+#include "TextScan.h"
 
 namespace {
 
@@ -70,15 +71,14 @@ bool WithinLimits(const pugi::xml_node& root, std::u16string* error) {
 // text as UTF-16 in scratch, which is reused from attribute to attribute; ASCII text (the common
 // case) is widened in place, anything else goes through the checked conversion.
 const char16_t* Widen(std::string_view text, std::u16string& scratch) {
-  scratch.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      scratch = Util::Convert::Utf8ToWS(text).str();
-      return scratch.c_str();
-    }
-    scratch[i] = c;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (kw::text::AsciiPrefix(bytes, text.size()) != text.size()) {
+    scratch = Util::Convert::Utf8ToWS(text).str();
+    return scratch.c_str();
   }
+  scratch.resize(text.size());
+  char16_t* out = scratch.data();
+  for (size_t i = 0; i < text.size(); ++i) out[i] = bytes[i];
   return scratch.c_str();
 }
 

@@ -1,0 +1,56 @@
+// Scans over UTF-16 text that the records and the text conversions share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kw::text {
+
+// The length of a terminated text, eight characters at a time. Each load is aligned, so it never
+// reaches into a page the text does not; the bytes it reads past the end are not looked at, which
+// the address sanitizer cannot know.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address)) inline size_t Length(const char16_t* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  if (at & 1) return std::char_traits<char16_t>::length(p);
+  const __m128i zero = _mm_setzero_si128();
+  const auto* chunk = reinterpret_cast<const __m128i*>(at & ~uintptr_t{15});
+  unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(chunk), zero)));
+  zeros &= ~0u << (at & 15);
+  while (!zeros) zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(++chunk), zero)));
+  const uintptr_t end = reinterpret_cast<uintptr_t>(chunk) + static_cast<unsigned>(__builtin_ctz(zeros));
+  return (end - at) / 2;
+}
+#else
+inline size_t Length(const char16_t* p) { return std::char_traits<char16_t>::length(p); }
+#endif
+
+// How many of the n characters at p, from the start, are ASCII; counted eight at a time.
+inline size_t AsciiPrefix(const char16_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    char16_t any = 0;
+    for (size_t k = 0; k < 8; ++k) any |= p[i + k];
+    if (any >= 0x80) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// The same for UTF-8 bytes.
+inline size_t AsciiPrefix(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < 8; ++k) any |= p[i + k];
+    if (any >= 0x80) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace kw::text

@@ -84,6 +84,48 @@ TEST(WSToUtf8, EncodesPairsAndReplacesLoneSurrogates) {
   EXPECT_EQ(WSToUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
 
+// One character of each width at every place of ASCII texts of many lengths, both ways; and a
+// terminated text read from every starting place in a buffer.
+TEST(WSToUtf8, EachCharacterAtEveryPlaceOfATextConvertsBothWays) {
+  struct Piece {
+    std::u16string wide;
+    std::string utf8;
+  };
+  const Piece pieces[] = {{u"\u00E9", "\xC3\xA9"}, {u"\u4E2D", "\xE4\xB8\xAD"}, {u"\U0001F600", "\xF0\x9F\x98\x80"}};
+  for (size_t length = 0; length <= 40; ++length)
+    for (size_t at = 0; at <= length; ++at)
+      for (const Piece& piece : pieces) {
+        SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+        std::u16string wide;
+        std::string utf8;
+        for (size_t i = 0; i < length; ++i) {
+          if (i == at) wide += piece.wide, utf8 += piece.utf8;
+          wide += char16_t(u'a' + i % 26);
+          utf8 += char('a' + i % 26);
+        }
+        if (at == length) wide += piece.wide, utf8 += piece.utf8;
+        EXPECT_EQ(WSToUtf8(std::u16string_view(wide)), utf8);
+        EXPECT_EQ(Utf8ToWS(std::string_view(utf8)), wide);
+        // A lone surrogate and a stray byte in the same place.
+        std::u16string lone = wide;
+        lone.insert(at, 1, char16_t(0xD800));
+        std::string replaced = utf8;
+        replaced.insert(at, "\xEF\xBF\xBD");
+        EXPECT_EQ(WSToUtf8(std::u16string_view(lone)), replaced);
+        std::string stray = utf8;
+        stray.insert(at, 1, '\xFF');
+        std::u16string strayWide = wide;
+        strayWide.insert(at, 1, char16_t(0xFFFD));
+        EXPECT_EQ(Utf8ToWS(std::string_view(stray)), strayWide);
+      }
+  std::u16string buffer(64, u'x');
+  buffer += u'\u00E9';
+  buffer += u'\0';
+  for (size_t from = 0; from < 40; ++from) {
+    EXPECT_EQ(WSToUtf8(buffer.c_str() + from), std::string(64 - from, 'x') + "\xC3\xA9") << from;
+  }
+}
+
 TEST(DecimalText, ParsesLikeThePlatform) {
   const struct {
     const char16_t* text;

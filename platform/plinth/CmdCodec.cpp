@@ -208,6 +208,7 @@ HRESULT CCmdCodecBase::DecodeBuffer(IKwBuffer* packet, IKwData** out, IKwData* c
   if (!Util::Data::CreateKwData(record.put()) || !record) return E_OUTOFMEMORY;
   if (!pack_.SetBufferIn(packet, TRUE)) return E_FAIL;
   decodeData_ = record;
+  record->QueryInterface(decodeTyped_.put());
   decodeContext_ = context;
   HRESULT hr = S_OK;
   try {
@@ -218,6 +219,7 @@ HRESULT CCmdCodecBase::DecodeBuffer(IKwBuffer* packet, IKwData** out, IKwData* c
     hr = E_FAIL;
   }
   decodeData_ = nullptr;
+  decodeTyped_ = nullptr;
   decodeContext_ = nullptr;
   array_ = ArrayState{};
   pack_.SetBufferIn(nullptr, 0);
@@ -499,6 +501,31 @@ BOOL CCmdCodecBase::DecodeEndArray() {
 
 DWORD CCmdCodecBase::GetDecodeNumberUnsigned(LPCWSTR key, DWORD defaultValue) const {
   if (!decodeData_) return defaultValue;
+  if (decodeTyped_) {
+    // The stored kind first: one look-up for the kind and one for the value.
+    DWORD kind = KW_DATA_TYPE_NONE;
+    if (FAILED(decodeTyped_->GetValueType(key, &kind))) return defaultValue;
+    switch (kind) {
+      case KW_DATA_TYPE_DWORD: {
+        DWORD d = 0;
+        return SUCCEEDED(decodeTyped_->GetDWord(key, &d)) ? d : defaultValue;
+      }
+      case KW_DATA_TYPE_INT: {
+        int n = 0;
+        return SUCCEEDED(decodeTyped_->GetInt(key, &n)) ? DWORD(n) : defaultValue;
+      }
+      case KW_DATA_TYPE_WORD: {
+        WORD w = 0;
+        return SUCCEEDED(decodeTyped_->GetWord(key, &w)) ? w : defaultValue;
+      }
+      case KW_DATA_TYPE_BYTE: {
+        BYTE b = 0;
+        return SUCCEEDED(decodeTyped_->GetByte(key, &b)) ? b : defaultValue;
+      }
+      default:
+        return defaultValue;
+    }
+  }
   DWORD d = 0;
   if (SUCCEEDED(decodeData_->GetDWord(key, &d))) return d;
   int n = 0;

@@ -28,6 +28,7 @@ constexpr unsigned kParseOptions = pugi::parse_default;
 
 struct Walk {
   std::u16string error;
+  std::u16string name, value;  // scratch for the texts handed to the records, reused throughout
 };
 
 // Checks the limits before any record is made, without recursion.
@@ -85,54 +86,71 @@ const char16_t* Widen(std::string_view text, std::u16string& scratch) {
 // Recursion is bounded by WithinLimits.
 bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
   // Names seen so far are searched in order while there are few of them (elements have a handful of
-  // attributes and child names); past that a hash set or map takes over.
+  // attributes and child names), the first ones kept on the stack; past that a hash set or map
+  // takes over.
   constexpr size_t kFew = 16;
-  std::vector<std::string_view> names;
+  constexpr size_t kFewAttributes = 8;
+  std::string_view names[kFewAttributes];
+  size_t nameCount = 0;
   std::unordered_set<std::string_view> seen;
-  std::u16string nameText, valueText;
   for (const pugi::xml_attribute& a : element.attributes()) {
     const std::string_view name = a.name();
     bool repeated = false;
-    if (seen.empty() && names.size() < kFew) {
-      repeated = std::find(names.begin(), names.end(), name) != names.end();
-      names.push_back(name);
+    if (seen.empty() && nameCount < kFewAttributes) {
+      repeated = std::find(names, names + nameCount, name) != names + nameCount;
+      names[nameCount++] = name;
     } else {
-      if (seen.empty()) seen.insert(names.begin(), names.end());
+      if (seen.empty()) seen.insert(names, names + nameCount);
       repeated = !seen.insert(name).second;
     }
     if (repeated) {
       walk.error = u"an element has the same attribute twice";
       return false;
     }
-    if (FAILED(data->SetStr(Widen(name, nameText), Widen(a.value(), valueText)))) {
+    if (FAILED(data->SetStr(Widen(name, walk.name), Widen(a.value(), walk.value)))) {
       walk.error = u"cannot store an attribute";
       return false;
     }
   }
-  std::vector<std::pair<CKwStringW, kw::ComPtr<IKwArray>>> lists;
-  std::vector<std::string_view> listNames;  // the element names of lists, in the same order
+  // The lists of child elements by name, in the order of their first element.
+  struct List {
+    std::string_view name;
+    kw::ComPtr<IKwArray> list;
+  };
+  constexpr size_t kFirstLists = 4;
+  List first[kFirstLists];
+  std::vector<List> more;
+  size_t listCount = 0;
+  auto listAt = [&](size_t i) -> List& { return i < kFirstLists ? first[i] : more[i - kFirstLists]; };
   std::unordered_map<std::string_view, size_t> byName;  // used once there are many names
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view childName = child.name();
-    size_t at = lists.size();
+    size_t at = listCount;
     if (byName.empty()) {
-      at = static_cast<size_t>(std::find(listNames.begin(), listNames.end(), childName) - listNames.begin());
+      for (size_t i = 0; i < listCount; ++i)
+        if (listAt(i).name == childName) {
+          at = i;
+          break;
+        }
     } else if (auto it = byName.find(childName); it != byName.end()) {
       at = it->second;
     }
-    if (at == lists.size()) {
+    if (at == listCount) {
       kw::ComPtr<IKwArray> list;
       if (!Util::Data::CreateKwArray(list.put())) {
         walk.error = u"out of memory";
         return false;
       }
-      lists.emplace_back(Util::Convert::Utf8ToWS(childName), std::move(list));
-      listNames.push_back(childName);
+      if (listCount < kFirstLists)
+        first[listCount] = List{childName, std::move(list)};
+      else
+        more.push_back(List{childName, std::move(list)});
+      ++listCount;
       if (!byName.empty()) {
         byName.emplace(childName, at);
-      } else if (listNames.size() > kFew) {
-        for (size_t i = 0; i < listNames.size(); ++i) byName.emplace(listNames[i], i);
+      } else if (listCount > kFew) {
+        for (size_t i = 0; i < listCount; ++i) byName.emplace(listAt(i).name, i);
       }
     }
     kw::ComPtr<IKwData> record;
@@ -141,13 +159,13 @@ bool Fill(const pugi::xml_node& element, IKwData* data, Walk& walk) {
       return false;
     }
     if (!Fill(child, record.get(), walk)) return false;
-    if (FAILED(lists[at].second->AppendData(record.get()))) {
+    if (FAILED(listAt(at).list->AppendData(record.get()))) {
       walk.error = u"cannot store an element";
       return false;
     }
   }
-  for (auto& [name, list] : lists) {
-    if (FAILED(data->SetArray(name, list.get()))) {
+  for (size_t i = 0; i < listCount; ++i) {
+    if (FAILED(data->SetArray(Widen(listAt(i).name, walk.name), listAt(i).list.get()))) {
       walk.error = u"cannot store an element list";
       return false;
     }

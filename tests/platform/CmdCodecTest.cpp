@@ -42,6 +42,7 @@ class TestCodec : public kw::HostObject<CCmdCodecBase> {
   using CCmdCodecBase::GetBrokenReason;
   using CCmdCodecBase::GetCommPack;
   using CCmdCodecBase::GetDecodeContext;
+  using CCmdCodecBase::GetDecodeData;
   using CCmdCodecBase::GetDecodeNumberUnsigned;
   using CCmdCodecBase::GetDecodeRemainLength;
 
@@ -102,6 +103,29 @@ TEST_F(CmdCodecTest, NumbersAreBigEndianAndStoredUnderTheirKind) {
                          EXPECT_EQ(c.GetDecodeNumberUnsigned(u"missing", 9), 9u);
                        }),
             "{cSubCmd:36, wId:258, dwGroupUin:123456, nResult:-2}");
+}
+
+// A decoded number reads back as unsigned whatever its width; a field of another kind gives the default.
+TEST_F(CmdCodecTest, DecodedNumbersOfEveryWidthReadBackAsUnsigned) {
+  const Bytes packet = {0xFE, 0x01, 0x02, 0x00, 0x01, 0xE2, 0x40, 0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x02, 'h', 'i'};
+  EXPECT_EQ(DecodeText(packet,
+                       [](TestCodec& c) {
+                         c.DecodeNumber(u"cSubCmd", KW_DATA_TYPE_BYTE);
+                         c.DecodeNumber(u"wId", KW_DATA_TYPE_WORD);
+                         c.DecodeNumber(u"dwGroupUin", KW_DATA_TYPE_DWORD);
+                         c.DecodeNumber(u"nResult", KW_DATA_TYPE_INT);
+                         c.DecodeStringLenHead(u"strText", CFT_WORD);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"cSubCmd"), 0xFEu);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"wId"), 258u);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"dwGroupUin"), 123456u);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"nResult"), 0xFFFFFFFEu);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"strText", 7), 7u);
+                         c.GetDecodeData()->SetInt64(u"n64", 5);
+                         c.GetDecodeData()->SetBool(u"bFlag", TRUE);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"n64", 8), 8u);
+                         EXPECT_EQ(c.GetDecodeNumberUnsigned(u"bFlag", 9), 9u);
+                       }),
+            "{cSubCmd:254, wId:258, dwGroupUin:123456, nResult:-2, strText:\"hi\", n64:INT64(5), bFlag:1}");
 }
 
 TEST_F(CmdCodecTest, BuffersStringsAndListsDecode) {

@@ -58,6 +58,40 @@ TEST_F(XmlConvertTest, ReadsEscapesAndUnicodeAndKeepsUnknownEntities) {
   EXPECT_EQ(c.record, "{lang:\"2052\", n:[{t:\"t\", s:\"a&b <\xE4\xB8\xAD\xE6\x96\x87> &nbsp;\"}]}");
 }
 
+// Elements with from none to many attributes and child names: every attribute in order, each
+// list in the order of its first element, a repeated attribute refused wherever it comes.
+TEST_F(XmlConvertTest, ManyAttributesAndChildNamesKeepTheirOrder) {
+  auto name = [](int i) { return std::u16string(i % 2 ? u"a" : u"b_") + Util::Convert::IntToStr(i).str(); };
+  auto utf8 = [](const std::u16string& s) { return Util::Convert::WSToUtf8(s); };
+  for (const int n : {0, 1, 4, 5, 8, 9, 16, 17, 30}) {
+    SCOPED_TRACE(n);
+    std::u16string xml = u"<r";
+    std::string want = "{";
+    for (int i = 0; i < n; ++i) {
+      xml += u" " + name(i) + u"=\"v" + Util::Convert::IntToStr(i).str() + u"\"";
+      want += (i ? ", " : "") + utf8(name(i)) + ":\"v" + std::to_string(i) + "\"";
+    }
+    xml += u">";
+    // Children named c0..c(n-1), then again in reverse: each list gets two elements.
+    for (int i = 0; i < n; ++i) xml += u"<c" + name(i) + u" k=\"" + Util::Convert::IntToStr(i).str() + u"\"/>";
+    for (int i = n - 1; i >= 0; --i) xml += u"<c" + name(i) + u"/>";
+    xml += u"</r>";
+    for (int i = 0; i < n; ++i)
+      want += (n + i ? ", " : "") + std::string("c") + utf8(name(i)) + ":[{k:\"" + std::to_string(i) + "\"}, {}]";
+    want += "}";
+    const Converted c = Convert(xml.c_str());
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.record, want);
+    for (int at = 0; at < n; ++at) {
+      std::u16string twice = u"<r";
+      for (int i = 0; i < n; ++i) twice += u" " + name(i) + u"=\"v\"";
+      twice += u" " + name(at) + u"=\"again\"/>";
+      const Converted d = Convert(twice.c_str());
+      EXPECT_FALSE(d.ok) << at;
+    }
+  }
+}
+
 TEST_F(XmlConvertTest, ListReplacesAnAttributeOfTheSameName) {
   const Converted c = Convert(u"<r b=\"x\"><b/></r>");
   ASSERT_TRUE(c.ok);

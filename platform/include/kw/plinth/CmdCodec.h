@@ -195,6 +195,7 @@ class CCmdCodecBase : public ICmdCodec {
   CKwCommPack pack_;
   kw::ComPtr<IKwData> codeData_;
   kw::ComPtr<IKwData> decodeData_;
+  kw::ComPtr<IKwDataReadEx> decodeTyped_;  // the same record, which tells a field's kind
   kw::ComPtr<IKwData> decodeContext_;
   ArrayState array_;
   bool unicode_ = false;

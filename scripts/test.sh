@@ -56,21 +56,23 @@ done
 # A suite that dies before writing its results must not be read from an earlier run's.
 rm -rf "$build/test-results"
 
-# "passed|failed|skipped SUITE.CASE" for each case of a JSON result file (Google Test writes one
-# field a line, a case's fields indented by ten; a case that failed has "failures").
+# "FILE<tab>passed|failed|skipped<tab>SUITE.CASE" for each case of the JSON result files given
+# (Google Test writes one field a line, a case's fields indented by ten; a failed case has
+# "failures").
 json_cases() {
   awk '
     function flush() {
-      if (name != "") print (failed ? "failed" : result == "COMPLETED" ? "passed" : "skipped"), suite "." name
+      if (name != "") printf "%s\t%s\t%s.%s\n", file, (failed ? "failed" : result == "COMPLETED" ? "passed" : "skipped"), suite, name
       name = ""
     }
     function value() { v = $0; sub(/^ *"[a-z_]+": "/, "", v); sub(/",?$/, "", v); gsub(/\\\//, "/", v); return v }
+    FNR == 1 { flush(); file = FILENAME }
     /^          "name": "/ { flush(); name = value(); failed = 0; result = ""; suite = "" }
     /^          "result": "/ { result = value() }
     /^          "classname": "/ { suite = value() }
     /^          "failures": \[/ { failed = 1 }
     END { flush() }
-  ' "$1"
+  ' "$@"
 }
 
 echo "tests: $jobs at a time (output in $ctest_log)"
@@ -95,7 +97,7 @@ tty=false
       $tty && printf '\r\033[K'
       json=${suite_json[$entry]:-}
       cases=()
-      [ -n "$json" ] && [ -f "$json" ] && mapfile -t cases < <(json_cases "$json" | sed -n 's/^failed //p')
+      [ -n "$json" ] && [ -f "$json" ] && mapfile -t cases < <(json_cases "$json" | awk -F'\t' '$2 == "failed" { print $3 }')
       if [ ${#cases[@]} -gt 0 ]; then
         printf "FAILED: ${entry%%:*}:%s\n" "${cases[@]}"
       else
@@ -149,6 +151,23 @@ crashed_cases() {
 }
 
 # The verdict's count, over every status line: cases of the suites, one for every other entry.
+declare -A json_passed json_skipped json_failed json_failures
+jsons=()
+for json in "${suite_json[@]}"; do
+  [ -f "$json" ] && jsons+=("$json")
+done
+if [ ${#jsons[@]} -gt 0 ]; then
+  while IFS=$'\t' read -r json result name; do
+    case $result in
+      passed) json_passed[$json]=$((${json_passed[$json]:-0} + 1)) ;;
+      skipped) json_skipped[$json]=$((${json_skipped[$json]:-0} + 1)) ;;
+      *)
+        json_failed[$json]=$((${json_failed[$json]:-0} + 1))
+        json_failures[$json]+="$name"$'\n'
+        ;;
+    esac
+  done < <(json_cases "${jsons[@]}")
+fi
 passed=0
 failed=0
 skipped=0
@@ -158,7 +177,11 @@ while IFS= read -r line; do
   [[ $line =~ $status_re ]] || continue
   entry=${BASH_REMATCH[1]}
   entries=$((entries + 1))
-  status=$(sed -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: [^ ]+ \.* *//; s/ +[0-9.]+ sec$//' <<<"$line")
+  # "***Failed", "Subprocess aborted***Exception:", "***Timeout", ...: between the dots and the time.
+  status=${line#*: "$entry" }
+  status=${status#"${status%%[!. ]*}"}
+  status=${status% sec}
+  status=${status%"${status##*[! 0-9.]}"}
   json=${suite_json[$entry]:-}
   if [ -z "$json" ]; then
     if [[ $line == *"(Disabled)"* || $line == *"***Skipped"* ]]; then
@@ -177,22 +200,17 @@ while IFS= read -r line; do
     continue
   fi
   if [ -f "$json" ]; then
-    failed_here=0
-    while read -r result name; do
-      case $result in
-        passed) passed=$((passed + 1)) ;;
-        skipped) skipped=$((skipped + 1)) ;;
-        *)
-          failed=$((failed + 1))
-          failed_here=$((failed_here + 1))
-          failures+=("$folder:$name")
-          ;;
-      esac
-    done < <(json_cases "$json")
+    passed=$((passed + ${json_passed[$json]:-0}))
+    skipped=$((skipped + ${json_skipped[$json]:-0}))
+    failed_here=${json_failed[$json]:-0}
+    failed=$((failed + failed_here))
+    while IFS= read -r name; do
+      [ -n "$name" ] && failures+=("$folder:$name")
+    done <<<"${json_failures[$json]:-}"
     # Its cases passed, yet the program failed: a leak found at exit, or a suite's own set-up.
     if is_failure "$line" && [ "$failed_here" -eq 0 ]; then
       failed=$((failed + 1))
-      failures+=("$entry ($status after its cases ran)")
+      failures+=("$entry (its cases passed, then the program ended $status: see its output)")
     fi
     continue
   fi

@@ -5,21 +5,16 @@
 // blanks. A token that begins with "--" is an option; an option declared with a value takes the
 // next token as its value.
 //
-// Commands register themselves from any file of the host library:
+// Commands register themselves from any file of the host library, each declared whole in its
+// registration: name, usage, argument counts and options; what `tessel-host help` tells about it,
+// with the kinds its arguments are checked against (ScenarioCommandHelp below); and its handler:
 //
 //   namespace {
-//   const bool registered = host::RegisterScenarioCommand({
-//       "can-unload", "can-unload", 0, 0, {},
-//       [](host::ScenarioContext& ctx, const host::ScenarioArgs&) {
-//         ctx.Print("DllCanUnloadNow -> " + host::FormatHresult(ctx.Module().CanUnloadNow()));
-//       }});
+//   const bool registered = host::RegisterScenarioCommand(
+//       {"advance", "advance MS", 1, 1, {}},
+//       {"Moves the clock MS milliseconds.", "number", "", "advance 1000"},
+//       [](host::ScenarioContext& ctx, const host::ScenarioArgs& args) { ... });
 //   }
-//
-// A command may also describe itself for `tessel-host help` and name the kinds of its arguments,
-// which the parser then checks before anything runs (DescribeScenarioCommand below):
-//
-//   const bool described = host::DescribeScenarioCommand(
-//       "advance", {"Moves the clock MS milliseconds.", "number", "", "advance 1000"});
 //
 // A handler reports a problem that stops the scenario by throwing ScenarioError; results of the
 // module (failure codes included) are printed, not thrown. After each command the runner prints
@@ -198,17 +193,8 @@ struct ScenarioOption {
   bool takesValue = false;
 };
 
-struct ScenarioCommand {
-  std::string name;
-  std::string usage;  // "factory NAME CLASS [IID]", shown in errors and in `tessel-host help`
-  size_t minArgs = 0;
-  size_t maxArgs = 0;
-  std::vector<ScenarioOption> options;
-  std::function<void(ScenarioContext&, const ScenarioArgs&)> run;
-};
-
 // What `tessel-host help` tells about a command, and the kinds its arguments are checked against
-// when the file is read (before anything runs). Every command has one, and every argument and
+// when the file is read (before anything runs). Every command has a summary, and every argument and
 // option value of a command has a kind (a host test checks both).
 //
 // `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
@@ -221,8 +207,23 @@ struct ScenarioCommandHelp {
   std::string details;  // more lines: options, what is printed
   std::string example;  // a scenario line
 };
-bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help);
-const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name);
+
+// What the parser checks a line against, beside the kinds.
+struct ScenarioCommandSyntax {
+  std::string name;
+  std::string usage;  // "factory NAME CLASS [IID]", shown in errors and in `tessel-host help`
+  size_t minArgs = 0;
+  size_t maxArgs = 0;
+  std::vector<ScenarioOption> options;
+};
+
+using ScenarioHandler = std::function<void(ScenarioContext&, const ScenarioArgs&)>;
+
+struct ScenarioCommand : ScenarioCommandSyntax {
+  ScenarioCommandHelp help;
+  ScenarioHandler run;
+};
+
 // Whether a word of ScenarioCommandHelp::args (without its "--NAME=") is a kind the parser knows.
 bool IsScenarioArgKind(std::string_view kind);
 
@@ -242,9 +243,10 @@ std::string ScenarioHelpOverview();
 std::string ScenarioHelpNames();
 std::optional<std::string> ScenarioHelpFor(std::string_view name);
 
-// Registers a command; returns true so that it can initialise a static. A second command with the
-// same name is a programming error and is reported by ScenarioCommandConflicts().
-bool RegisterScenarioCommand(ScenarioCommand command);
+// Registers a command, declared whole: its syntax, its help with the kinds of its arguments, and
+// its handler. Returns true so that it can initialise a static. A second command with the same
+// name is a programming error and is reported by ScenarioCommandConflicts().
+bool RegisterScenarioCommand(ScenarioCommandSyntax syntax, ScenarioCommandHelp help, ScenarioHandler run);
 const ScenarioCommand* FindScenarioCommand(std::string_view name);
 std::vector<const ScenarioCommand*> ScenarioCommands();  // sorted by name
 const std::vector<std::string>& ScenarioCommandConflicts();

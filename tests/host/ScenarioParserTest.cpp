@@ -199,14 +199,12 @@ TEST(ScenarioHelp, NamesEveryKindOfNameAndEveryCommand) {
   EXPECT_FALSE(host::ScenarioHelpFor("frobnicate"));
 }
 
-// Every kind a command's help names is one the parser checks, and belongs to an argument or option
-// the command has.
+// Every kind a command declares is one the parser checks, and belongs to an argument or option the
+// command has.
 TEST(ScenarioHelp, KindsAreKnown) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    if (!h) continue;
     SCOPED_TRACE(c->name);
-    std::istringstream words(h->args);
+    std::istringstream words(c->help.args);
     size_t positional = 0;
     for (std::string w; words >> w;) {
       if (w.rfind("--", 0) == 0) {
@@ -225,14 +223,12 @@ TEST(ScenarioHelp, KindsAreKnown) {
   }
 }
 
-// Every argument and option value of every command has a kind, so that a wrong one stops the
-// scenario when the file is read, before the module is loaded.
+// Every argument and option value of every command has a kind in the command's declaration, so
+// that a wrong one stops the scenario when the file is read, before the module is loaded.
 TEST(ScenarioHelp, EveryArgumentHasAKind) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    ASSERT_NE(h, nullptr) << c->name;
     SCOPED_TRACE(c->name);
-    std::istringstream words(h->args);
+    std::istringstream words(c->help.args);
     size_t positional = 0;
     bool repeats = false;
     std::set<std::string> optionKinds;
@@ -267,10 +263,9 @@ TEST(ScenarioHelp, AKindMayTakeWords) {
 // Every example in the help reads as a scenario line.
 TEST(ScenarioHelp, ExamplesParse) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    if (!h || h->example.empty()) continue;
-    SCOPED_TRACE(h->example);
-    EXPECT_NO_THROW(host::ParseScenario(h->example, "help"));
+    if (c->help.example.empty()) continue;
+    SCOPED_TRACE(c->help.example);
+    EXPECT_NO_THROW(host::ParseScenario(c->help.example, "help"));
   }
 }
 
@@ -351,9 +346,7 @@ TEST(ScenarioRun, ACommandThatCannotRunStopsTheScenario) {
 
 TEST(ScenarioHelpTable, EveryCommandHasAOneLineSummary) {
   for (const host::ScenarioCommand* command : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* help = host::FindScenarioCommandHelp(command->name);
-    ASSERT_NE(help, nullptr) << command->name << " has no help entry";
-    EXPECT_FALSE(help->summary.empty()) << command->name;
-    EXPECT_EQ(help->summary.find('\n'), std::string::npos) << command->name;
+    EXPECT_FALSE(command->help.summary.empty()) << command->name << " has no summary";
+    EXPECT_EQ(command->help.summary.find('\n'), std::string::npos) << command->name;
   }
 }

@@ -249,6 +249,51 @@ TEST(ScenarioHelp, EveryArgumentHasAKind) {
   }
 }
 
+// The usage a command shows agrees with the counts the parser holds its lines to: a bare word is an
+// argument, a bracketed one may be left out, "..." repeats, "[--NAME VALUE]" is an option, " | "
+// parts the forms (each with the command's name) and a parenthesised remark is no argument.
+TEST(ScenarioHelp, UsageAgreesWithTheCounts) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    SCOPED_TRACE(c->usage);
+    std::string usage;
+    for (int depth = 0; char ch : c->usage) {
+      depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+      if (depth == 0 && ch != ')') usage += ch;
+    }
+    size_t least = SIZE_MAX, most = 0;
+    bool repeats = false;
+    for (size_t from = 0; from <= usage.size();) {
+      const size_t bar = std::min(usage.find(" | ", from), usage.size());
+      std::istringstream form(usage.substr(from, bar - from));
+      from = bar + 3;
+      std::string word;
+      form >> word;
+      EXPECT_EQ(word, c->name);
+      size_t required = 0, optional = 0;
+      bool inBrackets = false, option = false;
+      while (form >> word) {
+        const bool opens = word.front() == '[';
+        if (opens) {
+          inBrackets = true;
+          word.erase(0, 1);
+          option = word.rfind("--", 0) == 0;
+        }
+        const bool closes = inBrackets && word.back() == ']';
+        if (closes) word.pop_back();
+        repeats = repeats || word.find("...") != std::string::npos;
+        if (!inBrackets && word.rfind("--", 0) != 0) ++required;
+        else if (inBrackets && !option) ++optional;
+        if (closes) inBrackets = option = false;
+      }
+      least = std::min(least, required);
+      most = std::max(most, required + optional);
+    }
+    EXPECT_EQ(least, c->minArgs);
+    if (repeats) EXPECT_LE(most, c->maxArgs);
+    else EXPECT_EQ(most, c->maxArgs);
+  }
+}
+
 // A kind may also take given words: "number|oldest".
 TEST(ScenarioHelp, AKindMayTakeWords) {
   EXPECT_TRUE(host::IsScenarioArgKind("number|oldest"));

@@ -216,7 +216,7 @@ void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, cons
 void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
   std::vector<std::string> kinds;
   std::map<std::string, std::string> optionKinds;
-  for (const std::string& w : Words(help.args)) {
+  for (const std::string& w : Words(help.kinds)) {
     if (w.rfind("--", 0) == 0) {
       const size_t eq = w.find('=');
       if (eq != std::string::npos) optionKinds[w.substr(0, eq)] = w.substr(eq + 1);

@@ -197,13 +197,13 @@ struct ScenarioOption {
 // when the file is read (before anything runs). Every command has a summary, and every argument and
 // option value of a command has a kind (a host test checks both).
 //
-// `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
+// `kinds` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
 // it. "--NAME=KIND" gives an option's value a kind. Kinds: any, number, bool, guid, class, iid,
 // record, record-or-null, hex (pairs of hex digits), route (a known route name), chat (group or
 // discuss), one-of:A,B,...; KIND|WORD|... takes the kind or one of the words (number|oldest).
 struct ScenarioCommandHelp {
   std::string summary;  // one line
-  std::string args;     // "name class iid", "number record-or-null hex..."
+  std::string kinds;    // "any class iid", "number record-or-null hex..."
   std::string details;  // more lines: options, what is printed
   std::string example;  // a scenario line
 };
@@ -224,7 +224,7 @@ struct ScenarioCommand : ScenarioCommandSyntax {
   ScenarioHandler run;
 };
 
-// Whether a word of ScenarioCommandHelp::args (without its "--NAME=") is a kind the parser knows.
+// Whether a word of ScenarioCommandHelp::kinds (without its "--NAME=") is a kind the parser knows.
 bool IsScenarioArgKind(std::string_view kind);
 
 // The route names data can be routed on (`chat-route`).

@@ -127,7 +127,7 @@ std::optional<std::string> ScenarioHelpFor(std::string_view name) {
     out << "arguments: " << c->minArgs << "\n";
   else
     out << "arguments: " << c->minArgs << " to " << c->maxArgs << "\n";
-  if (!h.args.empty()) out << "argument kinds (checked when the file is read): " << h.args << "\n";
+  if (!h.kinds.empty()) out << "argument kinds (checked when the file is read): " << h.kinds << "\n";
   for (const ScenarioOption& o : c->options) out << "option: " << o.name << (o.takesValue ? " VALUE" : "") << "\n";
   if (!h.example.empty()) out << "example: " << h.example << "\n";
   if (name == "push") out << kPushLayout;

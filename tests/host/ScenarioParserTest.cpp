@@ -204,7 +204,7 @@ TEST(ScenarioHelp, NamesEveryKindOfNameAndEveryCommand) {
 TEST(ScenarioHelp, KindsAreKnown) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
     SCOPED_TRACE(c->name);
-    std::istringstream words(c->help.args);
+    std::istringstream words(c->help.kinds);
     size_t positional = 0;
     for (std::string w; words >> w;) {
       if (w.rfind("--", 0) == 0) {
@@ -228,7 +228,7 @@ TEST(ScenarioHelp, KindsAreKnown) {
 TEST(ScenarioHelp, EveryArgumentHasAKind) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
     SCOPED_TRACE(c->name);
-    std::istringstream words(c->help.args);
+    std::istringstream words(c->help.kinds);
     size_t positional = 0;
     bool repeats = false;
     std::set<std::string> optionKinds;

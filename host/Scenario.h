@@ -206,6 +206,8 @@ struct ScenarioCommandHelp {
   std::string kinds;    // "any class iid", "number record-or-null hex..."
   std::string details;  // more lines: options, what is printed
   std::string example;  // a scenario line
+  // What `help COMMAND` adds after the example (a format, a list kept elsewhere), made when asked.
+  std::function<std::string()> more = {};
 };
 
 // What the parser checks a line against, beside the kinds.
@@ -242,6 +244,10 @@ void SetRealHttpDefault(bool real);
 std::string ScenarioHelpOverview();
 std::string ScenarioHelpNames();
 std::optional<std::string> ScenarioHelpFor(std::string_view name);
+// Words as the help lists them: lines of at most `width`, each indented by two blanks.
+std::string HelpWordList(const std::vector<std::string>& words, size_t width);
+// The group tool bar document's format, for the help of the commands that set or read it.
+std::string ToolbarDocumentHelp();
 
 // Registers a command, declared whole: its syntax, its help with the kinds of its arguments, and
 // its handler. Returns true so that it can initialise a static. A second command with the same

@@ -180,7 +180,8 @@ const bool registered = [] {
       {"Routes data (for a message {key:\"5001\", subtype:\"text\"}) through the route center's filters, with STATE "
        "as the behaviour record (empty by default).",
        "route record record", "Prints the record as it comes back and the perf records.",
-       "chat-route group {key:\"5001\", subtype:\"text\"}"},
+       "chat-route group {key:\"5001\", subtype:\"text\"}",
+       [] { return "routes: " + HelpWordList(ScenarioRouteNames(), 100).substr(2); }},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         kw::ComPtr<IDataRouteCenter> center;
         const HRESULT got = Core()->QueryService(IDataRouteCenter::iid, center.put_void());

@@ -14,7 +14,7 @@ const bool registered = [] {
   RegisterScenarioCommand(
       {"server-config-set", "server-config-set TYPE SUBTYPE TEXT [--bom]", 3, 3, {{"--bom", false}}},
       {"Sets a server configuration item (a document; --bom puts a byte-order mark before it).", "number number any",
-       "", "server-config-set 1 2 \"<config/>\""},
+       "", "server-config-set 1 2 \"<config/>\"", ToolbarDocumentHelp},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         const WORD type = ItemType(args);
         const DWORD subType = args.Dword(1);

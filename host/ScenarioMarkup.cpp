@@ -49,7 +49,7 @@ const bool registered = RegisterScenarioCommand(
      "A FILE without a path key (platformduml:, sysduml:) is a file beside the scenario. A refused markup says "
      "which bound or rule it broke (more than 32 levels or 4096 elements, an unknown attribute, text between "
      "elements, ...).",
-     "vu-markup platformduml:ChatFrame\\Quickbar.xml|Quickbar_Group"},
+     "vu-markup platformduml:ChatFrame\\Quickbar.xml|Quickbar_Group", ElementKindsHelp},
     [](ScenarioContext& ctx, const ScenarioArgs& args) {
       kw::ComPtr<IVuElement> parent;
       if (args.Has(1)) parent = ResolveElementPath(ctx, args.Text(1));

@@ -82,6 +82,14 @@ std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The packet layout the push command's test receiver reads (the group web-to-client push).
+constexpr const char* kPushLayout =
+    "Packet layout of a group push (command 0x2D), big-endian, as the test receiver reads it:\n"
+    "  dwGroupCode 4 bytes, cGroupType 1, dwMsgSeq 4, dwMsgTime 4, dwGroupInfoSeq 4,\n"
+    "  cVer 1 (must be 01, else the packet is dropped), dwSendUin 4,\n"
+    "  wWebToClientLen 2, wType 2, then the body (bufXml) to the end of the packet.\n"
+    "The route record names the group in dwMsgFromUin; null gives the receivers no route.\n";
+
 const bool registered = [] {
   RegisterScenarioInterface("IKwSYSReceiver", IKwSYSReceiver::iid);
 
@@ -114,7 +122,8 @@ const bool registered = [] {
       {"Delivers a server push: the command number, the route record (or null) and the packet as hexadecimal bytes "
        "(pairs, blanks allowed between them), to every receiver the components handed out, in manifest order.",
        "number record-or-null hex...", "",
-       "push 0x2D {dwMsgFromUin:5001} 0001E240 01 00000007 65000000 00000003 01 00002711 0006 000E 3C6D2F3E"},
+       "push 0x2D {dwMsgFromUin:5001} 0001E240 01 00000007 65000000 00000003 01 00002711 0006 000E 3C6D2F3E",
+       [] { return std::string(kPushLayout); }},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         const WORD command = static_cast<WORD>(args.Integer(0, 0, 0xFFFF));
         kw::ComPtr<IKwData> route;

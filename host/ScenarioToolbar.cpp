@@ -174,7 +174,7 @@ const bool registered = [] {
       {"toolbar-build", "toolbar-build GROUP TOOLBAR-PATH", 2, 2, {}},
       {"Builds the group's tool bar buttons into a tool bar element the scenario holds (vu-create ToolBar bar) and "
        "prints its order and priority order.",
-       "number any", "", "toolbar-build 5001 bar"},
+       "number any", "", "toolbar-build 5001 bar", ToolbarDocumentHelp},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         const DWORD uin = args.Dword(0);
         auto toolbar = ResolveElementPath(ctx, args.Text(1));
@@ -209,17 +209,18 @@ const bool registered = [] {
                             ctx.Print("listening to the tool bar icon updates");
                           });
 
-  RegisterScenarioCommand(
-      {"toolbar-list", "toolbar-list GROUP [--default-only]", 1, 1, {{"--default-only", false}}},
-      {"Prints the group's button list (its own, or the default one).", "number", "", "toolbar-list 5001"},
-      [](ScenarioContext& ctx, const ScenarioArgs& args) {
-        const DWORD uin = args.Dword(0);
-        const BOOL defaultOnly = args.HasOption("--default-only");
-        kw::ComPtr<IKwArray> list;
-        const HRESULT hr = Service<IGToolbarInfoMgr>()->GetGToolbarData(uin, defaultOnly, list.put());
-        ctx.Print("GetGToolbarData(" + std::to_string(uin) + (defaultOnly ? ", TRUE" : ", FALSE") + ") -> " +
-                  FormatHresult(hr) + (list ? " " + kw::DumpKwArray(list.get()) : ""));
-      });
+  RegisterScenarioCommand({"toolbar-list", "toolbar-list GROUP [--default-only]", 1, 1, {{"--default-only", false}}},
+                          {"Prints the group's button list (its own, or the default one).", "number", "",
+                           "toolbar-list 5001", ToolbarDocumentHelp},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            const DWORD uin = args.Dword(0);
+                            const BOOL defaultOnly = args.HasOption("--default-only");
+                            kw::ComPtr<IKwArray> list;
+                            const HRESULT hr =
+                                Service<IGToolbarInfoMgr>()->GetGToolbarData(uin, defaultOnly, list.put());
+                            ctx.Print("GetGToolbarData(" + std::to_string(uin) + (defaultOnly ? ", TRUE" : ", FALSE") +
+                                      ") -> " + FormatHresult(hr) + (list ? " " + kw::DumpKwArray(list.get()) : ""));
+                          });
 
   RegisterScenarioCommand(
       {"toolbar-do-action", "toolbar-do-action GROUP RECORD", 2, 2, {}},
@@ -318,4 +319,24 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+// The group tool bar document, as the tool bar's configuration reads it.
+std::string ToolbarDocumentHelp() {
+  return "The group tool bar document is server configuration item 7 5 (server-config-set 7 5 TEXT), XML:\n"
+         "  <dataroot>\n"
+         "    <data type='btndata'>            the buttons, by id (1-65535)\n"
+         "      <b id='3' style='0' text='Album' tip='Photos' cmd='2' param='http://...' reportId='12'\n"
+         "         icon='http://.../3.png' iconver='1'/>\n"
+         "    </data>\n"
+         "    <data type='default_gtb'>        the default bar of a group: <b id='3' visible='1'/> ...\n"
+         "    <data type='camp_default_gtb'>   the default bar of a campus group, the same way\n"
+         "  </dataroot>\n"
+         "style: 0 a button, 1 a drop-down button, 2 a combo button (1 and 2 take <m id=... /> menu items),\n"
+         "3 an extension button (param is the extension's GUID). cmd: 1 enables and shows a side-bar tab for\n"
+         "the button (its guid attribute, made when missing), 2 opens the address param (http or https only),\n"
+         "3 shows the side-bar tab whose GUID is param, 4 calls the tool bar action extensions of the type\n"
+         "param. reportId counts the click in the usage report. icon is downloaded when no local icon of\n"
+         "that iconver is there.\n";
+}
+
 }  // namespace host

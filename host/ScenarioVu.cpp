@@ -41,6 +41,8 @@ kw::ComPtr<IVuElement> ResolveElementPath(ScenarioContext& ctx, const std::strin
   return found;
 }
 
+std::string ElementKindsHelp() { return "element kinds: " + HelpWordList(kw::vu::ElementKindNames(), 100).substr(2); }
+
 namespace {
 
 // What the scenario's listeners heard since the last command printed it. Lines wait here rather
@@ -129,7 +131,7 @@ const bool registered = [] {
       {"vu-create", "vu-create KIND NAME [PARENT-PATH]", 2, 3, {}},
       {"Creates an element of KIND (a kind name as listed below, letter case included, or a GUID) named NAME, under "
        "PARENT-PATH or as a new tree held as NAME.",
-       "any any any", "", "vu-create Panel p"},
+       "any any any", "", "vu-create Panel p", ElementKindsHelp},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         const auto kind = kw::vu::FindElementKind(args.Text(0));
         if (!kind) {

@@ -32,11 +32,26 @@ std::string Plural(size_t n, const char* one, const char* many) {
 
 kw::ComPtr<IKwGroupListService> GroupListService() { return Service<IKwGroupListService>(); }
 
+// The world file, as World.h reads it.
+constexpr const char* kWorldFormat =
+    "World file (UTF-8 JSON; an unknown member is refused):\n"
+    "  {\"account\": {\"uin\": 10001, \"nick\": \"Me\", \"status\": 10, \"signKey\": \"...\", \"clientKey\": "
+    "\"...\"},\n"
+    "   \"contacts\": [{\"uin\": 10002, \"nick\": \"Bob\", \"status\": 10}],\n"
+    "   \"groups\": [{\"uin\": 5001, \"code\": 100001, \"name\": \"Hikers\", \"memo\": \"\", \"adminMaxNum\": 5,\n"
+    "               \"sysHeadIndex\": 0, \"campus\": false, \"msgRecvType\": 1, \"info\": \"{dwLevelFlag:1}\",\n"
+    "               \"members\": [{\"uin\": 10001, \"role\": \"owner\", \"nick\": \"Me\", \"card\": \"\",\n"
+    "                            \"identity\": 0, \"info\": \"{cCardGender:1}\"}]}],\n"
+    "   \"discussions\": [{\"id\": 7001, \"name\": \"Weekend\", \"members\": [10001, 10002], \"msgType\": 1}]}\n"
+    "\"info\" holds extra record fields as record text; numbers are unsigned 32-bit (bytes 0-255);\n"
+    "\"role\" is owner, admin or member. Status 10 is online, 20 offline, 70 do not disturb.\n";
+
 const bool registered = [] {
   RegisterScenarioCommand(
       {"world-load", "world-load NAME|FILE.json", 1, 1, {}},
       {"Loads resources/world/NAME.json (world-load demo) or a file beside the scenario.", "any",
-       "The format is described in platform/control/kw/basalt/World.h.", "world-load demo"},
+       "The format is described in platform/control/kw/basalt/World.h.", "world-load demo",
+       [] { return std::string(kWorldFormat); }},
       [](ScenarioContext& ctx, const ScenarioArgs& args) {
         const std::string& name = args.Text(0);
         const bool isFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0;

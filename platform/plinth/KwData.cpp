@@ -414,7 +414,8 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
         KwValue old = std::exchange(fields_[pos].value, std::move(value));
         return S_OK;
       }
-      if (fields_.size() == fields_.capacity()) fields_.reserve(std::max(kFirstFields, fields_.size() * 2));
+      if (fields_.size() == fields_.capacity())
+        fields_.reserve(std::max(kFirstFields, fields_.size() + fields_.size() / 2));
       if (keys_.size() + name.size() > keys_.capacity())
         keys_.reserve(std::max<size_t>({keys_.capacity() * 2, keys_.size() + name.size(), kFirstKeys}));
       // The index holds every key or none; it is made whole, aside, when the record grows past
@@ -442,7 +443,8 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     uint32_t len;
     KwValue value;
   };
-  // The first field block holds a typical record whole, so it is made once.
+  // The first field block holds a typical record whole, so it is made once; a larger one grows by
+  // half, as records rarely grow far past their first few fields.
   static constexpr size_t kFirstFields = 6;
   static constexpr size_t kFirstKeys = 64;  // characters: the keys of a typical record
   std::u16string_view KeyOf(const Field& f) const { return std::u16string_view(keys_).substr(f.at, f.len); }

@@ -309,8 +309,9 @@ bool Narrow(const char16_t* p, size_t n) {
 }
 
 Key Measure(const char16_t* key) {
-  const size_t n = kw::text::Length(key);
-  return Key{key, n, TagOf(key, n), Narrow(key, n)};
+  bool narrow = true;
+  const size_t n = kw::text::Length(key, &narrow);
+  return Key{key, n, TagOf(key, n), narrow};
 }
 
 void NarrowInto(BYTE* out, const char16_t* p, size_t n) {

@@ -25,8 +25,44 @@ __attribute__((no_sanitize_address)) inline size_t Length(const char16_t* p) {
   const uintptr_t end = reinterpret_cast<uintptr_t>(chunk) + static_cast<unsigned>(__builtin_ctz(zeros));
   return (end - at) / 2;
 }
+
+// The same, and whether every character is below 256 (the high bytes of the characters before the
+// end are gathered on the way).
+__attribute__((no_sanitize_address)) inline size_t Length(const char16_t* p, bool* narrow) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  if (at & 1) {
+    size_t n = 0;
+    char16_t any = 0;
+    while (p[n]) any |= p[n++];
+    *narrow = any < 0x100;
+    return n;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const auto* chunk = reinterpret_cast<const __m128i*>(at & ~uintptr_t{15});
+  unsigned valid = ~0u << (at & 15);  // the bytes of this chunk that belong to the text so far
+  unsigned wide = 0;                  // bytes of characters at or above 256
+  for (;; ++chunk, valid = ~0u) {
+    const __m128i v = _mm_load_si128(chunk);
+    const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & valid & 0xFFFF;
+    const unsigned high = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)));
+    if (zeros) {
+      const unsigned end = static_cast<unsigned>(__builtin_ctz(zeros));
+      wide |= high & valid & ((1u << end) - 1);
+      *narrow = wide == 0;
+      return (reinterpret_cast<uintptr_t>(chunk) + end - at) / 2;
+    }
+    wide |= high & valid & 0xFFFF;
+  }
+}
 #else
 inline size_t Length(const char16_t* p) { return std::char_traits<char16_t>::length(p); }
+inline size_t Length(const char16_t* p, bool* narrow) {
+  size_t n = 0;
+  char16_t any = 0;
+  while (p[n]) any |= p[n++];
+  *narrow = any < 0x100;
+  return n;
+}
 #endif
 
 // How many of the n characters at p, from the start, are ASCII; counted eight at a time.

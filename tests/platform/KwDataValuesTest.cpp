@@ -144,6 +144,29 @@ TEST_F(KwDataValuesTest, KeysMatchOnlyTheSameCharacters) {
   EXPECT_EQ(count, 6);
 }
 
+// A character past one byte at every place of keys that start at every alignment.
+TEST_F(KwDataValuesTest, AKeyWithOneWideCharacterAnywhereIsItsOwnKey) {
+  auto rec = NewRecord();
+  std::u16string buffer(64, u'k');
+  for (size_t from = 0; from < 8; ++from)
+    for (size_t at = 0; at < 40; ++at) {
+      SCOPED_TRACE(std::to_string(from) + " " + std::to_string(at));
+      std::u16string narrow(buffer.substr(0, from) + std::u16string(40, u'k'));
+      narrow[from + at] = u'\u0001';
+      std::u16string wide = narrow;
+      wide[from + at] = u'\u0101';
+      ASSERT_EQ(rec->Clear(), S_OK);
+      ASSERT_EQ(rec->SetDWord(narrow.c_str() + from, 1), S_OK);
+      ASSERT_EQ(rec->SetDWord(wide.c_str() + from, 2), S_OK);
+      DWORD a = 0, b = 0;
+      EXPECT_EQ(rec->GetDWord(narrow.c_str() + from, &a), S_OK);
+      EXPECT_EQ(rec->GetDWord(wide.c_str() + from, &b), S_OK);
+      EXPECT_EQ(a, 1u);
+      EXPECT_EQ(b, 2u);
+      EXPECT_EQ(Keys(rec.get()), (std::vector<std::u16string>{narrow.substr(from), wide.substr(from)}));
+    }
+}
+
 TEST_F(KwDataValuesTest, BytesOfEverySizeReadBackExactly) {
   auto rec = NewRecord();
   const std::vector<std::string> values = {"", std::string("\0\x01\xff", 3), std::string(256, 'b'),

@@ -202,9 +202,9 @@ std::vector<std::string> SplitNative(const std::string& path) {
   return parts;
 }
 
-// The remainder's components; false for anything that could leave the key's folder.
+// The remainder's components; false for anything that could leave the key's folder. One pass
+// over the text; a plain ASCII name is copied as it is.
 bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<std::string>* out) {
-  if (rest.find(u'\0') != std::u16string_view::npos) return false;
   if (mustBeAbsolute) {
     if (rest.empty() || (rest[0] != u'/' && rest[0] != u'\\')) return false;
   } else {
@@ -212,14 +212,27 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     if (!rest.empty() && rest[0] == u'/') return false;
     if (rest.size() >= 2 && rest[0] == u'\\' && rest[1] == u'\\') return false;
   }
+  const size_t n = rest.size();
   size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find_first_of(u"\\/", start);
-    if (end == std::u16string_view::npos) end = rest.size();
+  while (start <= n) {
+    size_t end = start;
+    bool ascii = true;
+    for (; end < n; ++end) {
+      const char16_t c = rest[end];
+      if (c == u'\\' || c == u'/') break;
+      if (c == 0 || c == u':') return false;
+      if (c >= 0x80) ascii = false;
+    }
     const std::u16string_view part = rest.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == u".") continue;
-    if (part == u".." || part.find(u':') != std::u16string_view::npos) return false;
+    if (part == u"..") return false;
+    if (ascii) {
+      if (part.size() > NAME_MAX) return false;
+      std::string& name = out->emplace_back(part.size(), '\0');
+      for (size_t i = 0; i < part.size(); ++i) name[i] = static_cast<char>(part[i]);
+      continue;
+    }
     // A lone surrogate would become U+FFFD, and different names would meet in one file.
     for (size_t i = 0; i < part.size(); ++i) {
       const char16_t c = part[i];
@@ -259,19 +272,22 @@ bool Resolve(std::u16string_view path, Target* t) {
   size_t keyLength = 0;
   const KeyInfo* key = FindKey(path, &keyLength);
   if (!key) return false;
-  std::vector<std::string> rest;
-  if (!SplitRemainder(path.substr(keyLength), key->base == Base::OSRoot, &rest)) return false;
   if (key->base != Base::OSRoot) {
+    // The key's folders, then the remainder's, split straight into place.
+    t->comps.clear();
+    t->comps.reserve(key->folder.size() + 4);
+    t->comps.assign(key->folder.begin(), key->folder.end());
+    if (!SplitRemainder(path.substr(keyLength), false, &t->comps)) return false;
     t->base = key->base == Base::Root     ? CurrentRoot()
               : key->base == Base::Locale ? CurrentLocaleBase()
                                           : CurrentResources();
     if (t->base.empty()) return false;
-    t->comps = key->folder;
     t->keyDepth = key->folder.size();
-    t->comps.insert(t->comps.end(), rest.begin(), rest.end());
     t->readOnly = key->base != Base::Root;
     return true;
   }
+  std::vector<std::string> rest;
+  if (!SplitRemainder(path.substr(keyLength), true, &rest)) return false;
   // A plain path: accepted only inside one of our two folders; the longer match decides.
   const std::string& root = CurrentRoot();
   const std::string& res = CurrentResources();
@@ -363,21 +379,36 @@ std::shared_ptr<const Fd> BaseDir(const std::string& base) {
   return fd;
 }
 
-// Opens the folder made of the first count components of t; creates missing ones when asked.
-Fd OpenDir(const Target& t, size_t count, bool create) {
-  const std::shared_ptr<const Fd> base = BaseDir(t.base);
-  if (!base) return Fd();
-  if (count == 0) return Fd(::fcntl(base->get(), F_DUPFD_CLOEXEC, 0));
+// The first count components of t as one relative path.
+std::string RelativeOf(const Target& t, size_t count) {
+  std::string relative;
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) size += t.comps[i].size() + 1;
+  relative.reserve(size);
+  for (size_t i = 0; i < count; ++i) {
+    if (i) relative += '/';
+    relative += t.comps[i];
+  }
+  return relative;
+}
+
+// Opens the folder made of the first count components of t below the open base folder; creates
+// missing ones when asked. relative: those components joined, when the caller has them already.
+Fd OpenDirFrom(const Fd& base, const Target& t, size_t count, bool create, const std::string* relative = nullptr) {
+  if (count == 0) return Fd(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
 #ifdef SYS_openat2
   {
     // One call for the whole walk, with the same rule: no link anywhere below the base. The walk
     // below remains for a kernel without it, a retry it asks for and folders still to be made.
-    std::string relative = t.comps[0];
-    for (size_t i = 1; i < count; ++i) relative += "/" + t.comps[i];
+    std::string own;
+    if (!relative) {
+      own = RelativeOf(t, count);
+      relative = &own;
+    }
     struct open_how how {};
     how.flags = static_cast<__u64>(kDirFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, base->get(), relative.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, base.get(), relative->c_str(), &how, sizeof how);
     if (fd >= 0) return Fd(static_cast<int>(fd));
     const int error = errno;
     if (error != ENOSYS && error != EPERM && error != EAGAIN && error != EINVAL && !(error == ENOENT && create))
@@ -386,7 +417,7 @@ Fd OpenDir(const Target& t, size_t count, bool create) {
 #endif
   Fd dir;
   for (size_t i = 0; i < count; ++i) {
-    const int from = i == 0 ? base->get() : dir.get();
+    const int from = i == 0 ? base.get() : dir.get();
     const char* name = t.comps[i].c_str();
     int fd = ::openat(from, name, kDirFlags);
     if (fd < 0 && errno == ENOENT && create) {
@@ -396,6 +427,12 @@ Fd OpenDir(const Target& t, size_t count, bool create) {
     if (!dir.ok()) break;
   }
   return dir;
+}
+
+Fd OpenDir(const Target& t, size_t count, bool create) {
+  const std::shared_ptr<const Fd> base = BaseDir(t.base);
+  if (!base) return Fd();
+  return OpenDirFrom(*base, t, count, create);
 }
 
 Fd OpenParent(const Target& t, bool create) { return OpenDir(t, t.comps.size() - 1, create); }
@@ -443,8 +480,7 @@ void ForgetCheckedFolders() {
 
 // The open parent folder of t, from the cache when its path still leads to it.
 std::shared_ptr<const Fd> CheckedParent(const Target& t) {
-  std::string relative = t.comps[0];
-  for (size_t i = 1; i + 1 < t.comps.size(); ++i) relative += "/" + t.comps[i];
+  std::string relative = RelativeOf(t, t.comps.size() - 1);
   const std::shared_ptr<const Fd> base = BaseDir(t.base);
   if (!base) return nullptr;
   CheckedFolderCache& cache = CheckedFolders();
@@ -466,9 +502,10 @@ std::shared_ptr<const Fd> CheckedParent(const Target& t) {
       return fd;
     }
   }
-  auto fd = std::make_shared<const Fd>(OpenParent(t, false));
+  Fd opened = OpenDirFrom(*base, t, t.comps.size() - 1, false, &relative);
   struct stat own {};
-  if (!fd->ok() || ::fstat(fd->get(), &own) != 0) return nullptr;
+  if (!opened.ok() || ::fstat(opened.get(), &own) != 0) return nullptr;
+  auto fd = std::make_shared<const Fd>(std::move(opened));
   std::lock_guard lock(cache.mutex);
   cache.folders.insert(cache.folders.begin(), CheckedFolder{t.base, std::move(relative), fd, own.st_dev, own.st_ino});
   if (cache.folders.size() > kCheckedFolders) cache.folders.pop_back();
@@ -1149,10 +1186,13 @@ CKwStringW CombinePath(LPCWSTR folder, LPCWSTR name) {
   while (!n.empty() && IsSeparator(n.front())) n.remove_prefix(1);
   if (f.empty()) return CKwStringW(n);
   if (n.empty()) return CKwStringW(f);
-  CKwStringW out(f);
-  if (!IsSeparator(f.back())) out += u'\\';
-  out += n;
-  return out;
+  const bool separator = !IsSeparator(f.back());
+  std::u16string out;
+  out.reserve(f.size() + (separator ? 1 : 0) + n.size());
+  out.append(f);
+  if (separator) out += u'\\';
+  out.append(n);
+  return CKwStringW(std::move(out));
 }
 
 DWORD GetFileHash(LPCWSTR path, CKwBuffer& digest) {

@@ -30,11 +30,6 @@ std::map<std::string, ScenarioCommand>& Commands() {
   return commands;
 }
 
-std::map<std::string, ScenarioCommandHelp>& Helps() {
-  static std::map<std::string, ScenarioCommandHelp> helps;
-  return helps;
-}
-
 std::vector<std::string>& Conflicts() {
   static std::vector<std::string> conflicts;
   return conflicts;
@@ -221,7 +216,7 @@ void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, cons
 void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
   std::vector<std::string> kinds;
   std::map<std::string, std::string> optionKinds;
-  for (const std::string& w : Words(help.args)) {
+  for (const std::string& w : Words(help.kinds)) {
     if (w.rfind("--", 0) == 0) {
       const size_t eq = w.find('=');
       if (eq != std::string::npos) optionKinds[w.substr(0, eq)] = w.substr(eq + 1);
@@ -307,7 +302,7 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
   out.number = number;
   out.command = cmd;
   out.args = ScenarioArgs(name, std::move(positional), std::move(options), std::move(code));
-  if (const ScenarioCommandHelp* help = FindScenarioCommandHelp(name)) CheckKinds(*help, out.args);
+  CheckKinds(cmd->help, out.args);
   return out;
 }
 
@@ -524,14 +519,14 @@ bool RegisterModuleObserver(ModuleObserver observer) {
 
 // ---- registries -------------------------------------------------------------------------------
 
-bool RegisterScenarioCommand(ScenarioCommand command) {
+bool RegisterScenarioCommand(ScenarioCommandSyntax syntax, ScenarioCommandHelp help, ScenarioHandler run) {
   auto& commands = Commands();
-  if (commands.count(command.name)) {
-    Conflicts().push_back(command.name);
+  if (commands.count(syntax.name)) {
+    Conflicts().push_back(syntax.name);
     return false;
   }
-  std::string name = command.name;
-  commands.emplace(std::move(name), std::move(command));
+  std::string name = syntax.name;
+  commands.emplace(std::move(name), ScenarioCommand{std::move(syntax), std::move(help), std::move(run)});
   return true;
 }
 
@@ -548,11 +543,6 @@ std::vector<const ScenarioCommand*> ScenarioCommands() {
 
 const std::vector<std::string>& ScenarioCommandConflicts() { return Conflicts(); }
 
-bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help) {
-  Helps()[name] = std::move(help);
-  return true;
-}
-
 bool IsScenarioArgKind(std::string_view kind) {
   if (kind.size() > 3 && kind.substr(kind.size() - 3) == "...") kind.remove_suffix(3);
   static const std::vector<std::string_view> kinds = {"any",    "number",         "bool", "guid",  "class", "iid",
@@ -562,11 +552,6 @@ bool IsScenarioArgKind(std::string_view kind) {
     return bar + 1 < kind.size() && kind.back() != '|' && IsScenarioArgKind(kind.substr(0, bar));
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ||
          (kind.rfind("one-of:", 0) == 0 && kind.size() > 7);
-}
-
-const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name) {
-  auto it = Helps().find(std::string(name));
-  return it == Helps().end() ? nullptr : &it->second;
 }
 
 const std::vector<std::string>& ScenarioRouteNames() {

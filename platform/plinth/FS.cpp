@@ -203,8 +203,11 @@ std::vector<std::string> SplitNative(const std::string& path) {
 }
 
 // The remainder's components; false for anything that could leave the key's folder. One pass
-// over the text; a plain ASCII name is copied as it is.
-bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<std::string>* out) {
+// over the text; a plain ASCII name is copied as it is. Without out only *count is given (the
+// names are checked the same way but not made).
+bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<std::string>* out,
+                    size_t* count = nullptr) {
+  if (count) *count = 0;
   if (mustBeAbsolute) {
     if (rest.empty() || (rest[0] != u'/' && rest[0] != u'\\')) return false;
   } else {
@@ -229,6 +232,8 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     if (part == u"..") return false;
     if (ascii) {
       if (part.size() > NAME_MAX) return false;
+      if (count) ++*count;
+      if (!out) continue;
       std::string& name = out->emplace_back(part.size(), '\0');
       for (size_t i = 0; i < part.size(); ++i) name[i] = static_cast<char>(part[i]);
       continue;
@@ -244,7 +249,8 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     }
     std::string utf8 = Util::Convert::WSToUtf8(part);
     if (utf8.size() > NAME_MAX) return false;
-    out->push_back(std::move(utf8));
+    if (count) ++*count;
+    if (out) out->push_back(std::move(utf8));
   }
   return true;
 }
@@ -303,6 +309,22 @@ bool Resolve(std::u16string_view path, Target* t) {
   t->keyDepth = 0;
   t->readOnly = useRes;
   return true;
+}
+
+// Whether path resolves to a file that may be written (Resolve, then not read-only and with a
+// leaf), without making its components.
+bool MayWriteFile(std::u16string_view path) {
+  size_t keyLength = 0;
+  const KeyInfo* key = FindKey(path, &keyLength);
+  if (!key) return false;
+  if (key->base == Base::OSRoot) {
+    Target t;
+    return Resolve(path, &t) && !t.readOnly && t.HasLeaf();
+  }
+  size_t names = 0;
+  if (!SplitRemainder(path.substr(keyLength), false, nullptr, &names)) return false;
+  // Only the root's keys may be written.
+  return key->base == Base::Root && !CurrentRoot().empty() && names > 0;
 }
 
 bool ResolveFor(LPCWSTR path, PathUse use, Target* t) {
@@ -902,8 +924,7 @@ bool FileWriter::Open(std::u16string_view path, bool freshTarget) {
   m_failed = false;
   m_started = false;
   m_fresh = freshTarget;
-  Target t;
-  if (!Resolve(path, &t) || t.readOnly || !t.HasLeaf()) return false;
+  if (!MayWriteFile(path)) return false;
   m_path = path;
   return true;
 }

@@ -912,10 +912,8 @@ FileWriter::~FileWriter() { Drop(); }
 
 void FileWriter::Drop() {
   if (m_fd >= 0) ::close(m_fd);
-  if (m_dir >= 0) {
-    ::unlinkat(m_dir, m_temp.c_str(), 0);
-    ::close(m_dir);
-  }
+  if (m_dir >= 0) ::unlinkat(m_dir, m_temp.c_str(), 0);
+  m_folder.reset();
   m_fd = m_dir = -1;
 }
 
@@ -934,20 +932,23 @@ bool FileWriter::Start() {
   m_started = true;
   Target t;
   if (m_path.empty() || !Resolve(m_path, &t) || t.readOnly || !t.HasLeaf()) return false;
-  Fd dir = OpenParent(t, true);
-  if (!dir.ok()) return false;
+  // The folder as file checks find it (held open while it is still the same folder), made when
+  // missing: one download after another does not walk to it again.
+  const std::shared_ptr<const Fd> dir = ParentOf(t, true);
+  if (!dir) return false;
   m_name = t.Leaf();
   Fd fd;
   if (m_fresh) {
     // Nobody reads a fresh target before it is complete: no temporary file is needed. An old file
     // of that name is replaced through one as usual.
-    fd = Fd(::openat(dir.get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd = Fd(::openat(dir->get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.ok()) m_temp = m_name;
   }
-  if (!fd.ok()) fd = CreateTempAt(dir.get(), &m_temp);
+  if (!fd.ok()) fd = CreateTempAt(dir->get(), &m_temp);
   if (!fd.ok()) return false;
   m_fd = fd.release();
-  m_dir = dir.release();
+  m_dir = dir->get();
+  m_folder = dir;
   return true;
 }
 
@@ -967,7 +968,7 @@ bool FileWriter::Commit() {
   m_fd = -1;
   if (!closed || (m_temp != m_name && !RenameAt(m_dir, m_temp, m_dir, m_name, true)))
     return false;  // Drop removes the temp
-  ::close(m_dir);
+  m_folder.reset();
   m_dir = -1;
   return true;
 }

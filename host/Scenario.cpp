@@ -15,6 +15,7 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/vu/VuWindows.h"
 
 namespace host {
 namespace {
@@ -712,6 +713,9 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
   }
   // Objects go first, then what the platform holds, then the module.
   ctx.Objects().ReleaseAll();
+  // The client closing: the windows still open are destroyed while the module that made them is
+  // loaded, so that none outlives its scenario (a later run in this process would find it).
+  for (const auto& frame : kw::vu::OpenFrames()) frame->Destroy();
   kw::ResetPlatform();
   ctx.UnloadModule();
   result.transcript = std::move(ctx.Transcript());

@@ -355,6 +355,19 @@ TEST(ScenarioRun, PlaysAgainstTheLoadedModule) {
             "DllCanUnloadNow -> 0x00000000 S_OK\n");
 }
 
+TEST(ScenarioRun, AWindowLeftOpenIsGoneWhenTheScenarioEnds) {
+  const std::string open =
+      "load\nworld-load demo\ncore-component CGroupConfigFrameMgr IKwGroupEvent\n"
+      "core-map-service IGroupConfigFrameMgr CGroupConfigFrameMgr\ncore-start\n"
+      "config-show {dwGroupSvrID:5001, nPage:1, nMode:1}\nconfig-windows\n";
+  const host::ScenarioResult first = host::RunScenarioText(open, "t.scn", ".", TESSEL_MODULE_PATH);
+  ASSERT_TRUE(first.ran) << first.error;
+  ASSERT_NE(first.transcript.find("\n1 settings window(s)\n"), std::string::npos) << first.transcript;
+  const host::ScenarioResult next = host::RunScenarioText("config-windows\n", "t.scn", ".", TESSEL_MODULE_PATH);
+  ASSERT_TRUE(next.ran) << next.error;
+  EXPECT_EQ(next.transcript, "> config-windows\n0 settings window(s)\n");
+}
+
 TEST(ScenarioRun, NoLogLineIsLostWhenTheScenarioWritesMoreThanTheStoreHolds) {
   // Three or four log lines per queued URL: well past the store's capacity over the scenario.
   const size_t urls = kw::LogStore::kDefaultCapacity / 3 + 100;

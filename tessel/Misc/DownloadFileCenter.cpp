@@ -99,12 +99,12 @@ void CDownloadFileCenter::Add2DownloadQueue(LPCWSTR url, BOOL convertImage, IFil
                 u"CDownloadFileCenter::Add2DownloadQueue(%s)", MaskSecretsForLog(address));
   if (address.IsEmpty()) return;
   auto item = std::make_unique<QueueItem>();
-  ++m_queued[address.str()];
   item->url = std::move(address);
   item->convertImage = convertImage;
   item->sink = sink;
   item->context = context;
   m_queue.push_back(std::move(item));
+  ++m_queued[m_queue.back()->url.str()];
   CheckDownloadQueue();
 }
 

@@ -3,7 +3,7 @@
 # JSON results, in the shapes ctest and Google Test write): every case passing, with the fuzz
 # targets' counts joining the verdict; a failed case in a plain, a value-parameterized and a typed
 # suite; a suite that crashed mid-way; one whose cases passed but whose program failed at exit;
-# skipped cases; a failed entry that is not a suite.
+# skipped cases; a failed entry that is not a suite; a ctest stopped early or that ran nothing.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 tree="$(mktemp -d)"
@@ -351,5 +351,19 @@ expect "a failed entry that is not a suite" 1 \
   "FAILED: 2/10 Test  #3: scenario.s3 ......................***Failed    0.02 sec" \
   "+window not opened" "failed: scenario.s3 (***Failed)" "tests: 10 of 10 done, 1 failed" \
   "tests: 10 run (10 ctest entries), 1 failed, 0 skipped; fuzz targets: 0 run, 0 failed" "9 passed, 1 failed"
+
+# ctest killed before its summary, and a ctest that found no entries: neither passes.
+new_tree
+suite unit:Plain 2 Passes=passed Opens=passed
+cat >"$tree/ctest.log" <<'EOF'
+Test project /tmp/tree
+    Start 1: unit:Plain
+    Start 2: scenario.close
+1/2 Test #1: unit:Plain .......................   Passed    0.02 sec
+EOF
+expect "ctest stopped before its summary" 1 "failed: ctest stopped before its summary" "2 passed, 1 failed"
+new_tree
+printf 'Test project /tmp/tree\nNo tests were found!!!\n' >"$tree/ctest.log"
+expect "ctest ran nothing" 1 "No tests were found!!!" "failed: ctest ran nothing" "0 passed, 1 failed"
 
 exit "$fail"

@@ -46,34 +46,28 @@ inline constexpr DWORD kVuEventClick = 0x1003;
 namespace VuEventListenerDetail {
 
 // The handlers of the (event id, element) pairs: a dense array of pairs and their handlers, and an
-// index over it by open addressing (a power-of-two array of small slots, at most three quarters
-// full, each the place of a pair in the dense array and a few bits of the pair's hash), so that an
-// event finds its handlers with one multiply, no division and a probe of a compact array.
+// index over it by open addressing (power-of-two arrays at most three quarters full: one byte per
+// slot, free or a few bits of the pair's hash, and beside it the pair's place in the dense array).
+// An event finds its handlers with one multiply, no division and a probe of the byte array, which
+// stays in the nearest caches even when the helper watches thousands of elements.
 template <class Handlers>
 class PairTable {
  public:
   Handlers* Find(DWORD eventId, IVuElementBase* element) {
-    if (!element || m_slots.empty()) return nullptr;
-    const uint64_t hash = Hash(eventId, element);
-    const uint32_t tag = Tag(hash);
-    for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
-      const Slot s = m_slots[i];
-      if (!s.place) return nullptr;
-      if (s.tag != tag) continue;
-      Entry& e = m_entries[s.place - 1];
-      if (e.element == element && e.eventId == eventId) return &e.handlers;
-    }
+    size_t at = 0;
+    return SlotOf(eventId, element, &at) ? &m_entries[m_places[at]].handlers : nullptr;
   }
   bool Contains(DWORD eventId, IVuElementBase* element) const {
-    return const_cast<PairTable*>(this)->Find(eventId, element) != nullptr;
+    size_t at = 0;
+    return SlotOf(eventId, element, &at);
   }
 
   // The pair's handlers, added empty when the pair is new. element is never null.
   Handlers& At(DWORD eventId, IVuElementBase* element) {
     if (Handlers* h = Find(eventId, element)) return *h;
-    if ((m_entries.size() + 1) * 4 > m_slots.size() * 3) Grow();
+    if ((m_entries.size() + 1) * 4 > m_tags.size() * 3) Grow();
     m_entries.push_back({eventId, element, {}});
-    Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size()));
+    Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size() - 1));
     return m_entries.back().handlers;
   }
 
@@ -81,38 +75,36 @@ class PairTable {
     size_t i = 0;
     if (!SlotOf(eventId, element, &i)) return;
     // The last pair moves into the freed place of the dense array.
-    const uint32_t place = m_slots[i].place;
-    if (place != m_entries.size()) {
+    const uint32_t place = m_places[i];
+    if (place + 1 != m_entries.size()) {
       Entry& last = m_entries.back();
       size_t moved = 0;
       SlotOf(last.eventId, last.element, &moved);
-      m_slots[moved].place = place;
-      m_entries[place - 1] = std::move(last);
+      m_places[moved] = place;
+      m_entries[place] = std::move(last);
     }
     m_entries.pop_back();
     // Later slots of the same run move back, so that no probe stops short at the hole.
-    for (size_t j = (i + 1) & Mask(); m_slots[j].place; j = (j + 1) & Mask()) {
-      const Entry& e = m_entries[m_slots[j].place - 1];
+    for (size_t j = (i + 1) & Mask(); m_tags[j]; j = (j + 1) & Mask()) {
+      const Entry& e = m_entries[m_places[j]];
       const size_t home = HomeOf(Hash(e.eventId, e.element));
       if (((j - home) & Mask()) >= ((j - i) & Mask())) {
-        m_slots[i] = m_slots[j];
+        m_tags[i] = m_tags[j];
+        m_places[i] = m_places[j];
         i = j;
       }
     }
-    m_slots[i] = Slot{};
+    m_tags[i] = 0;
   }
 
   void Clear() {
-    m_slots.clear();
+    m_tags.clear();
+    m_places.clear();
     m_entries.clear();
     m_shift = 64;
   }
 
  private:
-  struct Slot {
-    uint32_t tag = 0;
-    uint32_t place = 0;  // 1 + the pair's index in m_entries; 0: free
-  };
   struct Entry {
     DWORD eventId;
     IVuElementBase* element;
@@ -123,19 +115,22 @@ class PairTable {
     constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
     return (reinterpret_cast<uintptr_t>(element) ^ (uint64_t{eventId} * kGolden)) * kGolden;
   }
-  // The home slot takes the hash's top bits, the tag its low ones.
+  // The home slot takes the hash's top bits, the tag seven of its low ones (the eighth marks the
+  // slot taken).
   size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash >> m_shift); }
-  static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash); }
-  size_t Mask() const { return m_slots.size() - 1; }
+  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80u | (hash & 0x7Fu)); }
+  size_t Mask() const { return m_tags.size() - 1; }
 
   bool SlotOf(DWORD eventId, IVuElementBase* element, size_t* at) const {
-    if (!element || m_slots.empty()) return false;
+    if (!element || m_tags.empty()) return false;
     const uint64_t hash = Hash(eventId, element);
+    const uint8_t tag = Tag(hash);
     for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
-      const Slot s = m_slots[i];
-      if (!s.place) return false;
-      const Entry& e = m_entries[s.place - 1];
-      if (s.tag == Tag(hash) && e.element == element && e.eventId == eventId) {
+      const uint8_t t = m_tags[i];
+      if (!t) return false;
+      if (t != tag) continue;
+      const Entry& e = m_entries[m_places[i]];
+      if (e.element == element && e.eventId == eventId) {
         *at = i;
         return true;
       }
@@ -143,18 +138,21 @@ class PairTable {
   }
   void Place(uint64_t hash, uint32_t place) {
     size_t i = HomeOf(hash);
-    while (m_slots[i].place) i = (i + 1) & Mask();
-    m_slots[i] = {Tag(hash), place};
+    while (m_tags[i]) i = (i + 1) & Mask();
+    m_tags[i] = Tag(hash);
+    m_places[i] = place;
   }
   void Grow() {
-    const size_t size = m_slots.empty() ? 16 : m_slots.size() * 2;
-    m_slots.assign(size, Slot{});
+    const size_t size = m_tags.empty() ? 16 : m_tags.size() * 2;
+    m_tags.assign(size, 0);
+    m_places.assign(size, 0);
     m_shift = 64 - std::countr_zero(size);
     for (size_t k = 0; k < m_entries.size(); ++k)
-      Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k + 1));
+      Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k));
   }
 
-  std::vector<Slot> m_slots;
+  std::vector<uint8_t> m_tags;     // 0: free
+  std::vector<uint32_t> m_places;  // in m_entries, where the tag is set
   std::vector<Entry> m_entries;
   int m_shift = 64;
 };

@@ -338,13 +338,19 @@ TEST_F(VuEventListenerHelperTest, ManyPairsKeepTheirHandlersThroughScatteredRemo
     if (i % 3 == 0) owner.events.RemoveListener(buttons[i].get(), kClick);
     if (i % 5 == 0) buttons[i]->Close();
   }
+  // Those that forgot their click and are still open get another handler for it.
+  for (int i = 0; i < kCount; i += 3) {
+    if (i % 5 != 0) {
+      ASSERT_TRUE(owner.events.AddListener(buttons[i].get(), kClick, &CTestOwner::OnOtherClick));
+    }
+  }
   // Asked straight, so that the helper's own pairs answer, not the elements' registrations.
   Log expected;
   for (int i = 0; i < kCount; ++i) {
     owner.events.OnVuEvent(kClick, buttons[i].get(), nullptr);
     owner.events.OnVuEvent(kDropClick, buttons[i].get(), nullptr);
     if (i % 5 == 0) continue;
-    if (i % 3 != 0) expected.push_back("click");
+    expected.push_back(i % 3 != 0 ? "click" : "other");
     expected.push_back("info " + std::to_string(kDropClick) + " b" + std::to_string(i));
   }
   EXPECT_EQ(*owner.log, expected);

@@ -2,7 +2,8 @@
 // members (the world loaded, the window shown and its member list filled). The time per member
 // must not grow with the group, and the memory the open window holds is printed per member as the
 // counter "bytes_per_member" (the heap in use at the fullest moment of the scenario, over the heap
-// in use before it).
+// in use before it). The heap is watched in a run of its own, outside the timing: the watcher reads
+// the heap's totals under the allocator's lock, which holds up a large heap's allocations.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -71,9 +72,14 @@ void BM_HostSettingsWindowOpen(benchmark::State& state) {
   const std::string text = Scenario(WriteWorld(n));
   size_t peak = 0;
   for (auto _ : state) {
-    HeapPeak heap;
+    state.PauseTiming();
+    {
+      HeapPeak heap;
+      host::RunScenarioText(text, "bench.scn", Folder(), TESSEL_MODULE_PATH);
+      peak = std::max(peak, heap.Stop());
+    }
+    state.ResumeTiming();
     const host::ScenarioResult r = host::RunScenarioText(text, "bench.scn", Folder(), TESSEL_MODULE_PATH);
-    peak = std::max(peak, heap.Stop());
     if (!r.ran || r.transcript.find("rows=" + std::to_string(n)) == std::string::npos) {
       state.SkipWithError(r.ran ? ("the list does not hold every member: " + r.transcript.substr(0, 2000)).c_str()
                                 : r.error.c_str());

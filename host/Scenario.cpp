@@ -15,6 +15,7 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
+#include "kw/vu/VuWindows.h"
 
 namespace host {
 namespace {
@@ -28,11 +29,6 @@ std::string Lower(std::string_view s) {
 std::map<std::string, ScenarioCommand>& Commands() {
   static std::map<std::string, ScenarioCommand> commands;
   return commands;
-}
-
-std::map<std::string, ScenarioCommandHelp>& Helps() {
-  static std::map<std::string, ScenarioCommandHelp> helps;
-  return helps;
 }
 
 std::vector<std::string>& Conflicts() {
@@ -221,7 +217,7 @@ void CheckKind(const std::string& kind, const ScenarioArgs& args, size_t i, cons
 void CheckKinds(const ScenarioCommandHelp& help, const ScenarioArgs& args) {
   std::vector<std::string> kinds;
   std::map<std::string, std::string> optionKinds;
-  for (const std::string& w : Words(help.args)) {
+  for (const std::string& w : Words(help.kinds)) {
     if (w.rfind("--", 0) == 0) {
       const size_t eq = w.find('=');
       if (eq != std::string::npos) optionKinds[w.substr(0, eq)] = w.substr(eq + 1);
@@ -307,7 +303,7 @@ ScenarioLine ParseLine(std::vector<ScenarioToken> tokens, std::string code, int 
   out.number = number;
   out.command = cmd;
   out.args = ScenarioArgs(name, std::move(positional), std::move(options), std::move(code));
-  if (const ScenarioCommandHelp* help = FindScenarioCommandHelp(name)) CheckKinds(*help, out.args);
+  CheckKinds(cmd->help, out.args);
   return out;
 }
 
@@ -524,14 +520,14 @@ bool RegisterModuleObserver(ModuleObserver observer) {
 
 // ---- registries -------------------------------------------------------------------------------
 
-bool RegisterScenarioCommand(ScenarioCommand command) {
+bool RegisterScenarioCommand(ScenarioCommandSyntax syntax, ScenarioCommandHelp help, ScenarioHandler run) {
   auto& commands = Commands();
-  if (commands.count(command.name)) {
-    Conflicts().push_back(command.name);
+  if (commands.count(syntax.name)) {
+    Conflicts().push_back(syntax.name);
     return false;
   }
-  std::string name = command.name;
-  commands.emplace(std::move(name), std::move(command));
+  std::string name = syntax.name;
+  commands.emplace(std::move(name), ScenarioCommand{std::move(syntax), std::move(help), std::move(run)});
   return true;
 }
 
@@ -548,11 +544,6 @@ std::vector<const ScenarioCommand*> ScenarioCommands() {
 
 const std::vector<std::string>& ScenarioCommandConflicts() { return Conflicts(); }
 
-bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help) {
-  Helps()[name] = std::move(help);
-  return true;
-}
-
 bool IsScenarioArgKind(std::string_view kind) {
   if (kind.size() > 3 && kind.substr(kind.size() - 3) == "...") kind.remove_suffix(3);
   static const std::vector<std::string_view> kinds = {"any",    "number",         "bool", "guid",  "class", "iid",
@@ -562,11 +553,6 @@ bool IsScenarioArgKind(std::string_view kind) {
     return bar + 1 < kind.size() && kind.back() != '|' && IsScenarioArgKind(kind.substr(0, bar));
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end() ||
          (kind.rfind("one-of:", 0) == 0 && kind.size() > 7);
-}
-
-const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name) {
-  auto it = Helps().find(std::string(name));
-  return it == Helps().end() ? nullptr : &it->second;
 }
 
 const std::vector<std::string>& ScenarioRouteNames() {
@@ -727,6 +713,9 @@ ScenarioResult RunScenarioText(std::string_view text, std::string_view fileName,
   }
   // Objects go first, then what the platform holds, then the module.
   ctx.Objects().ReleaseAll();
+  // The client closing: the windows still open are destroyed while the module that made them is
+  // loaded, so that none outlives its scenario (a later run in this process would find it).
+  for (const auto& frame : kw::vu::OpenFrames()) frame->Destroy();
   kw::ResetPlatform();
   ctx.UnloadModule();
   result.transcript = std::move(ctx.Transcript());

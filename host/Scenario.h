@@ -5,21 +5,16 @@
 // blanks. A token that begins with "--" is an option; an option declared with a value takes the
 // next token as its value.
 //
-// Commands register themselves from any file of the host library:
+// Commands register themselves from any file of the host library, each declared whole in its
+// registration: name, usage, argument counts and options; what `tessel-host help` tells about it,
+// with the kinds its arguments are checked against (ScenarioCommandHelp below); and its handler:
 //
 //   namespace {
-//   const bool registered = host::RegisterScenarioCommand({
-//       "can-unload", "can-unload", 0, 0, {},
-//       [](host::ScenarioContext& ctx, const host::ScenarioArgs&) {
-//         ctx.Print("DllCanUnloadNow -> " + host::FormatHresult(ctx.Module().CanUnloadNow()));
-//       }});
+//   const bool registered = host::RegisterScenarioCommand(
+//       {"advance", "advance MS", 1, 1, {}},
+//       {"Moves the clock MS milliseconds.", "number", "", "advance 1000"},
+//       [](host::ScenarioContext& ctx, const host::ScenarioArgs& args) { ... });
 //   }
-//
-// A command may also describe itself for `tessel-host help` and name the kinds of its arguments,
-// which the parser then checks before anything runs (DescribeScenarioCommand below):
-//
-//   const bool described = host::DescribeScenarioCommand(
-//       "advance", {"Moves the clock MS milliseconds.", "number", "", "advance 1000"});
 //
 // A handler reports a problem that stops the scenario by throwing ScenarioError; results of the
 // module (failure codes included) are printed, not thrown. After each command the runner prints
@@ -198,32 +193,40 @@ struct ScenarioOption {
   bool takesValue = false;
 };
 
-struct ScenarioCommand {
-  std::string name;
-  std::string usage;  // "factory NAME CLASS [IID]", shown in errors and in `tessel-host help`
-  size_t minArgs = 0;
-  size_t maxArgs = 0;
-  std::vector<ScenarioOption> options;
-  std::function<void(ScenarioContext&, const ScenarioArgs&)> run;
-};
-
 // What `tessel-host help` tells about a command, and the kinds its arguments are checked against
-// when the file is read (before anything runs). Every command has one, and every argument and
+// when the file is read (before anything runs). Every command has a summary, and every argument and
 // option value of a command has a kind (a host test checks both).
 //
-// `args` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
+// `kinds` holds one kind per positional argument, blank-separated; "..." after the last kind repeats
 // it. "--NAME=KIND" gives an option's value a kind. Kinds: any, number, bool, guid, class, iid,
 // record, record-or-null, hex (pairs of hex digits), route (a known route name), chat (group or
 // discuss), one-of:A,B,...; KIND|WORD|... takes the kind or one of the words (number|oldest).
 struct ScenarioCommandHelp {
   std::string summary;  // one line
-  std::string args;     // "name class iid", "number record-or-null hex..."
+  std::string kinds;    // "any class iid", "number record-or-null hex..."
   std::string details;  // more lines: options, what is printed
   std::string example;  // a scenario line
+  // What `help COMMAND` adds after the example (a format, a list kept elsewhere), made when asked.
+  std::function<std::string()> more = {};
 };
-bool DescribeScenarioCommand(const std::string& name, ScenarioCommandHelp help);
-const ScenarioCommandHelp* FindScenarioCommandHelp(std::string_view name);
-// Whether a word of ScenarioCommandHelp::args (without its "--NAME=") is a kind the parser knows.
+
+// What the parser checks a line against, beside the kinds.
+struct ScenarioCommandSyntax {
+  std::string name;
+  std::string usage;  // "factory NAME CLASS [IID]", shown in errors and in `tessel-host help`
+  size_t minArgs = 0;
+  size_t maxArgs = 0;
+  std::vector<ScenarioOption> options;
+};
+
+using ScenarioHandler = std::function<void(ScenarioContext&, const ScenarioArgs&)>;
+
+struct ScenarioCommand : ScenarioCommandSyntax {
+  ScenarioCommandHelp help;
+  ScenarioHandler run;
+};
+
+// Whether a word of ScenarioCommandHelp::kinds (without its "--NAME=") is a kind the parser knows.
 bool IsScenarioArgKind(std::string_view kind);
 
 // The route names data can be routed on (`chat-route`).
@@ -241,10 +244,15 @@ void SetRealHttpDefault(bool real);
 std::string ScenarioHelpOverview();
 std::string ScenarioHelpNames();
 std::optional<std::string> ScenarioHelpFor(std::string_view name);
+// Words as the help lists them: lines of at most `width`, each indented by two blanks.
+std::string HelpWordList(const std::vector<std::string>& words, size_t width);
+// The group tool bar document's format, for the help of the commands that set or read it.
+std::string ToolbarDocumentHelp();
 
-// Registers a command; returns true so that it can initialise a static. A second command with the
-// same name is a programming error and is reported by ScenarioCommandConflicts().
-bool RegisterScenarioCommand(ScenarioCommand command);
+// Registers a command, declared whole: its syntax, its help with the kinds of its arguments, and
+// its handler. Returns true so that it can initialise a static. A second command with the same
+// name is a programming error and is reported by ScenarioCommandConflicts().
+bool RegisterScenarioCommand(ScenarioCommandSyntax syntax, ScenarioCommandHelp help, ScenarioHandler run);
 const ScenarioCommand* FindScenarioCommand(std::string_view name);
 std::vector<const ScenarioCommand*> ScenarioCommands();  // sorted by name
 const std::vector<std::string>& ScenarioCommandConflicts();

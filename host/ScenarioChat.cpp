@@ -142,145 +142,174 @@ const bool registered = [] {
   });
 
   RegisterScenarioCommand(
-      {"chat-open", "chat-open group|discuss UIN", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const DWORD chatType = ChatType(args, 0);
-         const DWORD uin = args.Dword(1);
-         WithCalls(ctx, [&] {
-           kw::chat::OpenChat chat;
-           const HRESULT hr = kw::chat::OpenChatWindow(chatType, uin, &chat);
-           ctx.Print("OpenChatWindow(" + ChatText(chatType, uin) + ") -> " + FormatHresult(hr));
-           if (hr == E_NOTIMPL)
-             ctx.Print("hint: no chat-frame component makes this chat; add the module's with core-component "
-                       "CAppGroupChatFrameMgr IAppChatFrameComponetFactory IKwDataRouteFilter, then core-start");
-           if (FAILED(hr)) return;
-           GUID typeGuid = GUID_NULL;
-           chat.type->GetTypeGuid(&typeGuid);
-           ctx.Print("type " + DescribeInterface(typeGuid) + ", session " + DescribeSession(chat.session.get()));
-         });
-       }});
+      {"chat-open", "chat-open group|discuss UIN", 2, 2, {}},
+      {"Opens the chat's window: its session (when none is open) and its view come from the chat-frame components' "
+       "factories, the view goes into a window and is attached to the session.",
+       "chat number", "", "chat-open group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD chatType = ChatType(args, 0);
+        const DWORD uin = args.Dword(1);
+        WithCalls(ctx, [&] {
+          kw::chat::OpenChat chat;
+          const HRESULT hr = kw::chat::OpenChatWindow(chatType, uin, &chat);
+          ctx.Print("OpenChatWindow(" + ChatText(chatType, uin) + ") -> " + FormatHresult(hr));
+          if (hr == E_NOTIMPL)
+            ctx.Print(
+                "hint: no chat-frame component makes this chat; add the module's with core-component "
+                "CAppGroupChatFrameMgr IAppChatFrameComponetFactory IKwDataRouteFilter, then core-start");
+          if (FAILED(hr)) return;
+          GUID typeGuid = GUID_NULL;
+          chat.type->GetTypeGuid(&typeGuid);
+          ctx.Print("type " + DescribeInterface(typeGuid) + ", session " + DescribeSession(chat.session.get()));
+        });
+      });
 
-  RegisterScenarioCommand({"chat-sessions", "chat-sessions", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             const auto chats = kw::chat::OpenChats();
-                             ctx.Print(Count(chats.size(), "open chat", "open chats"));
-                             for (const auto& chat : chats)
-                               ctx.Print("  " + ChatText(chat.chatType, chat.uin) + ": " +
-                                         DescribeSession(chat.session.get()) +
-                                         (chat.view ? ", window open" : ", no window"));
-                           }});
-
-  RegisterScenarioCommand(
-      {"chat-route", "chat-route ROUTE RECORD [STATE]", 2, 3, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         kw::ComPtr<IDataRouteCenter> center;
-         const HRESULT got = Core()->QueryService(IDataRouteCenter::iid, center.put_void());
-         if (FAILED(got) || !center) throw ScenarioError("the route center is missing");
-         kw::ComPtr<IKwData> data = args.Record(1);
-         kw::ComPtr<IKwData> state = args.Has(2) ? args.Record(2) : kw::MakeRecord({});
-         const size_t firstPerf = kw::Perfs().Size();
-         WithCalls(ctx, [&] {
-           const std::u16string route = args.WideText(0);
-           const HRESULT hr = center->RouteData(route.c_str(), data.get(), state.get());
-           ctx.Print("RouteData(" + args.Text(0) + ") -> " + FormatHresult(hr));
-           ctx.Print("state: " + Dump(state.get()));
-           const auto perfs = kw::Perfs().Entries();
-           for (size_t i = firstPerf; i < perfs.size(); ++i)
-             ctx.Print("perf: " + StablePerfName(perfs[i].name) + " level " + std::to_string(perfs[i].level));
-         });
-       }});
+  RegisterScenarioCommand({"chat-sessions", "chat-sessions", 0, 0, {}},
+                          {"Lists the open chats and whether each has a window.", "", "", "chat-sessions"},
+                          [](ScenarioContext& ctx, const ScenarioArgs&) {
+                            const auto chats = kw::chat::OpenChats();
+                            ctx.Print(Count(chats.size(), "open chat", "open chats"));
+                            for (const auto& chat : chats)
+                              ctx.Print("  " + ChatText(chat.chatType, chat.uin) + ": " +
+                                        DescribeSession(chat.session.get()) +
+                                        (chat.view ? ", window open" : ", no window"));
+                          });
 
   RegisterScenarioCommand(
-      {"chat-group-event", "chat-group-event EVENT GROUP [RECORD]", 2, 3, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const DWORD eventId = args.Dword(0);
-         const DWORD groupUin = args.Dword(1);
-         kw::ComPtr<IKwData> data = RecordArg(args, 2);
-         WithCalls(ctx, [&] {
-           const size_t n = FireGroupEvent([&](IKwGroupEvent* sink) { sink->OnGroupEvent(eventId, groupUin, data.get()); });
-           ctx.Print("OnGroupEvent(" + std::to_string(eventId) + ", " + std::to_string(groupUin) + ") reached " +
-                     Count(n, "sink", "sinks"));
-         });
-       }});
+      {"chat-route", "chat-route ROUTE RECORD [STATE]", 2, 3, {}},
+      {"Routes data (for a message {key:\"5001\", subtype:\"text\"}) through the route center's filters, with STATE "
+       "as the behaviour record (empty by default).",
+       "route record record", "Prints the record as it comes back and the perf records.",
+       "chat-route group {key:\"5001\", subtype:\"text\"}",
+       [] { return "routes: " + HelpWordList(ScenarioRouteNames(), 100).substr(2); }},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        kw::ComPtr<IDataRouteCenter> center;
+        const HRESULT got = Core()->QueryService(IDataRouteCenter::iid, center.put_void());
+        if (FAILED(got) || !center) throw ScenarioError("the route center is missing");
+        kw::ComPtr<IKwData> data = args.Record(1);
+        kw::ComPtr<IKwData> state = args.Has(2) ? args.Record(2) : kw::MakeRecord({});
+        const size_t firstPerf = kw::Perfs().Size();
+        WithCalls(ctx, [&] {
+          const std::u16string route = args.WideText(0);
+          const HRESULT hr = center->RouteData(route.c_str(), data.get(), state.get());
+          ctx.Print("RouteData(" + args.Text(0) + ") -> " + FormatHresult(hr));
+          ctx.Print("state: " + Dump(state.get()));
+          const auto perfs = kw::Perfs().Entries();
+          for (size_t i = firstPerf; i < perfs.size(); ++i)
+            ctx.Print("perf: " + StablePerfName(perfs[i].name) + " level " + std::to_string(perfs[i].level));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-discuss-event", "chat-discuss-event EVENT DISCUSS", 2, 2, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const DWORD eventId = args.Dword(0);
-         const DWORD discussId = args.Dword(1);
-         WithCalls(ctx, [&] {
-           const size_t n = Fire<IKwDiscussEvent>(IKwDiscussEvent::iid, [&](IKwDiscussEvent* sink) {
-             sink->OnDiscussEvent(eventId, 0, discussId, 0, 0);
-           });
-           ctx.Print("OnDiscussEvent(" + std::to_string(eventId) + ", " + std::to_string(discussId) + ") reached " +
-                     Count(n, "sink", "sinks"));
-         });
-       }});
+      {"chat-group-event", "chat-group-event EVENT GROUP [RECORD]", 2, 3, {}},
+      {"Fires a group event to every group-event sink: the point's extensions and the sinks the components handed out.",
+       "number number record", "", "chat-group-event 3 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD eventId = args.Dword(0);
+        const DWORD groupUin = args.Dword(1);
+        kw::ComPtr<IKwData> data = RecordArg(args, 2);
+        WithCalls(ctx, [&] {
+          const size_t n =
+              FireGroupEvent([&](IKwGroupEvent* sink) { sink->OnGroupEvent(eventId, groupUin, data.get()); });
+          ctx.Print("OnGroupEvent(" + std::to_string(eventId) + ", " + std::to_string(groupUin) + ") reached " +
+                    Count(n, "sink", "sinks"));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-event", "chat-event group|discuss UIN EVENT [RECORD]", 3, 4, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = OpenChatOf(args, 0);
-         const DWORD eventId = args.Dword(2);
-         kw::ComPtr<IKwData> data = RecordArg(args, 3);
-         auto handler = chat.session.query<IAppChatFrameEventHandler>();
-         if (!handler) throw ScenarioError("the session does not take chat-frame events");
-         WithCalls(ctx, [&] {
-           const HRESULT hr = handler->HandleEvent(eventId, data.get());
-           ctx.Print("HandleEvent(" + std::to_string(eventId) + ", " + Dump(data.get()) + ") -> " + FormatHresult(hr));
-         });
-       }});
+      {"chat-discuss-event", "chat-discuss-event EVENT DISCUSS", 2, 2, {}},
+      {"Fires a discussion event to every discussion-event sink.", "number number", "", "chat-discuss-event 104 7002"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD eventId = args.Dword(0);
+        const DWORD discussId = args.Dword(1);
+        WithCalls(ctx, [&] {
+          const size_t n = Fire<IKwDiscussEvent>(
+              IKwDiscussEvent::iid, [&](IKwDiscussEvent* sink) { sink->OnDiscussEvent(eventId, 0, discussId, 0, 0); });
+          ctx.Print("OnDiscussEvent(" + std::to_string(eventId) + ", " + std::to_string(discussId) + ") reached " +
+                    Count(n, "sink", "sinks"));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-ext", "chat-ext NAME [--answer 0|1]", 1, 1, {{"--answer", true}},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         BOOL answer = TRUE;
-         if (auto a = args.Option("--answer")) {
-           if (*a != "0" && *a != "1") throw ScenarioError("--answer is 0 or 1");
-           answer = *a == "1";
-         }
-         auto ext = kw::MakeObject<ScenarioChatFrameExt>(args.Text(0), answer);
-         kw::ComPtr<IUnknown> unknown;
-         ext->QueryInterface(IUnknown::iid, unknown.put_void());
-         ctx.Objects().Set(args.Text(0), unknown, IUnknown::iid);
-         const HRESULT hr = Core()->RegisterSink(IChatFrameExt::iid, GUID_NULL, nullptr, unknown.get());
-         ctx.Print("RegisterSink(IChatFrameExt, GUID_NULL, no filter, " + args.Text(0) + ") -> " + FormatHresult(hr));
-       }});
+      {"chat-event", "chat-event group|discuss UIN EVENT [RECORD]", 3, 4, {}},
+      {"Sends a chat-frame event to the chat's session.", "chat number number record", "",
+       "chat-event group 5001 100 {}"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = OpenChatOf(args, 0);
+        const DWORD eventId = args.Dword(2);
+        kw::ComPtr<IKwData> data = RecordArg(args, 3);
+        auto handler = chat.session.query<IAppChatFrameEventHandler>();
+        if (!handler) throw ScenarioError("the session does not take chat-frame events");
+        WithCalls(ctx, [&] {
+          const HRESULT hr = handler->HandleEvent(eventId, data.get());
+          ctx.Print("HandleEvent(" + std::to_string(eventId) + ", " + Dump(data.get()) + ") -> " + FormatHresult(hr));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-can-close", "chat-can-close group|discuss UIN", 2, 2, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = OpenChatOf(args, 0);
-         WithCalls(ctx, [&] {
-           BOOL canClose = FALSE;
-           const HRESULT hr = chat.session->ConfirmCanClose(&canClose);
-           ctx.Print("ConfirmCanClose -> " + FormatHresult(hr) + ", " + (canClose ? "may close" : "stays open"));
-         });
-       }});
+      {"chat-ext", "chat-ext NAME [--answer 0|1]", 1, 1, {{"--answer", true}}},
+      {"Registers a chat-frame event extension NAME that journals what it is asked and answers the close question "
+       "with 1 (or the answer given).",
+       "any --answer=one-of:0,1", "", "chat-ext focus"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        BOOL answer = TRUE;
+        if (auto a = args.Option("--answer")) {
+          if (*a != "0" && *a != "1") throw ScenarioError("--answer is 0 or 1");
+          answer = *a == "1";
+        }
+        auto ext = kw::MakeObject<ScenarioChatFrameExt>(args.Text(0), answer);
+        kw::ComPtr<IUnknown> unknown;
+        ext->QueryInterface(IUnknown::iid, unknown.put_void());
+        ctx.Objects().Set(args.Text(0), unknown, IUnknown::iid);
+        const HRESULT hr = Core()->RegisterSink(IChatFrameExt::iid, GUID_NULL, nullptr, unknown.get());
+        ctx.Print("RegisterSink(IChatFrameExt, GUID_NULL, no filter, " + args.Text(0) + ") -> " + FormatHresult(hr));
+      });
 
   RegisterScenarioCommand(
-      {"chat-close", "chat-close group|discuss UIN", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = OpenChatOf(args, 0);
-         WithCalls(ctx, [&] { ctx.Print("CloseSession(1) -> " + FormatHresult(chat.session->CloseSession(TRUE))); });
-       }});
+      {"chat-can-close", "chat-can-close group|discuss UIN", 2, 2, {}},
+      {"Asks the chat's session whether its window may close.", "chat number", "", "chat-can-close group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = OpenChatOf(args, 0);
+        WithCalls(ctx, [&] {
+          BOOL canClose = FALSE;
+          const HRESULT hr = chat.session->ConfirmCanClose(&canClose);
+          ctx.Print("ConfirmCanClose -> " + FormatHresult(hr) + ", " + (canClose ? "may close" : "stays open"));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-discuss-reply", "chat-discuss-reply CODE [RECORD] [--request N]", 1, 2, {{"--request", true}},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const LONG code = static_cast<LONG>(args.Integer(0, INT32_MIN, INT32_MAX));
-         kw::ComPtr<IKwData> result = RecordArg(args, 1);
-         DWORD number = 0;
-         if (auto n = args.Option("--request")) number = Util::Convert::StrToDWord(Util::Convert::Utf8ToWS(*n).View());
-         WithCalls(ctx, [&] {
-           if (!kw::CompleteCreateDiscuss(code, result.get(), number)) ctx.Print("no discussion request is waiting");
-         });
-       }});
+      {"chat-close", "chat-close group|discuss UIN", 2, 2, {}},
+      {"Closes the chat's session.", "chat number", "", "chat-close group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = OpenChatOf(args, 0);
+        WithCalls(ctx, [&] { ctx.Print("CloseSession(1) -> " + FormatHresult(chat.session->CloseSession(TRUE))); });
+      });
 
   RegisterScenarioCommand(
-      {"chat-discuss-refuse", "chat-discuss-refuse CODE [TEXT]", 1, 2, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const HRESULT hr = static_cast<HRESULT>(args.Integer(0, INT32_MIN, UINT32_MAX));
-         kw::SetCreateDiscussFailure(hr, args.Has(1) ? args.WideText(1) : std::u16string());
-         ctx.Print(FAILED(hr) ? "discussion requests are refused with " + FormatHresult(hr)
-                              : std::string("discussion requests are taken"));
-       }});
+      {"chat-discuss-reply", "chat-discuss-reply CODE [RECORD] [--request N]", 1, 2, {{"--request", true}}},
+      {"Answers the oldest waiting discussion request (or number N) with CODE (-2 is success) and RECORD.",
+       "number record --request=number", "", "chat-discuss-reply -2 {dwDisUin:7001}"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const LONG code = static_cast<LONG>(args.Integer(0, INT32_MIN, INT32_MAX));
+        kw::ComPtr<IKwData> result = RecordArg(args, 1);
+        DWORD number = 0;
+        if (auto n = args.Option("--request")) number = Util::Convert::StrToDWord(Util::Convert::Utf8ToWS(*n).View());
+        WithCalls(ctx, [&] {
+          if (!kw::CompleteCreateDiscuss(code, result.get(), number)) ctx.Print("no discussion request is waiting");
+        });
+      });
+
+  RegisterScenarioCommand(
+      {"chat-discuss-refuse", "chat-discuss-refuse CODE [TEXT]", 1, 2, {}},
+      {"From now on discussion requests are refused at once with CODE and the reason TEXT; chat-discuss-refuse 0 "
+       "takes them again.",
+       "number any", "", "chat-discuss-refuse 0x80004005"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const HRESULT hr = static_cast<HRESULT>(args.Integer(0, INT32_MIN, UINT32_MAX));
+        kw::SetCreateDiscussFailure(hr, args.Has(1) ? args.WideText(1) : std::u16string());
+        ctx.Print(FAILED(hr) ? "discussion requests are refused with " + FormatHresult(hr)
+                             : std::string("discussion requests are taken"));
+      });
   return true;
 }();
 

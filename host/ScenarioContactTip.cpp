@@ -18,31 +18,31 @@ constexpr GUID kCampusContactTipKey = "{9FB1F3DD-A43E-4473-972B-C12ADF02F1A3}"_g
 
 const bool registered = [] {
   RegisterScenarioCommand(
-      {"contact-tip", "contact-tip GROUP UIN PARENT-PATH", 3, 3, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const DWORD group = args.Dword(0);
-         const DWORD uin = args.Dword(1);
-         auto parent = ResolveElementPath(ctx, args.Text(2));
-         const auto sinks = kw::GetComponentSinks(kContactTipExtPoint);
-         if (sinks.empty()) throw ScenarioError("no component gave a contact-tip sink");
-         for (const auto& unknown : sinks) {
-           auto sink = unknown.query<IVuElementExt>();
-           if (!sink) continue;
-           kw::ComPtr<IKwData> context;
-           Util::Data::CreateKwData(context.put());
-           context->SetDWord(u"dwGroupID", group);
-           context->SetDWord(u"dwUin", uin);
-           kw::ComPtr<IKwData> props;
-           HRESULT hr = sink->GetProperties(kCampusContactTipKey, nullptr, context.get(), props.put());
-           ctx.Print("GetProperties -> " + FormatHresult(hr) + (props ? " " + kw::DumpKwData(props.get()) : ""));
-           kw::ComPtr<IVuElement> control;
-           hr = sink->GetControl(kCampusContactTipKey, 0, context.get(), parent.get(), control.put());
-           ctx.Print("GetControl -> " + FormatHresult(hr) + (control ? " a section" : " no section"));
-         }
-       }});
-  DescribeScenarioCommand("contact-tip",
-                          {"Opens member UIN's contact tip in GROUP: asks the components' contact-tip extensions "
-                           "for the campus title and builds their section under PARENT-PATH.",
-                           "number number any", "", "contact-tip 5002 10004 tip"});
+      {"contact-tip", "contact-tip GROUP UIN PARENT-PATH", 3, 3, {}},
+      {"Opens member UIN's contact tip in GROUP: asks the components' contact-tip extensions "
+       "for the campus title and builds their section under PARENT-PATH.",
+       "number number any", "", "contact-tip 5002 10004 tip"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD group = args.Dword(0);
+        const DWORD uin = args.Dword(1);
+        auto parent = ResolveElementPath(ctx, args.Text(2));
+        const auto sinks = kw::GetComponentSinks(kContactTipExtPoint);
+        if (sinks.empty()) throw ScenarioError("no component gave a contact-tip sink");
+        for (const auto& unknown : sinks) {
+          auto sink = unknown.query<IVuElementExt>();
+          if (!sink) continue;
+          kw::ComPtr<IKwData> context;
+          Util::Data::CreateKwData(context.put());
+          context->SetDWord(u"dwGroupID", group);
+          context->SetDWord(u"dwUin", uin);
+          kw::ComPtr<IKwData> props;
+          HRESULT hr = sink->GetProperties(kCampusContactTipKey, nullptr, context.get(), props.put());
+          ctx.Print("GetProperties -> " + FormatHresult(hr) + (props ? " " + kw::DumpKwData(props.get()) : ""));
+          kw::ComPtr<IVuElement> control;
+          hr = sink->GetControl(kCampusContactTipKey, 0, context.get(), parent.get(), control.put());
+          ctx.Print("GetControl -> " + FormatHresult(hr) + (control ? " a section" : " no section"));
+        }
+      });
   return true;
 }();
 

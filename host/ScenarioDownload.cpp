@@ -155,163 +155,210 @@ const bool registered = [] {
   RegisterScenarioInterface("IFileDownloadSink", IFileDownloadSink::iid);
   RegisterScenarioInterface("IDownloadCenterTestHook", IDownloadCenterTestHook::iid);
 
-  RegisterScenarioCommand({"dl-enable", "dl-enable", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             const std::filesystem::path module = ctx.DefaultModulePath();
-                             ctx.SetDefaultModulePath(module.parent_path() / "libtessel_testhooks.so");
-                             ctx.Print("the next load loads the test module libtessel_testhooks.so, which serves the "
-                                       "download center test hook");
-                           }});
+  RegisterScenarioCommand({"dl-enable", "dl-enable", 0, 0, {}},
+                          {"The module serves its download-center test class from its next load.", "", "", "dl-enable"},
+                          [](ScenarioContext& ctx, const ScenarioArgs&) {
+                            const std::filesystem::path module = ctx.DefaultModulePath();
+                            ctx.SetDefaultModulePath(module.parent_path() / "libtessel_testhooks.so");
+                            ctx.Print(
+                                "the next load loads the test module libtessel_testhooks.so, which serves the "
+                                "download center test hook");
+                          });
 
   kw::RegisterResetHook([] {
     if (RealHttpDefault()) kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
   });
 
-  RegisterScenarioCommand({"dl-http", "dl-http real|fixtures", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             if (args.Choice(0, {"real", "fixtures"}) == 0) {
-                               kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
-                               ctx.Print("downloads go over the network");
-                             } else {
-                               kw::http::SetTransport(
-                                   std::make_shared<kw::http::FixtureTransport>(kw::http::DefaultFixtureFolder()));
-                               ctx.Print("downloads answered from the default fixture folder");
-                             }
-                           }});
-
-  RegisterScenarioCommand({"dl-fixtures", "dl-fixtures DIR", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const auto folder = ctx.Resolve(args.Text(0));
-                             kw::http::SetTransport(std::make_shared<kw::http::FixtureTransport>(folder.string()));
-                             ctx.Print("downloads answered from the fixture folder " + args.Text(0));
-                           }});
+  RegisterScenarioCommand(
+      {"dl-http", "dl-http real|fixtures", 1, 1, {}},
+      {"Chooses the transport of downloads: real sends them over the network with libcurl to the servers their URLs "
+       "name, fixtures answers them from the default fixture folder again.",
+       "one-of:real,fixtures", "tessel-host --http real does the same for every scenario it plays.", "dl-http real"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        if (args.Choice(0, {"real", "fixtures"}) == 0) {
+          kw::http::SetTransport(std::make_shared<kw::http::CurlTransport>());
+          ctx.Print("downloads go over the network");
+        } else {
+          kw::http::SetTransport(std::make_shared<kw::http::FixtureTransport>(kw::http::DefaultFixtureFolder()));
+          ctx.Print("downloads answered from the default fixture folder");
+        }
+      });
 
   RegisterScenarioCommand(
-      {"dl-center", "dl-center NAME FOLDER", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         kw::ComPtr<IClassFactory> factory;
-         const HRESULT hrFactory =
-             ctx.Module().GetClassObject(CLSID_DownloadCenterTestHook, IClassFactory::iid, factory.put_void());
-         if (FAILED(hrFactory) || !factory) {
-           ctx.Print("DllGetClassObject(download center test hook) -> " + FormatHresult(hrFactory));
-           return;
-         }
-         kw::ComPtr<IDownloadCenterTestHook> hook;
-         Check(factory->CreateInstance(nullptr, IDownloadCenterTestHook::iid, hook.put_void()), "CreateInstance");
-         CKwBSTR folder = WideArg(args, 1);
-         const HRESULT hr = hook->Open(folder);
-         ctx.Print("center " + args.Text(0) + " over " + args.Text(1) + " -> " + FormatHresult(hr));
-         ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(hook.get()), IDownloadCenterTestHook::iid);
-         PrintNewLogs(ctx);
-       }});
-
-  RegisterScenarioCommand({"dl-close", "dl-close CENTER", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             ctx.Print("Close -> " + FormatHresult(Center(ctx, args.Text(0))->Close()));
-                             PrintNewLogs(ctx);
-                           }});
-
-  RegisterScenarioCommand({"dl-sink", "dl-sink NAME [--center C] [--then URL] [--retry]", 1, 1,
-                           {{"--center", true}, {"--then", true}, {"--retry", false}},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const std::string center = args.Option("--center").value_or("");
-                             const std::string then = args.Option("--then").value_or("");
-                             const bool retry = args.HasOption("--retry");
-                             if ((retry || !then.empty()) && center.empty())
-                               throw ScenarioError("--then and --retry need --center");
-                             auto sink = kw::MakeObject<ScenarioSink>(&ctx, args.Text(0), center, then, retry);
-                             if (!sink) throw ScenarioError("no sink");
-                             ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(static_cast<IFileDownloadSink*>(sink.get())),
-                                               IFileDownloadSink::iid);
-                             std::string text = "sink " + args.Text(0);
-                             if (!then.empty()) text += ", asks " + center + " for " + then + " inside its first callback";
-                             if (retry) text += ", retries a failed URL once through " + center;
-                             ctx.Print(text);
-                           }});
-
-  RegisterScenarioCommand({"dl-expire", "dl-expire CENTER DAYS", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const DWORD days = args.Dword(1);
-                             ctx.Print("SetExpireDays(" + std::to_string(days) + ") -> " +
-                                       FormatHresult(Center(ctx, args.Text(0))->SetExpireDays(days)));
-                           }});
+      {"dl-fixtures", "dl-fixtures DIR", 1, 1, {}},
+      {"Answers downloads from the fixture folder DIR (beside the scenario).", "any", "", "dl-fixtures data/http"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const auto folder = ctx.Resolve(args.Text(0));
+        kw::http::SetTransport(std::make_shared<kw::http::FixtureTransport>(folder.string()));
+        ctx.Print("downloads answered from the fixture folder " + args.Text(0));
+      });
 
   RegisterScenarioCommand(
-      {"dl-download", "dl-download CENTER URL [SINK] [--force] [--image] [--context RECORD]", 2, 3,
-       {{"--force", false}, {"--image", false}, {"--context", true}},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         auto center = Center(ctx, args.Text(0));
-         const Requester r = ReadRequester(ctx, args, 2);
-         const BOOL force = args.HasOption("--force");
-         const BOOL image = args.HasOption("--image");
-         CKwBSTR url = WideArg(args, 1);
-         BOOL result = FALSE;
-         Check(center->DownloadFile(url, force, image, r.sink.get(), r.context.get(), &result), "DownloadFile");
-         PrintNewLogs(ctx);
-         ctx.Print("DownloadFile(" + args.Text(1) + ", force " + Bool(force) + ", image " + Bool(image) + ") -> " +
-                   Bool(result));
-       }});
+      {"dl-center", "dl-center NAME FOLDER", 2, 2, {}},
+      {"A download center over the path-key FOLDER (GlobalSysTemp:demo), held as NAME.", "any any", "",
+       "dl-center c GlobalSysTemp:demo"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        kw::ComPtr<IClassFactory> factory;
+        const HRESULT hrFactory =
+            ctx.Module().GetClassObject(CLSID_DownloadCenterTestHook, IClassFactory::iid, factory.put_void());
+        if (FAILED(hrFactory) || !factory) {
+          ctx.Print("DllGetClassObject(download center test hook) -> " + FormatHresult(hrFactory));
+          return;
+        }
+        kw::ComPtr<IDownloadCenterTestHook> hook;
+        Check(factory->CreateInstance(nullptr, IDownloadCenterTestHook::iid, hook.put_void()), "CreateInstance");
+        CKwBSTR folder = WideArg(args, 1);
+        const HRESULT hr = hook->Open(folder);
+        ctx.Print("center " + args.Text(0) + " over " + args.Text(1) + " -> " + FormatHresult(hr));
+        ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(hook.get()), IDownloadCenterTestHook::iid);
+        PrintNewLogs(ctx);
+      });
 
   RegisterScenarioCommand(
-      {"dl-get", "dl-get CENTER URL [SINK] [--download] [--image] [--context RECORD]", 2, 3,
-       {{"--download", false}, {"--image", false}, {"--context", true}},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         auto center = Center(ctx, args.Text(0));
-         const Requester r = ReadRequester(ctx, args, 2);
-         const BOOL download = args.HasOption("--download");
-         const BOOL image = args.HasOption("--image");
-         CKwBSTR url = WideArg(args, 1);
-         CKwBSTR path;
-         Check(center->GetFile(url, download, image, r.sink.get(), r.context.get(), path.put()), "GetFile");
-         PrintNewLogs(ctx);
-         ctx.Print("GetFile(" + args.Text(1) + ", download " + Bool(download) + ", image " + Bool(image) + ") -> " +
-                   (path.IsEmpty() ? std::string("empty") : Utf8(path.View())));
-       }});
+      {"dl-close", "dl-close CENTER", 1, 1, {}},
+      {"Destroys the center; its running download is cancelled without callbacks.", "any", "", "dl-close center"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        ctx.Print("Close -> " + FormatHresult(Center(ctx, args.Text(0))->Close()));
+        PrintNewLogs(ctx);
+      });
 
-  RegisterScenarioCommand({"dl-queued", "dl-queued CENTER URL", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto center = Center(ctx, args.Text(0));
-                             CKwBSTR url = WideArg(args, 1);
-                             BOOL queued = FALSE;
-                             DWORD waiting = 0;
-                             Check(center->IsInDownloadQueue(url, &queued), "IsInDownloadQueue");
-                             Check(center->GetWaitingCount(&waiting), "GetWaitingCount");
-                             PrintNewLogs(ctx);
-                             ctx.Print("IsInDownloadQueue(" + args.Text(1) + ") -> " + Bool(queued) + ", waiting count " +
-                                       std::to_string(waiting));
-                           }});
+  RegisterScenarioCommand(
+      {"dl-sink",
+       "dl-sink NAME [--center C] [--then URL] [--retry]",
+       1,
+       1,
+       {{"--center", true}, {"--then", true}, {"--retry", false}}},
+      {"A sink that prints each outcome; --then asks center C for URL inside its first callback, --retry asks once "
+       "more for a URL that failed, inside the failure callback.",
+       "any --center=any --then=any", "", "dl-sink s1"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const std::string center = args.Option("--center").value_or("");
+        const std::string then = args.Option("--then").value_or("");
+        const bool retry = args.HasOption("--retry");
+        if ((retry || !then.empty()) && center.empty()) throw ScenarioError("--then and --retry need --center");
+        auto sink = kw::MakeObject<ScenarioSink>(&ctx, args.Text(0), center, then, retry);
+        if (!sink) throw ScenarioError("no sink");
+        ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(static_cast<IFileDownloadSink*>(sink.get())),
+                          IFileDownloadSink::iid);
+        std::string text = "sink " + args.Text(0);
+        if (!then.empty()) text += ", asks " + center + " for " + then + " inside its first callback";
+        if (retry) text += ", retries a failed URL once through " + center;
+        ctx.Print(text);
+      });
 
-  RegisterScenarioCommand({"dl-cached", "dl-cached CENTER URL", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto center = Center(ctx, args.Text(0));
-                             CKwBSTR url = WideArg(args, 1);
-                             CKwBSTR path;
-                             Check(center->GetCacheFilePath(url, path.put()), "GetCacheFilePath");
-                             std::string bytes;
-                             std::string what = "no file";
-                             if (FS::IsFileExist(path) && kw::ReadFileBytes(path.View(), &bytes))
-                               what = "a file of " + std::to_string(bytes.size()) + " bytes";
-                             ctx.Print(Utf8(path.View()) + ": " + what);
-                           }});
+  RegisterScenarioCommand(
+      {"dl-expire", "dl-expire CENTER DAYS", 2, 2, {}},
+      {"Sets the days after which the center's cached files expire.", "any number", "", "dl-expire center 1"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD days = args.Dword(1);
+        ctx.Print("SetExpireDays(" + std::to_string(days) + ") -> " +
+                  FormatHresult(Center(ctx, args.Text(0))->SetExpireDays(days)));
+      });
 
-  RegisterScenarioCommand({"dl-occupy", "dl-occupy CENTER URL", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto center = Center(ctx, args.Text(0));
-                             CKwBSTR url = WideArg(args, 1);
-                             CKwBSTR path;
-                             Check(center->GetCacheFilePath(url, path.put()), "GetCacheFilePath");
-                             const std::u16string inside = std::u16string(path.View()) + u"\\occupied";
-                             if (!kw::WriteFileBytes(inside, "x"))
-                               throw ScenarioError("cannot make the folder " + Utf8(path.View()) + " (under " +
-                                                   kw::FileRoot() + ")");
-                             ctx.Print(Utf8(path.View()) + ": now a folder");
-                           }});
+  RegisterScenarioCommand(
+      {"dl-download",
+       "dl-download CENTER URL [SINK] [--force] [--image] [--context RECORD]",
+       2,
+       3,
+       {{"--force", false}, {"--image", false}, {"--context", true}}},
+      {"Queues a download.", "any any any --context=record", "", "dl-download c http://pics.example/a.png s --image"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto center = Center(ctx, args.Text(0));
+        const Requester r = ReadRequester(ctx, args, 2);
+        const BOOL force = args.HasOption("--force");
+        const BOOL image = args.HasOption("--image");
+        CKwBSTR url = WideArg(args, 1);
+        BOOL result = FALSE;
+        Check(center->DownloadFile(url, force, image, r.sink.get(), r.context.get(), &result), "DownloadFile");
+        PrintNewLogs(ctx);
+        ctx.Print("DownloadFile(" + args.Text(1) + ", force " + Bool(force) + ", image " + Bool(image) + ") -> " +
+                  Bool(result));
+      });
 
-  RegisterScenarioCommand({"dl-clean", "dl-clean CENTER DAYS", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const DWORD days = args.Dword(1);
-                             LONG deleted = 0;
-                             Check(Center(ctx, args.Text(0))->CleanExpiredFiles(days, &deleted), "CleanExpiredFiles");
-                             PrintNewLogs(ctx);
-                             ctx.Print("CleanExpiredFiles(" + std::to_string(days) + ") -> " + std::to_string(deleted) +
-                                       " deleted");
-                           }});
+  RegisterScenarioCommand(
+      {"dl-get",
+       "dl-get CENTER URL [SINK] [--download] [--image] [--context RECORD]",
+       2,
+       3,
+       {{"--download", false}, {"--image", false}, {"--context", true}}},
+      {"Asks for the cached file, downloading it when asked.", "any any any --context=record", "",
+       "dl-get center http://127.0.0.1/a.png s1 --image --context {strName:\"again\"}"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto center = Center(ctx, args.Text(0));
+        const Requester r = ReadRequester(ctx, args, 2);
+        const BOOL download = args.HasOption("--download");
+        const BOOL image = args.HasOption("--image");
+        CKwBSTR url = WideArg(args, 1);
+        CKwBSTR path;
+        Check(center->GetFile(url, download, image, r.sink.get(), r.context.get(), path.put()), "GetFile");
+        PrintNewLogs(ctx);
+        ctx.Print("GetFile(" + args.Text(1) + ", download " + Bool(download) + ", image " + Bool(image) + ") -> " +
+                  (path.IsEmpty() ? std::string("empty") : Utf8(path.View())));
+      });
 
-  RegisterScenarioCommand({"dl-run", "dl-run", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             const size_t calls = kw::Scheduler::RunUntilQuiet();
-                             PrintNewLogs(ctx);
-                             ctx.Print("loop: " + std::to_string(calls) + (calls == 1 ? " call" : " calls"));
-                           }});
+  RegisterScenarioCommand({"dl-queued", "dl-queued CENTER URL", 2, 2, {}},
+                          {"Tells whether the URL is queued, and how many downloads wait.", "any any", "",
+                           "dl-queued center http://127.0.0.1/c"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto center = Center(ctx, args.Text(0));
+                            CKwBSTR url = WideArg(args, 1);
+                            BOOL queued = FALSE;
+                            DWORD waiting = 0;
+                            Check(center->IsInDownloadQueue(url, &queued), "IsInDownloadQueue");
+                            Check(center->GetWaitingCount(&waiting), "GetWaitingCount");
+                            PrintNewLogs(ctx);
+                            ctx.Print("IsInDownloadQueue(" + args.Text(1) + ") -> " + Bool(queued) +
+                                      ", waiting count " + std::to_string(waiting));
+                          });
+
+  RegisterScenarioCommand(
+      {"dl-cached", "dl-cached CENTER URL", 2, 2, {}},
+      {"Prints the URL's cache path and what is there.", "any any", "", "dl-cached center http://127.0.0.1/a.png"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto center = Center(ctx, args.Text(0));
+        CKwBSTR url = WideArg(args, 1);
+        CKwBSTR path;
+        Check(center->GetCacheFilePath(url, path.put()), "GetCacheFilePath");
+        std::string bytes;
+        std::string what = "no file";
+        if (FS::IsFileExist(path) && kw::ReadFileBytes(path.View(), &bytes))
+          what = "a file of " + std::to_string(bytes.size()) + " bytes";
+        ctx.Print(Utf8(path.View()) + ": " + what);
+      });
+
+  RegisterScenarioCommand(
+      {"dl-occupy", "dl-occupy CENTER URL", 2, 2, {}},
+      {"Puts a folder at the URL's cache path, so that saving there fails.", "any any", "",
+       "dl-occupy center http://127.0.0.1/f.txt"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto center = Center(ctx, args.Text(0));
+        CKwBSTR url = WideArg(args, 1);
+        CKwBSTR path;
+        Check(center->GetCacheFilePath(url, path.put()), "GetCacheFilePath");
+        const std::u16string inside = std::u16string(path.View()) + u"\\occupied";
+        if (!kw::WriteFileBytes(inside, "x"))
+          throw ScenarioError("cannot make the folder " + Utf8(path.View()) + " (under " + kw::FileRoot() + ")");
+        ctx.Print(Utf8(path.View()) + ": now a folder");
+      });
+
+  RegisterScenarioCommand(
+      {"dl-clean", "dl-clean CENTER DAYS", 2, 2, {}},
+      {"Deletes the expired cached files and prints how many.", "any number", "", "dl-clean center 1"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD days = args.Dword(1);
+        LONG deleted = 0;
+        Check(Center(ctx, args.Text(0))->CleanExpiredFiles(days, &deleted), "CleanExpiredFiles");
+        PrintNewLogs(ctx);
+        ctx.Print("CleanExpiredFiles(" + std::to_string(days) + ") -> " + std::to_string(deleted) + " deleted");
+      });
+
+  RegisterScenarioCommand({"dl-run", "dl-run", 0, 0, {}},
+                          {"Runs the loop until quiet: download ends are delivered from it.", "", "", "dl-run"},
+                          [](ScenarioContext& ctx, const ScenarioArgs&) {
+                            const size_t calls = kw::Scheduler::RunUntilQuiet();
+                            PrintNewLogs(ctx);
+                            ctx.Print("loop: " + std::to_string(calls) + (calls == 1 ? " call" : " calls"));
+                          });
   return true;
 }();
 

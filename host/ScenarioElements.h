@@ -12,4 +12,7 @@ namespace host {
 // The element at path; a ScenarioError names what is missing.
 kw::ComPtr<IVuElement> ResolveElementPath(ScenarioContext& ctx, const std::string& path);
 
+// The element kind names, for the help of the commands that make elements by kind.
+std::string ElementKindsHelp();
+
 }  // namespace host

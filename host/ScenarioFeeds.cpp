@@ -83,73 +83,95 @@ class FeedsSink : public kw::HostObject<IGroupFeedsUpdateSink> {
 [[maybe_unused]] const bool registered = [] {
   RegisterScenarioInterface("IGroupDyncInfoMgr", IGroupDyncInfoMgr::iid);
 
-  RegisterScenarioCommand({"dync-listener", "dync-listener NAME", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto listener = kw::MakeObject<DyncListener>(args.Text(0));
-                             if (FAILED(Core()->RegisterSink(IGroupDyncEvt::iid, GUID_NULL, nullptr, listener.get())))
-                               throw ScenarioError("the core refused the registration");
-                             ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(listener.get()), IGroupDyncEvt::iid);
-                             ctx.Print("dynamic-information listener " + args.Text(0) + " registered");
-                           }});
+  RegisterScenarioCommand(
+      {"dync-listener", "dync-listener NAME", 1, 1, {}},
+      {"Registers a dynamic-information listener that journals every OnGroupDyncInfoUpdate it hears.", "any", "",
+       "dync-listener groupnode"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto listener = kw::MakeObject<DyncListener>(args.Text(0));
+        if (FAILED(Core()->RegisterSink(IGroupDyncEvt::iid, GUID_NULL, nullptr, listener.get())))
+          throw ScenarioError("the core refused the registration");
+        ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(listener.get()), IGroupDyncEvt::iid);
+        ctx.Print("dynamic-information listener " + args.Text(0) + " registered");
+      });
 
-  RegisterScenarioCommand({"dync-state", "dync-state GROUP", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto mgr = Manager();
-                             BOOL update = FALSE;
-                             const HRESULT hr = mgr->IsGroupUpdateDyncInfo(args.Dword(0), &update);
-                             BSTR content = nullptr;
-                             mgr->GetDyncInfoContent(args.Dword(0), &content);
-                             std::u16string text(kw::BstrView(content));
-                             SysFreeString(content);
-                             ctx.Print("IsGroupUpdateDyncInfo -> " + FormatHresult(hr) + ", " + (update ? "TRUE" : "FALSE") +
-                                       "; content " + Quoted(text));
-                           }});
+  RegisterScenarioCommand(
+      {"dync-state", "dync-state GROUP", 1, 1, {}},
+      {"Prints IsGroupUpdateDyncInfo and the stored text (GetDyncInfoContent).", "number", "", "dync-state 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto mgr = Manager();
+        BOOL update = FALSE;
+        const HRESULT hr = mgr->IsGroupUpdateDyncInfo(args.Dword(0), &update);
+        BSTR content = nullptr;
+        mgr->GetDyncInfoContent(args.Dword(0), &content);
+        std::u16string text(kw::BstrView(content));
+        SysFreeString(content);
+        ctx.Print("IsGroupUpdateDyncInfo -> " + FormatHresult(hr) + ", " + (update ? "TRUE" : "FALSE") + "; content " +
+                  Quoted(text));
+      });
 
-  RegisterScenarioCommand({"dync-read", "dync-read GROUP", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             ctx.Print("SetGroupDyncInfoRead -> " + FormatHresult(Manager()->SetGroupDyncInfoRead(args.Dword(0))));
-                           }});
+  RegisterScenarioCommand(
+      {"dync-read", "dync-read GROUP", 1, 1, {}},
+      {"Marks the group's dynamic information read (SetGroupDyncInfoRead).", "number", "", "dync-read 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        ctx.Print("SetGroupDyncInfoRead -> " + FormatHresult(Manager()->SetGroupDyncInfoRead(args.Dword(0))));
+      });
 
-  RegisterScenarioCommand({"feeds-sink", "feeds-sink NAME", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto sink = kw::MakeObject<FeedsSink>(args.Text(0));
-                             ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(sink.get()), IGroupFeedsUpdateSink::iid);
-                             ctx.Print("feeds sink " + args.Text(0));
-                           }});
+  RegisterScenarioCommand(
+      {"feeds-sink", "feeds-sink NAME", 1, 1, {}},
+      {"A feeds reply sink that journals every OnUpdateReply it hears.", "any", "", "feeds-sink chatwindow"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto sink = kw::MakeObject<FeedsSink>(args.Text(0));
+        ctx.Objects().Set(args.Text(0), kw::ComPtr<IUnknown>(sink.get()), IGroupFeedsUpdateSink::iid);
+        ctx.Print("feeds sink " + args.Text(0));
+      });
 
-  RegisterScenarioCommand({"feeds-update", "feeds-update GROUP FROM [SINK]", 2, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             kw::ComPtr<IGroupFeedsUpdateSink> sink;
-                             if (args.Has(2)) sink = ctx.Objects().Get<IGroupFeedsUpdateSink>(args.Text(2));
-                             ctx.Print("UpdateGroupFeeds -> " +
-                                       FormatHresult(Manager()->UpdateGroupFeeds(args.Dword(0), args.Dword(1), sink.get())));
-                           }});
+  RegisterScenarioCommand({"feeds-update", "feeds-update GROUP FROM [SINK]", 2, 3, {}},
+                          {"Asks for the group's feeds (UpdateGroupFeeds); the download ends when the loop runs.",
+                           "number number any", "", "feeds-update 5001 2 chatwindow"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            kw::ComPtr<IGroupFeedsUpdateSink> sink;
+                            if (args.Has(2)) sink = ctx.Objects().Get<IGroupFeedsUpdateSink>(args.Text(2));
+                            ctx.Print("UpdateGroupFeeds -> " + FormatHresult(Manager()->UpdateGroupFeeds(
+                                                                   args.Dword(0), args.Dword(1), sink.get())));
+                          });
 
-  RegisterScenarioCommand({"feeds-list", "feeds-list GROUP CATEGORY [MAX]", 2, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto mgr = Manager();
-                             kw::ComPtr<IKwArray> list;
-                             const HRESULT hr =
-                                 mgr->GetGroupFeeds(args.Dword(0), args.Dword(1), list.put(), args.Has(2) ? args.Dword(2) : 0);
-                             ctx.Print("GetGroupFeeds -> " + FormatHresult(hr));
-                             long count = 0;
-                             if (list) list->GetCount(&count);
-                             for (long i = 0; i < count; ++i) {
-                               kw::ComPtr<IKwData> item;
-                               list->GetData(i, item.put());
-                               ctx.Print("  " + kw::DumpKwData(item.get()));
-                             }
-                             DWORD latest = 0;
-                             const HRESULT timeHr = mgr->GetLatestFeedTime(args.Dword(0), args.Dword(1), &latest);
-                             ctx.Print("GetLatestFeedTime -> " + FormatHresult(timeHr) + ", " + std::to_string(latest));
-                           }});
+  RegisterScenarioCommand(
+      {"feeds-list", "feeds-list GROUP CATEGORY [MAX]", 2, 3, {}},
+      {"Prints the stored feeds of the category (0 all, 1 album, 2 shared files, 3 activities, 4 board, 5 votes, 6 "
+       "impressions, 7 signatures, 8 chat logs), one record a line, and GetLatestFeedTime.",
+       "number number number", "", "feeds-list 5001 0 2"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto mgr = Manager();
+        kw::ComPtr<IKwArray> list;
+        const HRESULT hr =
+            mgr->GetGroupFeeds(args.Dword(0), args.Dword(1), list.put(), args.Has(2) ? args.Dword(2) : 0);
+        ctx.Print("GetGroupFeeds -> " + FormatHresult(hr));
+        long count = 0;
+        if (list) list->GetCount(&count);
+        for (long i = 0; i < count; ++i) {
+          kw::ComPtr<IKwData> item;
+          list->GetData(i, item.put());
+          ctx.Print("  " + kw::DumpKwData(item.get()));
+        }
+        DWORD latest = 0;
+        const HRESULT timeHr = mgr->GetLatestFeedTime(args.Dword(0), args.Dword(1), &latest);
+        ctx.Print("GetLatestFeedTime -> " + FormatHresult(timeHr) + ", " + std::to_string(latest));
+      });
 
-  RegisterScenarioCommand({"feeds-latest", "feeds-latest GROUP [--clear]", 1, 1, {{"--clear", false}},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto mgr = Manager();
-                             kw::ComPtr<IKwData> feed;
-                             const HRESULT hr = mgr->GetLatestTextFeed(args.Dword(0), feed.put());
-                             ctx.Print("GetLatestTextFeed -> " + FormatHresult(hr) + ", " +
-                                       (feed ? kw::DumpKwData(feed.get()) : std::string("no feed")));
-                             if (args.Option("--clear"))
-                               ctx.Print("ClearLatestTextFeed -> " + FormatHresult(mgr->ClearLatestTextFeed(args.Dword(0))));
-                           }});
+  RegisterScenarioCommand(
+      {"feeds-latest", "feeds-latest GROUP [--clear]", 1, 1, {{"--clear", false}}},
+      {"Prints the latest text feed (GetLatestTextFeed); with --clear then takes it away.", "number", "",
+       "feeds-latest 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto mgr = Manager();
+        kw::ComPtr<IKwData> feed;
+        const HRESULT hr = mgr->GetLatestTextFeed(args.Dword(0), feed.put());
+        ctx.Print("GetLatestTextFeed -> " + FormatHresult(hr) + ", " +
+                  (feed ? kw::DumpKwData(feed.get()) : std::string("no feed")));
+        if (args.Option("--clear"))
+          ctx.Print("ClearLatestTextFeed -> " + FormatHresult(mgr->ClearLatestTextFeed(args.Dword(0))));
+      });
   return true;
 }();
 

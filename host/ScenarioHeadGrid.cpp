@@ -48,61 +48,59 @@ std::string CountOf(ICustomGroupHeadContainer* grid) {
 const bool registered = [] {
   RegisterScenarioInterface("ICustomGroupHeadContainer", ICustomGroupHeadContainer::iid);
 
+  RegisterScenarioCommand({"head-grid", "head-grid GRID PARENT-PATH WIDTH [--max N]", 3, 3, {{"--max", true}}},
+                          {"Puts the head grid held as GRID under the element PARENT-PATH, WIDTH wide, "
+                           "with a sink that prints the clicked heads.",
+                           "any any number --max=number", "--max N: at most N heads (no limit by default).",
+                           "head-grid grid wnd 400 --max 7"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
+                            auto parent = ResolveElementPath(ctx, args.Text(1));
+                            const HRESULT created = grid->Create(parent.get(), 0);
+                            grid->SetSize(SIZE{static_cast<LONG>(args.Dword(2)), 0});
+                            auto sink = kw::MakeObject<ScenarioHeadSink>(&ctx);
+                            Sinks().push_back(sink);
+                            const auto max = args.Option("--max");
+                            grid->SetSink(sink.get(), max ? static_cast<DWORD>(std::stoul(*max)) : 0xFFFFFFFF);
+                            ctx.Print("Create -> " + FormatHresult(created) + ", " + CountOf(grid.get()));
+                          });
+
+  RegisterScenarioCommand({"head-grid-add", "head-grid-add GRID RECORD...", 2, 64, {}},
+                          {"Adds the head records to the grid GRID in order and updates its height.", "any record...",
+                           "", "head-grid-add grid {cUseCustomFace:1, strImageFilePath:\"a.bmp\"}"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
+                            kw::ComPtr<IKwArray> heads;
+                            Util::Data::CreateKwArray(heads.put());
+                            for (size_t i = 1; args.Has(i); ++i) heads->AppendData(args.Record(i).get());
+                            const HRESULT hr = grid->AddHeads(heads.get());
+                            ctx.Print("AddHeads -> " + FormatHresult(hr) + ", " + CountOf(grid.get()));
+                          });
+
   RegisterScenarioCommand(
-      {"head-grid", "head-grid GRID PARENT-PATH WIDTH [--max N]", 3, 3, {{"--max", true}},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
-         auto parent = ResolveElementPath(ctx, args.Text(1));
-         const HRESULT created = grid->Create(parent.get(), 0);
-         grid->SetSize(SIZE{static_cast<LONG>(args.Dword(2)), 0});
-         auto sink = kw::MakeObject<ScenarioHeadSink>(&ctx);
-         Sinks().push_back(sink);
-         const auto max = args.Option("--max");
-         grid->SetSink(sink.get(), max ? static_cast<DWORD>(std::stoul(*max)) : 0xFFFFFFFF);
-         ctx.Print("Create -> " + FormatHresult(created) + ", " + CountOf(grid.get()));
-       }});
-  DescribeScenarioCommand("head-grid", {"Puts the head grid held as GRID under the element PARENT-PATH, WIDTH wide, "
-                                        "with a sink that prints the clicked heads.",
-                                        "any any number --max=number", "--max N: at most N heads (no limit by default).",
-                                        "head-grid grid wnd 400 --max 7"});
+      {"head-grid-clear", "head-grid-clear GRID", 1, 1, {}},
+      {"Removes every head button of the grid GRID and updates its height.", "any", "", "head-grid-clear grid"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
+        const HRESULT hr = grid->Clear();
+        grid->UpdateHeight();
+        ctx.Print("Clear -> " + FormatHresult(hr) + ", " + CountOf(grid.get()));
+      });
 
-  RegisterScenarioCommand({"head-grid-add", "head-grid-add GRID RECORD...", 2, 64, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
-                             kw::ComPtr<IKwArray> heads;
-                             Util::Data::CreateKwArray(heads.put());
-                             for (size_t i = 1; args.Has(i); ++i) heads->AppendData(args.Record(i).get());
-                             const HRESULT hr = grid->AddHeads(heads.get());
-                             ctx.Print("AddHeads -> " + FormatHresult(hr) + ", " + CountOf(grid.get()));
-                           }});
-  DescribeScenarioCommand("head-grid-add", {"Adds the head records to the grid GRID in order and updates its height.",
-                                            "any record...", "",
-                                            "head-grid-add grid {cUseCustomFace:1, strImageFilePath:\"a.bmp\"}"});
-
-  RegisterScenarioCommand({"head-grid-clear", "head-grid-clear GRID", 1, 1, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
-                             const HRESULT hr = grid->Clear();
-                             grid->UpdateHeight();
-                             ctx.Print("Clear -> " + FormatHresult(hr) + ", " + CountOf(grid.get()));
-                           }});
-  DescribeScenarioCommand("head-grid-clear", {"Removes every head button of the grid GRID and updates its height.",
-                                              "any", "", "head-grid-clear grid"});
-
-  RegisterScenarioCommand({"head-grid-click", "head-grid-click GRID INDEX", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
-                             kw::ComPtr<IVuElement> button;
-                             if (FAILED(grid->GetChildAt(static_cast<long>(args.Dword(1)), button.put())) || !button)
-                               throw ScenarioError("the grid has no head button " + args.Text(1));
-                             kw::vu::ElementCore* core = kw::vu::CoreOf(button.get());
-                             if (!core) throw ScenarioError("head button " + args.Text(1) + " is not an element");
-                             ctx.Print("click head button " + args.Text(1) + ": " +
-                                       std::to_string(core->RaiseEvent(703, nullptr)) + " listener(s)");
-                           }});
-  DescribeScenarioCommand("head-grid-click", {"Clicks the grid's head button number INDEX (from 0), as the framework "
-                                              "raises event 703.",
-                                              "any number", "", "head-grid-click grid 1"});
+  RegisterScenarioCommand({"head-grid-click", "head-grid-click GRID INDEX", 2, 2, {}},
+                          {"Clicks the grid's head button number INDEX (from 0), as the framework "
+                           "raises event 703.",
+                           "any number", "", "head-grid-click grid 1"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto grid = ctx.Objects().Get<ICustomGroupHeadContainer>(args.Text(0));
+                            kw::ComPtr<IVuElement> button;
+                            if (FAILED(grid->GetChildAt(static_cast<long>(args.Dword(1)), button.put())) || !button)
+                              throw ScenarioError("the grid has no head button " + args.Text(1));
+                            kw::vu::ElementCore* core = kw::vu::CoreOf(button.get());
+                            if (!core) throw ScenarioError("head button " + args.Text(1) + " is not an element");
+                            ctx.Print("click head button " + args.Text(1) + ": " +
+                                      std::to_string(core->RaiseEvent(703, nullptr)) + " listener(s)");
+                          });
   return true;
 }();
 

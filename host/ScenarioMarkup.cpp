@@ -42,24 +42,32 @@ HRESULT BuildBeside(ScenarioContext& ctx, const std::string& path, IVuElement* p
 }
 
 const bool registered = RegisterScenarioCommand(
-    {"vu-markup", "vu-markup MARKUP-PATH [PARENT-PATH]", 1, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-       kw::ComPtr<IVuElement> parent;
-       if (args.Has(1)) parent = ResolveElementPath(ctx, args.Text(1));
-       kw::ComPtr<IVuElement> e;
-       const HRESULT hr = IsBesideTheScenario(args.Text(0))
-                              ? BuildBeside(ctx, args.Text(0), parent.get(), e.put())
-                              : Util::Vu::RawCreateVuElementByDuml(Util::Convert::Utf8ToWS(args.Text(0)), e.put(),
+    {"vu-markup", "vu-markup MARKUP-PATH [PARENT-PATH]", 1, 2, {}},
+    {"Builds the element MARKUP-PATH names (FILE|ELEMENT) with everything inside it, as a new tree or under "
+     "PARENT-PATH.",
+     "any any",
+     "A FILE without a path key (platformduml:, sysduml:) is a file beside the scenario. A refused markup says "
+     "which bound or rule it broke (more than 32 levels or 4096 elements, an unknown attribute, text between "
+     "elements, ...).",
+     "vu-markup platformduml:ChatFrame\\Quickbar.xml|Quickbar_Group", ElementKindsHelp},
+    [](ScenarioContext& ctx, const ScenarioArgs& args) {
+      kw::ComPtr<IVuElement> parent;
+      if (args.Has(1)) parent = ResolveElementPath(ctx, args.Text(1));
+      kw::ComPtr<IVuElement> e;
+      const HRESULT hr = IsBesideTheScenario(args.Text(0))
+                             ? BuildBeside(ctx, args.Text(0), parent.get(), e.put())
+                             : Util::Vu::RawCreateVuElementByDuml(Util::Convert::Utf8ToWS(args.Text(0)), e.put(),
                                                                   parent.get(), nullptr, 0);
-       std::string line = "markup " + args.Text(0) + " -> " + FormatHresult(hr);
-       if (FAILED(hr) && !kw::vu::LastMarkupRefusal().empty()) line += ": " + kw::vu::LastMarkupRefusal();
-       if (e) {
-         // A new tree is held under its element's own name.
-         if (!parent) ctx.Objects().Set(NameOf(e.get()), e, IVuElement::iid);
-         const std::string tree = kw::vu::DumpTree(e.get());
-         line += ": " + tree.substr(0, tree.find('\n')) + (parent ? " under " + args.Text(1) : std::string());
-       }
-       ctx.Print(line);
-     }});
+      std::string line = "markup " + args.Text(0) + " -> " + FormatHresult(hr);
+      if (FAILED(hr) && !kw::vu::LastMarkupRefusal().empty()) line += ": " + kw::vu::LastMarkupRefusal();
+      if (e) {
+        // A new tree is held under its element's own name.
+        if (!parent) ctx.Objects().Set(NameOf(e.get()), e, IVuElement::iid);
+        const std::string tree = kw::vu::DumpTree(e.get());
+        line += ": " + tree.substr(0, tree.find('\n')) + (parent ? " under " + args.Text(1) : std::string());
+      }
+      ctx.Print(line);
+    });
 
 }  // namespace
 }  // namespace host

@@ -122,77 +122,84 @@ std::string SizeText(HRESULT hr, const SIZE& size) {
   return std::to_string(size.cx) + "x" + std::to_string(size.cy);
 }
 
-
 const bool registered = [] {
   RegisterScenarioCommand(
-      {"chat-panel-build", "chat-panel-build group|discuss UIN", 2, 2, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = WindowOf(args);
-         auto panelCtrl = chat.view.query<IAppChatFramePanelCtrl>();
-         auto viewElement = chat.view.query<IVuElement>();
-         if (!panelCtrl || !viewElement) throw ScenarioError("the view is no panel control");
-         WithCalls(ctx, [&] {
-           CKwBSTR markup;
-           const HRESULT got = panelCtrl->GetDumlResource(&markup);
-           ctx.Print("GetDumlResource -> " + FormatHresult(got) +
-                     (SUCCEEDED(got) ? " " + kw::vu::QuoteText(markup.View()) : std::string()));
-           if (FAILED(got)) return;
-           const HRESULT built = Util::Vu::RawInitVuElementByDuml(markup, viewElement.get(), chat.frame.get(), nullptr, 0);
-           ctx.Print("markup -> " + FormatHresult(built));
-           if (FAILED(built)) return;
+      {"chat-panel-build", "chat-panel-build group|discuss UIN", 2, 2, {}},
+      {"Plays the window framework's steps for the panel: builds the view from the markup the panel control names, "
+       "gives the panel logic its items and attaches a logic to each sub-control.",
+       "chat number", "", "chat-panel-build discuss 7001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = WindowOf(args);
+        auto panelCtrl = chat.view.query<IAppChatFramePanelCtrl>();
+        auto viewElement = chat.view.query<IVuElement>();
+        if (!panelCtrl || !viewElement) throw ScenarioError("the view is no panel control");
+        WithCalls(ctx, [&] {
+          CKwBSTR markup;
+          const HRESULT got = panelCtrl->GetDumlResource(&markup);
+          ctx.Print("GetDumlResource -> " + FormatHresult(got) +
+                    (SUCCEEDED(got) ? " " + kw::vu::QuoteText(markup.View()) : std::string()));
+          if (FAILED(got)) return;
+          const HRESULT built =
+              Util::Vu::RawInitVuElementByDuml(markup, viewElement.get(), chat.frame.get(), nullptr, 0);
+          ctx.Print("markup -> " + FormatHresult(built));
+          if (FAILED(built)) return;
 
-           auto logic = LogicOf(chat);
-           // The framework tells the logic its view before it hands over the items.
-           logic->SetChatView(chat.view.get());
-           ComPtr<IAppChatFrameItems> items;
-           kw::chatframe::CreateChatFrameItems(items.put());
-           ctx.Print("InitChatFrameItems -> " + FormatHresult(logic->InitChatFrameItems(items.get())));
-           for (const auto& subCtrl : SubControlsOf(chat))
-             ctx.Print("AttachLogic(" + kw::vu::QuoteText(Util::Convert::Utf8ToWS(NameOf(subCtrl.get())).View()) +
-                       ") -> " + FormatHresult(logic->AttachLogic(subCtrl.get())));
-         });
-       }});
-
-  RegisterScenarioCommand(
-      {"chat-panel", "chat-panel group|discuss UIN", 2, 2, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = WindowOf(args);
-         auto logic = LogicOf(chat);
-         WithCalls(ctx, [&] {
-           ComPtr<IAppChatFrameItems> items;
-           logic->GetChatFrameItems(items.put());
-           ctx.Print("items: " + (items ? kw::chatframe::ItemsText(items.get()) : std::string("none")));
-           SIZE size{};
-           HRESULT hr = logic->GetMinSize(TRUE, &size);
-           ctx.Print("minimum size with side bar: " + SizeText(hr, size));
-           size = {};
-           hr = logic->GetMinSize(FALSE, &size);
-           ctx.Print("minimum size with hidden side bar: " + SizeText(hr, size));
-           size = {};
-           hr = logic->GetDefaultSize(TRUE, &size);
-           ctx.Print("default size: " + SizeText(hr, size));
-           size = {};
-           hr = logic->GetSidebarDefaultSize(&size);
-           ctx.Print("side bar size: " + SizeText(hr, size));
-           for (const auto& subCtrl : SubControlsOf(chat))
-             ctx.Print("  " + NameOf(subCtrl.get()) + ": " + DescribeSubLogic(ctx, subCtrl.get()));
-         });
-       }});
+          auto logic = LogicOf(chat);
+          // The framework tells the logic its view before it hands over the items.
+          logic->SetChatView(chat.view.get());
+          ComPtr<IAppChatFrameItems> items;
+          kw::chatframe::CreateChatFrameItems(items.put());
+          ctx.Print("InitChatFrameItems -> " + FormatHresult(logic->InitChatFrameItems(items.get())));
+          for (const auto& subCtrl : SubControlsOf(chat))
+            ctx.Print("AttachLogic(" + kw::vu::QuoteText(Util::Convert::Utf8ToWS(NameOf(subCtrl.get())).View()) +
+                      ") -> " + FormatHresult(logic->AttachLogic(subCtrl.get())));
+        });
+      });
 
   RegisterScenarioCommand(
-      {"chat-view-event", "chat-view-event group|discuss UIN EVENT [RECORD]", 3, 4, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const kw::chat::OpenChat chat = WindowOf(args);
-         const DWORD eventId = args.Dword(2);
-         ComPtr<IKwData> data;
-         if (args.Has(3)) data = args.Record(3);
-         auto handler = chat.view.query<IAppChatFrameEventHandler>();
-         if (!handler) throw ScenarioError("the view does not take chat-frame events");
-         WithCalls(ctx, [&] {
-           const HRESULT hr = handler->HandleEvent(eventId, data.get());
-           ctx.Print("HandleEvent(" + std::to_string(eventId) + ", " +
-                     (data ? kw::DumpKwData(data.get()) : std::string("null")) + ") -> " + FormatHresult(hr));
-         });
-       }});
+      {"chat-panel", "chat-panel group|discuss UIN", 2, 2, {}},
+      {"Prints the panel's items, its four sizes and each sub-control's logic (module class or host default).",
+       "chat number", "", "chat-panel group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = WindowOf(args);
+        auto logic = LogicOf(chat);
+        WithCalls(ctx, [&] {
+          ComPtr<IAppChatFrameItems> items;
+          logic->GetChatFrameItems(items.put());
+          ctx.Print("items: " + (items ? kw::chatframe::ItemsText(items.get()) : std::string("none")));
+          SIZE size{};
+          HRESULT hr = logic->GetMinSize(TRUE, &size);
+          ctx.Print("minimum size with side bar: " + SizeText(hr, size));
+          size = {};
+          hr = logic->GetMinSize(FALSE, &size);
+          ctx.Print("minimum size with hidden side bar: " + SizeText(hr, size));
+          size = {};
+          hr = logic->GetDefaultSize(TRUE, &size);
+          ctx.Print("default size: " + SizeText(hr, size));
+          size = {};
+          hr = logic->GetSidebarDefaultSize(&size);
+          ctx.Print("side bar size: " + SizeText(hr, size));
+          for (const auto& subCtrl : SubControlsOf(chat))
+            ctx.Print("  " + NameOf(subCtrl.get()) + ": " + DescribeSubLogic(ctx, subCtrl.get()));
+        });
+      });
+
+  RegisterScenarioCommand(
+      {"chat-view-event", "chat-view-event group|discuss UIN EVENT [RECORD]", 3, 4, {}},
+      {"Sends an event to the chat's view.", "chat number number record", "", "chat-view-event discuss 7001 137"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const kw::chat::OpenChat chat = WindowOf(args);
+        const DWORD eventId = args.Dword(2);
+        ComPtr<IKwData> data;
+        if (args.Has(3)) data = args.Record(3);
+        auto handler = chat.view.query<IAppChatFrameEventHandler>();
+        if (!handler) throw ScenarioError("the view does not take chat-frame events");
+        WithCalls(ctx, [&] {
+          const HRESULT hr = handler->HandleEvent(eventId, data.get());
+          ctx.Print("HandleEvent(" + std::to_string(eventId) + ", " +
+                    (data ? kw::DumpKwData(data.get()) : std::string("null")) + ") -> " + FormatHresult(hr));
+        });
+      });
   return true;
 }();
 

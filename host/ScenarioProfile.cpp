@@ -73,75 +73,86 @@ ComPtr<IVuElement> ExtElementOf(const Profile& p) {
 }
 
 const bool registered = [] {
-  RegisterScenarioCommand({"profile-config-service", "profile-config-service", 0, 0, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             auto fake = kw::MakeObject<RecordingGroupConfigFrameMgr>();
-                             ComPtr<IUnknown> unknown;
-                             fake->QueryInterface(IUnknown::iid, unknown.put_void());
-                             kw::MapService(IGroupConfigFrameMgr::iid, [unknown](REFIID riid, void** ppv) {
-                               return unknown->QueryInterface(riid, ppv);
-                             });
-                             ctx.Print("group settings service: recording");
-                           }});
+  RegisterScenarioCommand(
+      {"profile-config-service", "profile-config-service", 0, 0, {}},
+      {"Maps a recording group settings service that journals each request (groupconfig.show {...}) in place of "
+       "the real one; only for a scenario that must see the request itself (others map CGroupConfigFrameMgr).",
+       "", "", "profile-config-service"},
+      [](ScenarioContext& ctx, const ScenarioArgs&) {
+        auto fake = kw::MakeObject<RecordingGroupConfigFrameMgr>();
+        ComPtr<IUnknown> unknown;
+        fake->QueryInterface(IUnknown::iid, unknown.put_void());
+        kw::MapService(IGroupConfigFrameMgr::iid,
+                       [unknown](REFIID riid, void** ppv) { return unknown->QueryInterface(riid, ppv); });
+        ctx.Print("group settings service: recording");
+      });
 
-  RegisterScenarioCommand({"profile-init", "profile-init group UIN", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             WithCalls(ctx, [&] {
-                               ctx.Print("InitProfile(ProfileCtrl) -> " + FormatHresult(p.logic->InitProfile(p.ctrl.get())));
-                             }, false);
-                           }});
+  RegisterScenarioCommand(
+      {"profile-init", "profile-init group UIN", 2, 2, {}},
+      {"Makes the module's profile logic for the open group window and lets it fill the profile area.",
+       "one-of:group number", "", "profile-init group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const Profile p = ProfileOf(args);
+        WithCalls(
+            ctx, [&] { ctx.Print("InitProfile(ProfileCtrl) -> " + FormatHresult(p.logic->InitProfile(p.ctrl.get()))); },
+            false);
+      });
 
-  RegisterScenarioCommand({"profile-tree", "profile-tree group UIN", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             ctx.Print(kw::vu::DumpTree(p.ctrl.get()));
-                           }});
+  RegisterScenarioCommand({"profile-tree", "profile-tree group UIN", 2, 2, {}},
+                          {"Prints the profile area's elements.", "one-of:group number", "", "profile-tree group 5001"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            const Profile p = ProfileOf(args);
+                            ctx.Print(kw::vu::DumpTree(p.ctrl.get()));
+                          });
 
-  RegisterScenarioCommand({"profile-click", "profile-click group UIN level|sign", 3, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             const bool level = args.Choice(2, {"level", "sign"}) == 0;
-                             const std::u16string path = level ? u"GroupProfileFirst/imgGroupLevel"
-                                                               : u"GroupProfileSecond/imgGroupProfileIcon";
-                             const int called = kw::vu::RaiseEvent(p.ctrl.get(), path, kClick);
-                             ctx.Print("click on the " + std::string(level ? "level" : "sign") + " icon: " +
-                                       std::to_string(called) + (called == 1 ? " listener" : " listeners"));
-                           }});
+  RegisterScenarioCommand({"profile-click", "profile-click group UIN level|sign", 3, 3, {}},
+                          {"Clicks the group level icon or the sign icon.", "one-of:group number one-of:level,sign", "",
+                           "profile-click group 5001 level"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            const Profile p = ProfileOf(args);
+                            const bool level = args.Choice(2, {"level", "sign"}) == 0;
+                            const std::u16string path =
+                                level ? u"GroupProfileFirst/imgGroupLevel" : u"GroupProfileSecond/imgGroupProfileIcon";
+                            const int called = kw::vu::RaiseEvent(p.ctrl.get(), path, kClick);
+                            ctx.Print("click on the " + std::string(level ? "level" : "sign") +
+                                      " icon: " + std::to_string(called) + (called == 1 ? " listener" : " listeners"));
+                          });
 
-  RegisterScenarioCommand({"profile-ext", "profile-ext group UIN TYPE PROPERTIES", 4, 4, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             ComPtr<IVuElement> ext = ExtElementOf(p);
-                             if (!ext) throw ScenarioError("the profile area has no extension element");
-                             ComPtr<IKwData> props = args.Record(3);
-                             ComPtr<IKwData> item = kw::MakeRecord({{u"strType", args.WideText(2)}});
-                             item->SetInterface(u"pProperties", props.get());
-                             const int called = kw::vu::RaiseEvent(ext.get(), 0, item.get());
-                             ctx.Print("extension item " + args.Text(2) + ": " + std::to_string(called) +
-                                       (called == 1 ? " listener" : " listeners"));
-                           }});
+  RegisterScenarioCommand({"profile-ext", "profile-ext group UIN TYPE PROPERTIES", 4, 4, {}},
+                          {"A profile extension element hands the logic an item of TYPE with the PROPERTIES record.",
+                           "one-of:group number any record", "", "profile-ext group 5001 level {strIcon:\"x.png\"}"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            const Profile p = ProfileOf(args);
+                            ComPtr<IVuElement> ext = ExtElementOf(p);
+                            if (!ext) throw ScenarioError("the profile area has no extension element");
+                            ComPtr<IKwData> props = args.Record(3);
+                            ComPtr<IKwData> item = kw::MakeRecord({{u"strType", args.WideText(2)}});
+                            item->SetInterface(u"pProperties", props.get());
+                            const int called = kw::vu::RaiseEvent(ext.get(), 0, item.get());
+                            ctx.Print("extension item " + args.Text(2) + ": " + std::to_string(called) +
+                                      (called == 1 ? " listener" : " listeners"));
+                          });
 
-  RegisterScenarioCommand({"profile-info", "profile-info group UIN", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             WithCalls(ctx,
-                                       [&] {
-                                         ctx.Print("OpenInfoPage(null) -> " +
-                                                   FormatHresult(p.logic->OpenInfoPage(nullptr)));
-                                       },
-                                       false);
-                           }});
+  RegisterScenarioCommand(
+      {"profile-info", "profile-info group UIN", 2, 2, {}},
+      {"Asks the logic to open the group information page.", "one-of:group number", "", "profile-info group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const Profile p = ProfileOf(args);
+        WithCalls(
+            ctx, [&] { ctx.Print("OpenInfoPage(null) -> " + FormatHresult(p.logic->OpenInfoPage(nullptr))); }, false);
+      });
 
-  RegisterScenarioCommand({"profile-title", "profile-title group UIN", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const Profile p = ProfileOf(args);
-                             BSTR title = nullptr;
-                             const HRESULT hr = p.logic->GetGroupTitle(&title);
-                             ctx.Print("GetGroupTitle -> " + FormatHresult(hr) +
-                                       (SUCCEEDED(hr) ? " " + kw::vu::QuoteText(kw::BstrView(title)) : std::string()));
-                             SysFreeString(title);
-                           }});
+  RegisterScenarioCommand(
+      {"profile-title", "profile-title group UIN", 2, 2, {}},
+      {"Prints the window title the logic gives.", "one-of:group number", "", "profile-title group 5001"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const Profile p = ProfileOf(args);
+        BSTR title = nullptr;
+        const HRESULT hr = p.logic->GetGroupTitle(&title);
+        ctx.Print("GetGroupTitle -> " + FormatHresult(hr) +
+                  (SUCCEEDED(hr) ? " " + kw::vu::QuoteText(kw::BstrView(title)) : std::string()));
+        SysFreeString(title);
+      });
   return true;
 }();
 

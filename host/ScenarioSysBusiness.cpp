@@ -21,19 +21,22 @@ namespace {
   RegisterScenarioInterface("IKwTrayMgrExt", IKwTrayMgrExt::iid);
   RegisterScenarioInterface("IMsgListItemExt", IMsgListItemExt::iid);
   RegisterScenarioCommand(
-      {"chat-frame-event", "chat-frame-event UIN EVENT [RECORD]", 2, 3, {},
-       [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const DWORD uin = args.Dword(0);
-         const DWORD eventType = args.Dword(1);
-         kw::ComPtr<IKwData> data = args.Has(2) ? args.Record(2) : nullptr;
-         const auto exts = kw::CollectExtensionsOf<IChatFrameExt>(kw::GetHostCore(), IChatFrameExt::iid);
-         ctx.Print("OnEvent(" + std::to_string(uin) + ", " + std::to_string(eventType) + ", " +
-                   (data ? kw::DumpKwData(data.get()) : std::string("null")) + "): " + std::to_string(exts.size()) +
-                   (exts.size() == 1 ? " extension" : " extensions"));
-         size_t n = 0;
-         for (const auto& ext : exts)
-           ctx.Print("  extension " + std::to_string(++n) + " -> " + FormatHresult(ext->OnEvent(uin, eventType, data.get())));
-       }});
+      {"chat-frame-event", "chat-frame-event UIN EVENT [RECORD]", 2, 3, {}},
+      {"Sends a chat-frame event to every chat-frame extension, as the framework does.", "number number record", "",
+       "chat-frame-event 5001 15 {nChatFrameType:1}"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD uin = args.Dword(0);
+        const DWORD eventType = args.Dword(1);
+        kw::ComPtr<IKwData> data = args.Has(2) ? args.Record(2) : nullptr;
+        const auto exts = kw::CollectExtensionsOf<IChatFrameExt>(kw::GetHostCore(), IChatFrameExt::iid);
+        ctx.Print("OnEvent(" + std::to_string(uin) + ", " + std::to_string(eventType) + ", " +
+                  (data ? kw::DumpKwData(data.get()) : std::string("null")) + "): " + std::to_string(exts.size()) +
+                  (exts.size() == 1 ? " extension" : " extensions"));
+        size_t n = 0;
+        for (const auto& ext : exts)
+          ctx.Print("  extension " + std::to_string(++n) + " -> " +
+                    FormatHresult(ext->OnEvent(uin, eventType, data.get())));
+      });
   return true;
 }();
 

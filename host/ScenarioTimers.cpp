@@ -82,63 +82,89 @@ std::string Plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The packet layout the push command's test receiver reads (the group web-to-client push).
+constexpr const char* kPushLayout =
+    "Packet layout of a group push (command 0x2D), big-endian, as the test receiver reads it:\n"
+    "  dwGroupCode 4 bytes, cGroupType 1, dwMsgSeq 4, dwMsgTime 4, dwGroupInfoSeq 4,\n"
+    "  cVer 1 (must be 01, else the packet is dropped), dwSendUin 4,\n"
+    "  wWebToClientLen 2, wType 2, then the body (bufXml) to the end of the packet.\n"
+    "The route record names the group in dwMsgFromUin; null gives the receivers no route.\n";
+
 const bool registered = [] {
   RegisterScenarioInterface("IKwSYSReceiver", IKwSYSReceiver::iid);
 
-  RegisterScenarioCommand({"advance", "advance MS", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const DWORD ms = static_cast<DWORD>(args.Integer(0, 0, UINT32_MAX));
-                             const size_t timers = kw::Scheduler::Advance(ms);
-                             const size_t loop = kw::Scheduler::RunUntilQuiet();
-                             ctx.Print("advance " + std::to_string(ms) + " ms: " + Plural(timers, "timer call", "timer calls") +
-                                       ", then " + Plural(loop, "loop call", "loop calls") + "; " +
-                                       Plural(kw::Scheduler::PendingTimers(), "timer", "timers") + " pending");
-                           }});
-
-  RegisterScenarioCommand({"clock", "clock", 0, 0, {}, [](ScenarioContext& ctx, const ScenarioArgs&) {
-                             ctx.Print("clock: tick " + std::to_string(kw::Clock::TickCount()) + " ms, UTC " +
-                                       std::to_string(kw::Clock::UtcSeconds()) + " s, regulated " +
-                                       std::to_string(kw::Clock::RegulatedSeconds()) + " s, zone " +
-                                       std::to_string(kw::Clock::TimeZoneOffset()) + " s");
-                           }});
+  RegisterScenarioCommand(
+      {"advance", "advance MS", 1, 1, {}},
+      {"Moves the clock MS milliseconds, firing every timer that falls due on the way, in due-time order, then runs "
+       "posted completions and idle callbacks until the loop is quiet.",
+       "number", "", "advance 1000"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const DWORD ms = static_cast<DWORD>(args.Integer(0, 0, UINT32_MAX));
+        const size_t timers = kw::Scheduler::Advance(ms);
+        const size_t loop = kw::Scheduler::RunUntilQuiet();
+        ctx.Print("advance " + std::to_string(ms) + " ms: " + Plural(timers, "timer call", "timer calls") + ", then " +
+                  Plural(loop, "loop call", "loop calls") + "; " +
+                  Plural(kw::Scheduler::PendingTimers(), "timer", "timers") + " pending");
+      });
 
   RegisterScenarioCommand(
-      {"push", "push COMMAND ROUTE|null HEX...", 3, 64, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-         const WORD command = static_cast<WORD>(args.Integer(0, 0, 0xFFFF));
-         kw::ComPtr<IKwData> route;
-         if (args.Text(1) != "null") route = args.Record(1);
-         std::string hex;
-         for (size_t i = 2; i < args.Count(); ++i) hex += args.Text(i) + " ";
-         std::vector<BYTE> bytes;
-         if (!ParseHexBytes(hex, &bytes)) throw ScenarioError("bad packet bytes (pairs of hexadecimal digits): " + hex);
-         kw::ComPtr<IKwBuffer> packet;
-         if (!Util::Data::CreateKwBuffer(packet.put()) || FAILED(packet->SetData(bytes.data(), DWORD(bytes.size()))))
-           throw ScenarioError("no packet buffer");
-         const auto receivers = kw::GetComponentSinks(IKwSYSReceiver::iid).size();
-         ctx.Print("push " + Hex4(command) + ", " + Plural(bytes.size(), "byte", "bytes") + ", route " +
-                   (route ? kw::DumpKwData(route.get()) : std::string("null")) + ": " +
-                   Plural(receivers, "receiver", "receivers"));
-         ReceiverLog().clear();
-         DeliverServerPush(command, route.get(), packet.get(), [&](const PushDelivery& d) {
-           ctx.Print("  receiver " + std::to_string(d.receiver) + " -> " + FormatHresult(d.result));
-           for (const auto& line : ReceiverLog()) ctx.Print("    " + line);
-           ReceiverLog().clear();
-         });
-       }});
+      {"clock", "clock", 0, 0, {}},
+      {"Prints the clock: tick count, UTC time, the server offset and the time zone.", "", "", "clock"},
+      [](ScenarioContext& ctx, const ScenarioArgs&) {
+        ctx.Print("clock: tick " + std::to_string(kw::Clock::TickCount()) + " ms, UTC " +
+                  std::to_string(kw::Clock::UtcSeconds()) + " s, regulated " +
+                  std::to_string(kw::Clock::RegulatedSeconds()) + " s, zone " +
+                  std::to_string(kw::Clock::TimeZoneOffset()) + " s");
+      });
 
-  RegisterScenarioCommand({"test-receiver", "test-receiver NAME [--decline]", 1, 1, {{"--decline", false}},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const std::string name = args.Text(0);
-                             const bool decline = args.HasOption("--decline");
-                             kw::AddComponent(
-                                 [name, decline](REFIID riid, void** ppv) {
-                                   auto receiver = kw::MakeObject<TestReceiver>(name, decline);
-                                   if (!receiver) return E_OUTOFMEMORY;
-                                   return receiver->QueryInterface(riid, ppv);
-                                 },
-                                 {IKwSYSReceiver::iid});
-                             ctx.Print("manifest: component test-receiver " + name + (decline ? " (declines)" : "") +
-                                       ", sinks IKwSYSReceiver");
-                           }});
+  RegisterScenarioCommand(
+      {"push", "push COMMAND ROUTE|null HEX...", 3, 64, {}},
+      {"Delivers a server push: the command number, the route record (or null) and the packet as hexadecimal bytes "
+       "(pairs, blanks allowed between them), to every receiver the components handed out, in manifest order.",
+       "number record-or-null hex...", "",
+       "push 0x2D {dwMsgFromUin:5001} 0001E240 01 00000007 65000000 00000003 01 00002711 0006 000E 3C6D2F3E",
+       [] { return std::string(kPushLayout); }},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const WORD command = static_cast<WORD>(args.Integer(0, 0, 0xFFFF));
+        kw::ComPtr<IKwData> route;
+        if (args.Text(1) != "null") route = args.Record(1);
+        std::string hex;
+        for (size_t i = 2; i < args.Count(); ++i) hex += args.Text(i) + " ";
+        std::vector<BYTE> bytes;
+        if (!ParseHexBytes(hex, &bytes)) throw ScenarioError("bad packet bytes (pairs of hexadecimal digits): " + hex);
+        kw::ComPtr<IKwBuffer> packet;
+        if (!Util::Data::CreateKwBuffer(packet.put()) || FAILED(packet->SetData(bytes.data(), DWORD(bytes.size()))))
+          throw ScenarioError("no packet buffer");
+        const auto receivers = kw::GetComponentSinks(IKwSYSReceiver::iid).size();
+        ctx.Print("push " + Hex4(command) + ", " + Plural(bytes.size(), "byte", "bytes") + ", route " +
+                  (route ? kw::DumpKwData(route.get()) : std::string("null")) + ": " +
+                  Plural(receivers, "receiver", "receivers"));
+        ReceiverLog().clear();
+        DeliverServerPush(command, route.get(), packet.get(), [&](const PushDelivery& d) {
+          ctx.Print("  receiver " + std::to_string(d.receiver) + " -> " + FormatHresult(d.result));
+          for (const auto& line : ReceiverLog()) ctx.Print("    " + line);
+          ReceiverLog().clear();
+        });
+      });
+
+  RegisterScenarioCommand(
+      {"test-receiver", "test-receiver NAME [--decline]", 1, 1, {{"--decline", false}}},
+      {"Adds a host-side component to the manifest that receives server pushes and prints the group fields it reads; "
+       "with --decline it answers every push with E_FAIL (\"not mine\").",
+       "any", "", "test-receiver r1 --decline"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const std::string name = args.Text(0);
+        const bool decline = args.HasOption("--decline");
+        kw::AddComponent(
+            [name, decline](REFIID riid, void** ppv) {
+              auto receiver = kw::MakeObject<TestReceiver>(name, decline);
+              if (!receiver) return E_OUTOFMEMORY;
+              return receiver->QueryInterface(riid, ppv);
+            },
+            {IKwSYSReceiver::iid});
+        ctx.Print("manifest: component test-receiver " + name + (decline ? " (declines)" : "") +
+                  ", sinks IKwSYSReceiver");
+      });
   return true;
 }();
 

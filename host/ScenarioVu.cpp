@@ -41,6 +41,8 @@ kw::ComPtr<IVuElement> ResolveElementPath(ScenarioContext& ctx, const std::strin
   return found;
 }
 
+std::string ElementKindsHelp() { return "element kinds: " + HelpWordList(kw::vu::ElementKindNames(), 100).substr(2); }
+
 namespace {
 
 // What the scenario's listeners heard since the last command printed it. Lines wait here rather
@@ -125,66 +127,83 @@ const bool registered = [] {
   kw::chatframe::RegisterDefaultObjects();
   kw::RegisterResetHook([] { Heard().clear(); });
 
-  RegisterScenarioCommand({"vu-create", "vu-create KIND NAME [PARENT-PATH]", 2, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             const auto kind = kw::vu::FindElementKind(args.Text(0));
-                             if (!kind) {
-                               std::string kinds;
-                               for (const std::string& k : kw::vu::ElementKindNames())
-                                 kinds += (kinds.empty() ? "" : ", ") + k;
-                               throw ScenarioError("unknown element kind '" + args.Text(0) + "' (the kinds: " + kinds +
-                                                   "; or a GUID)");
-                             }
-                             kw::ComPtr<IVuElement> parent;
-                             if (args.Has(2)) parent = Resolve(ctx, args.Text(2));
-                             auto e = kw::vu::CreateElement(*kind, args.WideText(1), parent.get());
-                             if (!e) throw ScenarioError("the framework made no " + args.Text(0));
-                             if (!parent) ctx.Objects().Set(args.Text(1), e, IVuElement::iid);
-                             ctx.Print("created " + kw::vu::ElementKindName(*kind) + " \"" + args.Text(1) + "\"" +
-                                       (parent ? " under " + args.Text(2) : std::string()));
-                           }});
+  RegisterScenarioCommand(
+      {"vu-create", "vu-create KIND NAME [PARENT-PATH]", 2, 3, {}},
+      {"Creates an element of KIND (a kind name as listed below, letter case included, or a GUID) named NAME, under "
+       "PARENT-PATH or as a new tree held as NAME.",
+       "any any any", "", "vu-create Panel p", ElementKindsHelp},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        const auto kind = kw::vu::FindElementKind(args.Text(0));
+        if (!kind) {
+          std::string kinds;
+          for (const std::string& k : kw::vu::ElementKindNames()) kinds += (kinds.empty() ? "" : ", ") + k;
+          throw ScenarioError("unknown element kind '" + args.Text(0) + "' (the kinds: " + kinds + "; or a GUID)");
+        }
+        kw::ComPtr<IVuElement> parent;
+        if (args.Has(2)) parent = Resolve(ctx, args.Text(2));
+        auto e = kw::vu::CreateElement(*kind, args.WideText(1), parent.get());
+        if (!e) throw ScenarioError("the framework made no " + args.Text(0));
+        if (!parent) ctx.Objects().Set(args.Text(1), e, IVuElement::iid);
+        ctx.Print("created " + kw::vu::ElementKindName(*kind) + " \"" + args.Text(1) + "\"" +
+                  (parent ? " under " + args.Text(2) : std::string()));
+      });
 
-  RegisterScenarioCommand({"vu-set", "vu-set PATH PROPERTY VALUE", 3, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto e = Resolve(ctx, args.Text(0));
-                             const HRESULT hr = SetProperty(e.get(), args.Text(1), args);
-                             ctx.Print(args.Text(0) + " " + args.Text(1) + " -> " + FormatHresult(hr));
-                           }});
+  RegisterScenarioCommand(
+      {"vu-set", "vu-set PATH PROPERTY VALUE", 3, 3, {}},
+      {"Sets a property of the element: text, icon, image, tip, anchor, reportId, style, enabled, hidden or data (a "
+       "record).",
+       "any any any", "", "vu-set p text \"Hello\""},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto e = Resolve(ctx, args.Text(0));
+        const HRESULT hr = SetProperty(e.get(), args.Text(1), args);
+        ctx.Print(args.Text(0) + " " + args.Text(1) + " -> " + FormatHresult(hr));
+      });
 
-  RegisterScenarioCommand({"vu-listen", "vu-listen PATH EVENT", 2, 2, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto e = Resolve(ctx, args.Text(0));
-                             auto listener = kw::MakeObject<ScenarioListener>();
-                             kw::ComPtr<IVuEventSource> source = e.query<IVuEventSource>();
-                             if (!source) throw ScenarioError(args.Text(0) + " has no event source");
-                             const HRESULT hr = source->AddEventListener(args.Dword(1), listener.get());
-                             e->AddDestroyListener(listener.get());
-                             ctx.Print("listening to event " + std::to_string(args.Dword(1)) + " on " + args.Text(0) +
-                                       " -> " + FormatHresult(hr));
-                           }});
+  RegisterScenarioCommand({"vu-listen", "vu-listen PATH EVENT", 2, 2, {}},
+                          {"Adds a listener that prints each event EVENT the element raises, and the element's close.",
+                           "any number", "", "vu-listen wnd/bar/btnOK 4099"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto e = Resolve(ctx, args.Text(0));
+                            auto listener = kw::MakeObject<ScenarioListener>();
+                            kw::ComPtr<IVuEventSource> source = e.query<IVuEventSource>();
+                            if (!source) throw ScenarioError(args.Text(0) + " has no event source");
+                            const HRESULT hr = source->AddEventListener(args.Dword(1), listener.get());
+                            e->AddDestroyListener(listener.get());
+                            ctx.Print("listening to event " + std::to_string(args.Dword(1)) + " on " + args.Text(0) +
+                                      " -> " + FormatHresult(hr));
+                          });
 
-  RegisterScenarioCommand({"vu-event", "vu-event PATH EVENT [RECORD]", 2, 3, {},
-                           [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto e = Resolve(ctx, args.Text(0));
-                             kw::ComPtr<IKwData> param;
-                             if (args.Has(2)) param = args.Record(2);
-                             const int called = kw::vu::RaiseEvent(e.get(), args.Dword(1), param.get());
-                             ctx.Print("event " + std::to_string(args.Dword(1)) + " on " + args.Text(0) + ": " +
-                                       std::to_string(called) + (called == 1 ? " listener" : " listeners"));
-                             PrintHeard(ctx);
-                           }});
+  RegisterScenarioCommand({"vu-event", "vu-event PATH EVENT [RECORD]", 2, 3, {}},
+                          {"Raises EVENT on the element, with RECORD as its parameter.", "any number record", "",
+                           "vu-event wnd/bar/btnOK 4099 {name:\"btnOK\"}"},
+                          [](ScenarioContext& ctx, const ScenarioArgs& args) {
+                            auto e = Resolve(ctx, args.Text(0));
+                            kw::ComPtr<IKwData> param;
+                            if (args.Has(2)) param = args.Record(2);
+                            const int called = kw::vu::RaiseEvent(e.get(), args.Dword(1), param.get());
+                            ctx.Print("event " + std::to_string(args.Dword(1)) + " on " + args.Text(0) + ": " +
+                                      std::to_string(called) + (called == 1 ? " listener" : " listeners"));
+                            PrintHeard(ctx);
+                          });
 
-  RegisterScenarioCommand({"vu-close", "vu-close PATH", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto e = Resolve(ctx, args.Text(0));
-                             const HRESULT hr = e->Close();
-                             ctx.Print("close " + args.Text(0) + " -> " + FormatHresult(hr));
-                             PrintHeard(ctx);
-                           }});
+  RegisterScenarioCommand(
+      {"vu-close", "vu-close PATH", 1, 1, {}},
+      {"Closes the element (its children first) and drops it from its parent.", "any", "", "vu-close wnd"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto e = Resolve(ctx, args.Text(0));
+        const HRESULT hr = e->Close();
+        ctx.Print("close " + args.Text(0) + " -> " + FormatHresult(hr));
+        PrintHeard(ctx);
+      });
 
-  RegisterScenarioCommand({"vu-tree", "vu-tree PATH", 1, 1, {}, [](ScenarioContext& ctx, const ScenarioArgs& args) {
-                             auto e = Resolve(ctx, args.Text(0));
-                             ctx.Print(kw::vu::DumpTree(e.get()));
-                           }});
+  RegisterScenarioCommand(
+      {"vu-tree", "vu-tree PATH", 1, 1, {}},
+      {"Prints the element and everything under it, one line per element with its kind, name and state.", "any", "",
+       "vu-tree wnd"},
+      [](ScenarioContext& ctx, const ScenarioArgs& args) {
+        auto e = Resolve(ctx, args.Text(0));
+        ctx.Print(kw::vu::DumpTree(e.get()));
+      });
   return true;
 }();
 

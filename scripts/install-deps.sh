@@ -11,11 +11,14 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libutfcpp-dev libfmt-dev
 )
 
+# One query for all of them: the test command runs this every time.
+declare -A installed
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[${name%%:*}]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -2,7 +2,9 @@
 #include "kw/plinth/KwData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -315,9 +317,9 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
       if (pos == kNone) return S_FALSE;
       KwValue old = std::move(fields_[pos].value);
       const Field gone = {fields_[pos].at, fields_[pos].len, KwValue()};
-      if (!index_.empty()) {
-        index_.erase(std::u16string(KeyOf(gone)));
-        for (auto& [k, i] : index_)
+      if (index_) {
+        index_->erase(std::u16string(KeyOf(gone)));
+        for (auto& [k, i] : *index_)
           if (i > pos) --i;
       }
       keys_.erase(gone.at, gone.len);
@@ -332,7 +334,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     std::vector<Field> old;
     old.swap(fields_);
     keys_.clear();
-    index_.clear();
+    index_.reset();
     return S_OK;
   }
   HRESULT GetOrCreateArray(LPCWSTR key, IKwArray** value) override {
@@ -360,13 +362,13 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   static constexpr size_t kIndexFrom = 16;
 
   size_t Position(std::u16string_view key) const {
-    if (index_.empty()) {
+    if (!index_) {
       for (size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].len == key.size() && KeyOf(fields_[i]) == key) return i;
       return kNone;
     }
-    auto it = index_.find(std::u16string(key));
-    return it == index_.end() ? kNone : it->second;
+    auto it = index_->find(std::u16string(key));
+    return it == index_->end() ? kNone : it->second;
   }
   const KwValue* Find(LPCWSTR key) const {
     const size_t pos = Position(key);
@@ -412,22 +414,24 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
         KwValue old = std::exchange(fields_[pos].value, std::move(value));
         return S_OK;
       }
-      if (fields_.size() == fields_.capacity()) fields_.reserve(fields_.size() * 2 + 4);
+      if (fields_.size() == fields_.capacity())
+        fields_.reserve(std::max(kFirstFields, fields_.size() + fields_.size() / 2));
       if (keys_.size() + name.size() > keys_.capacity())
         keys_.reserve(std::max<size_t>({keys_.capacity() * 2, keys_.size() + name.size(), kFirstKeys}));
       // The index holds every key or none; it is made whole, aside, when the record grows past
       // the size where searching in order stops paying.
-      if (!index_.empty()) {
-        index_.emplace(std::u16string(name), fields_.size());
+      if (index_) {
+        index_->emplace(std::u16string(name), fields_.size());
       } else if (fields_.size() + 1 >= kIndexFrom) {
-        std::unordered_map<std::u16string, size_t> index;
-        for (size_t i = 0; i < fields_.size(); ++i) index.emplace(std::u16string(KeyOf(fields_[i])), i);
-        index.emplace(std::u16string(name), fields_.size());
-        index_.swap(index);
+        auto index = std::make_unique<Index>();
+        for (size_t i = 0; i < fields_.size(); ++i) index->emplace(std::u16string(KeyOf(fields_[i])), i);
+        index->emplace(std::u16string(name), fields_.size());
+        index_ = std::move(index);
       }
       const size_t at = keys_.size();
       keys_.append(name);                                  // cannot throw after the reserve
-      fields_.push_back(Field{at, name.size(), std::move(value)});  // nor this one
+      // nor this one
+      fields_.push_back(Field{static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), std::move(value)});
       return S_OK;
     });
   }
@@ -435,16 +439,20 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
   // A field: its key (keys_ from at, len characters) and its value. The keys of a record are kept
   // together in one text, so that a record of a few fields makes one key allocation, not one each.
   struct Field {
-    size_t at;
-    size_t len;
+    uint32_t at;
+    uint32_t len;
     KwValue value;
   };
+  // The first field block holds a typical record whole, so it is made once; a larger one grows by
+  // half, as records rarely grow far past their first few fields.
+  static constexpr size_t kFirstFields = 6;
   static constexpr size_t kFirstKeys = 64;  // characters: the keys of a typical record
   std::u16string_view KeyOf(const Field& f) const { return std::u16string_view(keys_).substr(f.at, f.len); }
 
   std::vector<Field> fields_;
   std::u16string keys_;
-  std::unordered_map<std::u16string, size_t> index_;  // empty while the record is small
+  using Index = std::unordered_map<std::u16string, size_t>;
+  std::unique_ptr<Index> index_;  // none while the record is small
 };
 
 template <class T, class I>

@@ -1,6 +1,9 @@
 // Frames, labels, edits and the form controls of kw/vu/VuFormKinds.h, and the window calls of
 // kw/vu/VuWindows.h over the frames' handles.
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Kinds.h"
@@ -180,13 +183,15 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   HRESULT SetSelection(const std::vector<DWORD>&) override { return E_NOTIMPL; }
   std::optional<std::u16string> CellText(long row, long column) override {
     if (!Valid(row) || column < 0) return std::nullopt;
-    const auto& cells = rows_[static_cast<size_t>(row)].cells;
-    if (static_cast<size_t>(column) >= cells.size()) return std::nullopt;
-    return cells[static_cast<size_t>(column)];
+    const std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const size_t at = FindCell(cells, static_cast<size_t>(column));
+    if (at == kNoCell || !HasText(cells, at)) return std::nullopt;
+    return std::u16string(TextOf(cells, at));
   }
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
     core_.onClose = [this] {
       rows_.clear();
+      ForgetImages();
       selectedCount_ = 0;
       comparator_.reset();
     };
@@ -198,6 +203,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   HRESULT SetRowCount(long count) override {
     if (count < 0) return E_INVALIDARG;
     rows_.resize(static_cast<size_t>(count));
+    if (rows_.empty()) ForgetImages();
     selectedCount_ = 0;
     for (const auto& r : rows_) selectedCount_ += r.selected ? 1 : 0;
     Describe();
@@ -221,9 +227,12 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   }
   HRESULT SetCellText(long row, long column, BSTR text) override {
     if (!Valid(row) || column < 0) return E_INVALIDARG;
-    auto& cells = rows_[static_cast<size_t>(row)].cells;
-    if (cells.size() <= static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column) + 1);
-    cells[static_cast<size_t>(column)] = kw::BstrView(text);
+    std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const size_t at = MakeCell(cells, static_cast<size_t>(column));
+    const std::u16string_view value = kw::BstrView(text);
+    const size_t old = HasText(cells, at) ? Number(cells, at) - 1 : 0;
+    cells.replace(at + kHeader, old, value);
+    SetNumber(cells, at, value.size() + 1);
     return S_OK;
   }
   HRESULT GetNextSelected(long after, long* next) override {
@@ -307,18 +316,26 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   }
   HRESULT SetCellImage(long row, long column, IUnknown* image) override {
     if (!Valid(row) || column < 0) return E_INVALIDARG;
-    auto& images = rows_[static_cast<size_t>(row)].images;
-    if (images.size() <= static_cast<size_t>(column)) images.resize(static_cast<size_t>(column) + 1);
-    images[static_cast<size_t>(column)] = image;
+    const size_t index = image ? ImageIndex(image) : 0;
+    std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const size_t at = MakeCell(cells, static_cast<size_t>(column));
+    SetNumber(cells, at + 2, index);
     return S_OK;
   }
   HRESULT GetCellImage(long row, long column, IUnknown** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!Valid(row) || column < 0) return E_INVALIDARG;
-    const auto& images = rows_[static_cast<size_t>(row)].images;
-    if (static_cast<size_t>(column) >= images.size() || !images[static_cast<size_t>(column)]) return S_FALSE;
-    return images[static_cast<size_t>(column)].CopyTo(out);
+    const std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const size_t at = FindCell(cells, static_cast<size_t>(column));
+    const size_t index = at == kNoCell ? 0 : Number(cells, at + 2);
+    if (index == 0) return S_FALSE;
+    const Image& picture = images_[index - 1];
+    if (picture.other) return picture.other.CopyTo(out);
+    ComPtr<IUnknown> made = MakeCellImage(picture.file, picture.flag);
+    if (!made) return E_OUTOFMEMORY;
+    *out = made.Detach();
+    return S_OK;
   }
   HRESULT BeginUpdate() override {
     core_.SetNumber("updating", ++updating_);
@@ -333,12 +350,82 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
  private:
   long long focus_ = 0;
   std::vector<std::string> columns_;
+  // A row keeps its record and its cells in one block, as a list control keeps an item's texts
+  // and image numbers: per column a header (the text's length plus one, 0 for no text; the image's
+  // number in images_ plus one, 0 for none; two units each), then the text.
   struct Row {
     ComPtr<IKwData> data;
-    std::vector<std::u16string> cells;
-    std::vector<ComPtr<IUnknown>> images;
+    std::u16string cells;
     bool selected = false;
   };
+  static constexpr size_t kHeader = 4;
+  static constexpr size_t kNoCell = static_cast<size_t>(-1);
+  static size_t Number(const std::u16string& cells, size_t at) {
+    return static_cast<size_t>(cells[at]) | (static_cast<size_t>(cells[at + 1]) << 16);
+  }
+  static void SetNumber(std::u16string& cells, size_t at, size_t value) {
+    cells[at] = static_cast<char16_t>(value & 0xFFFF);
+    cells[at + 1] = static_cast<char16_t>((value >> 16) & 0xFFFF);
+  }
+  static bool HasText(const std::u16string& cells, size_t at) { return Number(cells, at) != 0; }
+  static std::u16string_view TextOf(const std::u16string& cells, size_t at) {
+    return std::u16string_view(cells).substr(at + kHeader, Number(cells, at) - 1);
+  }
+  static size_t Next(const std::u16string& cells, size_t at) {
+    return at + kHeader + (HasText(cells, at) ? Number(cells, at) - 1 : 0);
+  }
+  // Where the column's header starts; kNoCell for a column never written.
+  static size_t FindCell(const std::u16string& cells, size_t column) {
+    size_t at = 0;
+    for (size_t i = 0; i < column && at < cells.size(); ++i) at = Next(cells, at);
+    return at < cells.size() ? at : kNoCell;
+  }
+  // The same, adding empty cells up to the column.
+  static size_t MakeCell(std::u16string& cells, size_t column) {
+    size_t at = 0;
+    for (size_t i = 0;; ++i) {
+      if (at == cells.size()) cells.append(kHeader, u'\0');
+      if (i == column) return at;
+      at = Next(cells, at);
+    }
+  }
+
+  // The pictures the cells show, each kept once; a row's cell holds its number. An object that is
+  // not a cell image of this framework is kept as it was given.
+  struct Image {
+    std::u16string file;
+    bool flag = false;
+    ComPtr<IUnknown> other;
+  };
+  struct ImageHash {
+    const CVuListCtrl* list;
+    size_t operator()(size_t index) const {
+      const Image& i = list->images_[index];
+      return std::hash<std::u16string>()(i.file) ^ (i.flag ? 0x9E3779B9u : 0u);
+    }
+  };
+  struct ImageSame {
+    const CVuListCtrl* list;
+    bool operator()(size_t a, size_t b) const {
+      const Image& x = list->images_[a];
+      const Image& y = list->images_[b];
+      return !x.other && !y.other && x.file == y.file && x.flag == y.flag;
+    }
+  };
+  // The image's number plus one.
+  size_t ImageIndex(IUnknown* image) {
+    Image picture;
+    if (!ReadCellImage(image, &picture.file, &picture.flag)) picture.other = image;
+    images_.push_back(std::move(picture));
+    if (images_.back().other) return images_.size();
+    const auto [it, added] = imageSet_.insert(images_.size() - 1);
+    if (!added) images_.pop_back();
+    return *it + 1;
+  }
+  void ForgetImages() {
+    imageSet_.clear();
+    images_.clear();
+  }
   bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
   void Describe() {
     core_.SetNumber("rows", static_cast<long long>(rows_.size()));
@@ -349,6 +436,8 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
     core_.SetProp("selected", "[" + selected + "]");
   }
   std::vector<Row> rows_;
+  std::vector<Image> images_;
+  std::unordered_set<size_t, ImageHash, ImageSame> imageSet_{0, ImageHash{this}, ImageSame{this}};
   size_t selectedCount_ = 0;
   ComPtr<IUnknown> comparator_;
   long long updating_ = 0;

@@ -56,6 +56,11 @@ void RegisterNoticeKinds();
 // The tab control, tab button and control element (kw/vu/VuTabKinds.h).
 void RegisterTabKinds();
 
+// A cell image of this framework: its file and flag (false for any other object), and a new one.
+// A list keeps the picture a cell shows, not the element it was given.
+bool ReadCellImage(IUnknown* image, std::u16string* file, bool* flag);
+ComPtr<IUnknown> MakeCellImage(const std::u16string& file, bool flag);
+
 // The kinds of dialog windows (rich text, link item, head button, cell image); called by
 // RegisterBuiltInKinds.
 void RegisterDialogKinds();

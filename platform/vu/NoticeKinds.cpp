@@ -99,6 +99,7 @@ class CVuCellImage : public CVuElementImpl<IVuCellImage> {
     return S_OK;
   }
   HRESULT SetFlag(BOOL on) override {
+    flag_ = on != FALSE;
     core_.SetBool("flag", on);
     return S_OK;
   }
@@ -107,12 +108,36 @@ class CVuCellImage : public CVuElementImpl<IVuCellImage> {
     *out = SysAllocStringLen(file_.data(), static_cast<UINT>(file_.size()));
     return S_OK;
   }
+  const std::u16string& File() const { return file_; }
+  bool Flag() const { return flag_; }
 
  private:
   std::u16string file_;
+  bool flag_ = false;
 };
 
 }  // namespace
+
+bool ReadCellImage(IUnknown* image, std::u16string* file, bool* flag) {
+  ComPtr<IVuCellImage> cell;
+  if (!image || FAILED(image->QueryInterface(IVuCellImage::iid, cell.put_void())) || !cell) return false;
+  const auto* own = dynamic_cast<const CVuCellImage*>(cell.get());
+  if (!own) return false;
+  *file = own->File();
+  *flag = own->Flag();
+  return true;
+}
+
+ComPtr<IUnknown> MakeCellImage(const std::u16string& file, bool flag) {
+  auto image = kw::MakeObject<CVuCellImage>();
+  if (!image) return nullptr;
+  BSTR path = SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
+  if (!path && !file.empty()) return nullptr;
+  image->SetFile(path);
+  SysFreeString(path);
+  if (flag) image->SetFlag(TRUE);
+  return ComPtr<IUnknown>(static_cast<IVuCellImage*>(image.get()));
+}
 
 bool ClickMsgBoxExLink() {
   ComPtr<IMsgBoxEx> box = LastBox();

@@ -1,7 +1,9 @@
 #include "CampusGroup/CampusUserInfoDoc.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,16 +57,30 @@ CKwStringW AttrText(const pugi::xml_attribute& a) {
   return Util::Convert::XmlToString(wide.GetString());
 }
 
-// The texts of the children named in names (lower-cased), empty for missing ones.
-std::vector<CKwStringW> ChildTexts(const pugi::xml_node& item, const std::vector<const char*>& names) {
-  std::vector<CKwStringW> out(names.size());
+// A number attribute as AttrText reads it. A short plain ASCII value (the usual one) reads the
+// same widened on the stack, without the two texts.
+template <class Parse>
+auto AttrNumber(const pugi::xml_attribute& a, Parse parse) {
+  const char* value = a.value();
+  char16_t wide[32];
+  size_t n = 0;
+  for (; value[n] && n < std::size(wide); ++n) {
+    const auto c = static_cast<unsigned char>(value[n]);
+    if (c >= 0x80 || c == '&') break;
+    wide[n] = c;
+  }
+  if (value[n] == '\0') return parse(std::u16string_view(wide, n));
+  return parse(AttrText(a).View());
+}
+
+// The texts of the first count children named in names (lower-cased) into out, empty for missing ones.
+void ChildTexts(const pugi::xml_node& item, const char* const* names, size_t count, CKwStringW* out) {
   for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string name = LowerName(child);
-    for (size_t i = 0; i < names.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
       if (name == names[i]) out[i] = NodeText(child);
   }
-  return out;
 }
 
 // Items gathered in document order, handed out newest first; items of the same time stamp keep
@@ -74,7 +90,20 @@ struct ItemList {
   void Insert(IKwData* item, DWORD seq) { items.emplace_back(seq, ComPtr<IKwData>(item)); }
   bool Build(ComPtr<IKwArray>& list) {
     if (!Util::Data::CreateKwArray(list.put())) return false;
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto newer = [](const auto& a, const auto& b) { return a.first > b.first; };
+    const auto older = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // A document comes newest first or oldest first: one pass then, and for oldest first the
+    // list turned round with each run of one stamp turned back to document order.
+    if (std::is_sorted(items.begin(), items.end(), older)) {
+      std::reverse(items.begin(), items.end());
+      for (auto run = items.begin(); run != items.end();) {
+        const auto end = std::find_if(run, items.end(), [&](const auto& i) { return i.first != run->first; });
+        std::reverse(run, end);
+        run = end;
+      }
+    } else if (!std::is_sorted(items.begin(), items.end(), newer)) {
+      std::stable_sort(items.begin(), items.end(), newer);
+    }
     for (const auto& [seq, item] : items)
       if (FAILED(list->AppendData(item.get()))) return false;
     return true;
@@ -120,32 +149,34 @@ bool ReadCampusUserInfoFile(LPCWSTR path, const CampusUserRequest& request, IKwD
       const pugi::xml_attribute typeAttr = child.attribute("type");
       const pugi::xml_attribute seqAttr = child.attribute("timeseq");
       if (!typeAttr || !seqAttr) return false;
-      const int type = Util::Convert::StrToInt(AttrText(typeAttr).View());
-      const DWORD seq = Util::Convert::StrToDWord(AttrText(seqAttr).View());
+      const int type = AttrNumber(typeAttr, [](std::u16string_view t) { return Util::Convert::StrToInt(t); });
+      const DWORD seq = AttrNumber(seqAttr, [](std::u16string_view t) { return Util::Convert::StrToDWord(t); });
       ComPtr<IKwData> item;
       if (!Util::Data::CreateKwData(item.put())) return false;
       item->SetInt(u"nType", type);
       item->SetDWord(u"dwTimeSeq", seq);
       if (type == kPhotoType) {
-        static const std::vector<const char*> kNames = {"albumid", "albumname", "photoid", "photoname", "sloc",
-                                                        "size",    "url",       "tips",    "clickurl"};
+        static const char* const kNames[] = {"albumid", "albumname", "photoid", "photoname", "sloc",
+                                             "size",    "url",       "tips",    "clickurl"};
         static const char16_t* const kKeys[] = {u"strAlbumid", u"strAlbumname", u"strPhotoid",
                                                 u"strPhotoname", u"strSloc",   u"strSize",
                                                 u"strUrl",       u"strTips",   u"strClickurl"};
-        const std::vector<CKwStringW> texts = ChildTexts(child, kNames);
-        for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
+        CKwStringW texts[std::size(kNames)];
+        ChildTexts(child, kNames, std::size(kNames), texts);
+        for (size_t i = 0; i < std::size(kNames); ++i) item->SetStr(kKeys[i], texts[i].GetString());
         const CKwStringW saveName = CampusPhotoSaveName(texts[6]);
         item->SetStr(u"strPhotoSaveName", saveName.GetString());
         photos.Insert(item.get(), seq);
         if (prefetch) prefetch(texts[6], saveName);
       } else {
-        const bool picture = type == kPictureTitleType;
-        std::vector<const char*> names = {"content", "tips", "url"};
-        if (picture) names.insert(names.end(), {"photoinfo", "photoinfotips", "photoinfourl"});
+        // A picture title has three more texts after the three of every title.
+        static const char* const kNames[] = {"content", "tips", "url", "photoinfo", "photoinfotips", "photoinfourl"};
         static const char16_t* const kKeys[] = {u"strContent",   u"strTips",          u"strUrl",
                                                 u"strPhotoInfo", u"strPhotoInfoTips", u"strPhotoInfoUrl"};
-        const std::vector<CKwStringW> texts = ChildTexts(child, names);
-        for (size_t i = 0; i < texts.size(); ++i) item->SetStr(kKeys[i], texts[i].GetString());
+        const size_t count = type == kPictureTitleType ? std::size(kNames) : 3;
+        CKwStringW texts[std::size(kNames)];
+        ChildTexts(child, kNames, count, texts);
+        for (size_t i = 0; i < count; ++i) item->SetStr(kKeys[i], texts[i].GetString());
         titles.Insert(item.get(), seq);
       }
     }

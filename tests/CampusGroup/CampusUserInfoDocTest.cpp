@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CampusGroup/CampusUserInfoDoc.h"
+#include "kw/com/Bstr.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/FS.h"
@@ -118,6 +120,48 @@ TEST_F(CampusUserInfoDoc, ItemsNewestFirstWithDocumentOrderAmongEquals) {
   EXPECT_EQ(kw::DumpKwData(Item(u"KwArrayTitleInfo", 2).get()),
             "{nType:3, dwTimeSeq:5, strContent:\"first\", strTips:\"\", strUrl:\"\"}");
   EXPECT_EQ(Seqs(u"KwArrayPhotoInfo"), (std::vector<DWORD>{4, 2}));
+}
+
+// Documents sorted either way, with runs of one stamp: newest first, equal stamps in document order.
+TEST_F(CampusUserInfoDoc, SortedDocumentsOfEitherOrderKeepDocumentOrderAmongEquals) {
+  const auto doc = [](std::vector<std::pair<int, const char*>> items) {
+    std::string xml = "<r>";
+    for (const auto& [seq, text] : items)
+      xml += "<cdata type=\"3\" timeseq=\"" + std::to_string(seq) + "\"><content>" + text + "</content></cdata>";
+    return xml + "</r>";
+  };
+  const auto contents = [this] {
+    std::string out;
+    for (long i = 0; i < static_cast<long>(Seqs(u"KwArrayTitleInfo").size()); ++i) {
+      CKwBSTR text;
+      Item(u"KwArrayTitleInfo", i)->GetStr(u"strContent", text.put());
+      out += Util::Convert::WSToUtf8(text.View()) + " ";
+    }
+    return out;
+  };
+  struct Case {
+    std::string xml;
+    const char* order;
+  } cases[] = {
+      {doc({{1, "a"}, {3, "b"}, {3, "c"}, {5, "d"}, {5, "e"}, {5, "f"}}), "d e f b c a "},
+      {doc({{5, "a"}, {5, "b"}, {3, "c"}, {1, "d"}, {1, "e"}}), "a b c d e "},
+      {doc({{2, "a"}, {2, "b"}, {2, "c"}}), "a b c "},
+      {doc({{2, "a"}, {7, "b"}, {2, "c"}, {1, "d"}, {7, "e"}}), "b e a c d "},
+  };
+  for (const Case& c : cases) {
+    record->Clear();
+    ASSERT_TRUE(Read(c.xml)) << c.xml;
+    EXPECT_EQ(contents(), c.order) << c.xml;
+  }
+}
+
+// Type and time stamp are decoded once more, as every text of the document is.
+TEST_F(CampusUserInfoDoc, TypeAndStampAreDecodedOnceMore) {
+  ASSERT_TRUE(Read(R"(<r><cdata type="&amp;#49;1" timeseq="&amp;#55;"/><cdata type="3" timeseq="&amp;#x33;"/></r>)"));
+  EXPECT_EQ(kw::DumpKwData(Item(u"KwArrayTitleInfo", 0).get()),
+            "{nType:11, dwTimeSeq:7, strContent:\"\", strTips:\"\", strUrl:\"\", strPhotoInfo:\"\", "
+            "strPhotoInfoTips:\"\", strPhotoInfoUrl:\"\"}");
+  EXPECT_EQ(Seqs(u"KwArrayTitleInfo"), (std::vector<DWORD>{7, 3}));
 }
 
 TEST_F(CampusUserInfoDoc, PictureFieldsOnlyForTypeEleven) {

@@ -199,14 +199,12 @@ TEST(ScenarioHelp, NamesEveryKindOfNameAndEveryCommand) {
   EXPECT_FALSE(host::ScenarioHelpFor("frobnicate"));
 }
 
-// Every kind a command's help names is one the parser checks, and belongs to an argument or option
-// the command has.
+// Every kind a command declares is one the parser checks, and belongs to an argument or option the
+// command has.
 TEST(ScenarioHelp, KindsAreKnown) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    if (!h) continue;
     SCOPED_TRACE(c->name);
-    std::istringstream words(h->args);
+    std::istringstream words(c->help.kinds);
     size_t positional = 0;
     for (std::string w; words >> w;) {
       if (w.rfind("--", 0) == 0) {
@@ -225,14 +223,12 @@ TEST(ScenarioHelp, KindsAreKnown) {
   }
 }
 
-// Every argument and option value of every command has a kind, so that a wrong one stops the
-// scenario when the file is read, before the module is loaded.
+// Every argument and option value of every command has a kind in the command's declaration, so
+// that a wrong one stops the scenario when the file is read, before the module is loaded.
 TEST(ScenarioHelp, EveryArgumentHasAKind) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    ASSERT_NE(h, nullptr) << c->name;
     SCOPED_TRACE(c->name);
-    std::istringstream words(h->args);
+    std::istringstream words(c->help.kinds);
     size_t positional = 0;
     bool repeats = false;
     std::set<std::string> optionKinds;
@@ -253,6 +249,51 @@ TEST(ScenarioHelp, EveryArgumentHasAKind) {
   }
 }
 
+// The usage a command shows agrees with the counts the parser holds its lines to: a bare word is an
+// argument, a bracketed one may be left out, "..." repeats, "[--NAME VALUE]" is an option, " | "
+// parts the forms (each with the command's name) and a parenthesised remark is no argument.
+TEST(ScenarioHelp, UsageAgreesWithTheCounts) {
+  for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
+    SCOPED_TRACE(c->usage);
+    std::string usage;
+    for (int depth = 0; char ch : c->usage) {
+      depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+      if (depth == 0 && ch != ')') usage += ch;
+    }
+    size_t least = SIZE_MAX, most = 0;
+    bool repeats = false;
+    for (size_t from = 0; from <= usage.size();) {
+      const size_t bar = std::min(usage.find(" | ", from), usage.size());
+      std::istringstream form(usage.substr(from, bar - from));
+      from = bar + 3;
+      std::string word;
+      form >> word;
+      EXPECT_EQ(word, c->name);
+      size_t required = 0, optional = 0;
+      bool inBrackets = false, option = false;
+      while (form >> word) {
+        const bool opens = word.front() == '[';
+        if (opens) {
+          inBrackets = true;
+          word.erase(0, 1);
+          option = word.rfind("--", 0) == 0;
+        }
+        const bool closes = inBrackets && word.back() == ']';
+        if (closes) word.pop_back();
+        repeats = repeats || word.find("...") != std::string::npos;
+        if (!inBrackets && word.rfind("--", 0) != 0) ++required;
+        else if (inBrackets && !option) ++optional;
+        if (closes) inBrackets = option = false;
+      }
+      least = std::min(least, required);
+      most = std::max(most, required + optional);
+    }
+    EXPECT_EQ(least, c->minArgs);
+    if (repeats) EXPECT_LE(most, c->maxArgs);
+    else EXPECT_EQ(most, c->maxArgs);
+  }
+}
+
 // A kind may also take given words: "number|oldest".
 TEST(ScenarioHelp, AKindMayTakeWords) {
   EXPECT_TRUE(host::IsScenarioArgKind("number|oldest"));
@@ -267,10 +308,9 @@ TEST(ScenarioHelp, AKindMayTakeWords) {
 // Every example in the help reads as a scenario line.
 TEST(ScenarioHelp, ExamplesParse) {
   for (const host::ScenarioCommand* c : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* h = host::FindScenarioCommandHelp(c->name);
-    if (!h || h->example.empty()) continue;
-    SCOPED_TRACE(h->example);
-    EXPECT_NO_THROW(host::ParseScenario(h->example, "help"));
+    if (c->help.example.empty()) continue;
+    SCOPED_TRACE(c->help.example);
+    EXPECT_NO_THROW(host::ParseScenario(c->help.example, "help"));
   }
 }
 
@@ -315,6 +355,19 @@ TEST(ScenarioRun, PlaysAgainstTheLoadedModule) {
             "DllCanUnloadNow -> 0x00000000 S_OK\n");
 }
 
+TEST(ScenarioRun, AWindowLeftOpenIsGoneWhenTheScenarioEnds) {
+  const std::string open =
+      "load\nworld-load demo\ncore-component CGroupConfigFrameMgr IKwGroupEvent\n"
+      "core-map-service IGroupConfigFrameMgr CGroupConfigFrameMgr\ncore-start\n"
+      "config-show {dwGroupSvrID:5001, nPage:1, nMode:1}\nconfig-windows\n";
+  const host::ScenarioResult first = host::RunScenarioText(open, "t.scn", ".", TESSEL_MODULE_PATH);
+  ASSERT_TRUE(first.ran) << first.error;
+  ASSERT_NE(first.transcript.find("\n1 settings window(s)\n"), std::string::npos) << first.transcript;
+  const host::ScenarioResult next = host::RunScenarioText("config-windows\n", "t.scn", ".", TESSEL_MODULE_PATH);
+  ASSERT_TRUE(next.ran) << next.error;
+  EXPECT_EQ(next.transcript, "> config-windows\n0 settings window(s)\n");
+}
+
 TEST(ScenarioRun, NoLogLineIsLostWhenTheScenarioWritesMoreThanTheStoreHolds) {
   // Three or four log lines per queued URL: well past the store's capacity over the scenario.
   const size_t urls = kw::LogStore::kDefaultCapacity / 3 + 100;
@@ -351,9 +404,7 @@ TEST(ScenarioRun, ACommandThatCannotRunStopsTheScenario) {
 
 TEST(ScenarioHelpTable, EveryCommandHasAOneLineSummary) {
   for (const host::ScenarioCommand* command : host::ScenarioCommands()) {
-    const host::ScenarioCommandHelp* help = host::FindScenarioCommandHelp(command->name);
-    ASSERT_NE(help, nullptr) << command->name << " has no help entry";
-    EXPECT_FALSE(help->summary.empty()) << command->name;
-    EXPECT_EQ(help->summary.find('\n'), std::string::npos) << command->name;
+    EXPECT_FALSE(command->help.summary.empty()) << command->name << " has no summary";
+    EXPECT_EQ(command->help.summary.find('\n'), std::string::npos) << command->name;
   }
 }

@@ -209,6 +209,73 @@ TEST_F(VuElementTest, AListPrintsItsSelectedRowsThroughInsertsAndDeletes) {
   element->Close();
 }
 
+// Each cell keeps its own text and picture (file and flag); a cell never written has neither, the
+// cells go with their row when rows move, and another kind of object is handed back as it was given.
+TEST_F(VuElementTest, AListKeepsEachCellsTextAndPicture) {
+  auto element = kw::vu::CreateElement(IVuListCtrl::iid, u"list");
+  ComPtr<IVuListCtrl> list;
+  ASSERT_EQ(element->QueryInterface(list.put()), S_OK);
+  const auto picture = [](const char16_t* file, bool flag) {
+    ComPtr<IVuCellImage> image;
+    EXPECT_EQ(Util::Vu::CreateObject(IVuCellImage::iid, IVuCellImage::iid, image.put_void()), S_OK);
+    image->SetFile(CKwBSTR(file));
+    if (flag) image->SetFlag(TRUE);
+    return image;
+  };
+  const auto cell = [&](long row, long column) {
+    std::string out = Util::Convert::WSToUtf8(kw::vu::CellText(list.get(), row, column).value_or(u"<none>"));
+    ComPtr<IUnknown> image;
+    const HRESULT hr = list->GetCellImage(row, column, image.put());
+    if (hr == S_FALSE) return out + " | <none>";
+    ComPtr<IVuCellImage> cellImage = image.query<IVuCellImage>();
+    if (!cellImage) return out + " | other";
+    CKwBSTR file;
+    cellImage->GetFile(file.put());
+    return out + " | " + Util::Convert::WSToUtf8(file.View()) +
+           " flag=" + kw::vu::GetProperty(image.get(), "flag").value_or("-");
+  };
+  ASSERT_EQ(list->SetRowCount(2), S_OK);
+  ASSERT_EQ(list->SetCellText(0, 2, CKwBSTR(u"a long text of row zero")), S_OK);
+  ASSERT_EQ(list->SetCellImage(0, 0, picture(u"sysres:Head\\1.png", false).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(0, 2, picture(u"sysres:Role.png", true).get()), S_OK);
+  ASSERT_EQ(list->SetCellText(0, 0, CKwBSTR(u"")), S_OK);
+  ASSERT_EQ(list->SetCellText(1, 1, CKwBSTR(u"b")), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 1, picture(u"sysres:Role.png", true).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 3, picture(u"sysres:Role.png", false).get()), S_OK);
+  // Rewritten: a shorter text, then no picture.
+  ASSERT_EQ(list->SetCellText(0, 2, CKwBSTR(u"zero")), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 1, picture(u"sysres:Head\\2.png", false).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 1, nullptr), S_OK);
+  const std::vector<std::string> rowZero = {" | sysres:Head\\1.png flag=-", "<none> | <none>",
+                                            "zero | sysres:Role.png flag=1", "<none> | <none>"};
+  const std::vector<std::string> rowOne = {"<none> | <none>", "b | <none>", "<none> | <none>",
+                                           "<none> | sysres:Role.png flag=-"};
+  const auto row = [&](long r) {
+    std::vector<std::string> out;
+    for (long c = 0; c < 4; ++c) out.push_back(cell(r, c));
+    return out;
+  };
+  EXPECT_EQ(row(0), rowZero);
+  EXPECT_EQ(row(1), rowOne);
+  ASSERT_EQ(list->InsertRow(0), S_OK);
+  EXPECT_EQ(row(1), rowZero);
+  EXPECT_EQ(row(2), rowOne);
+  ASSERT_EQ(list->DeleteRow(1), S_OK);
+  EXPECT_EQ(row(1), rowOne);
+  ComPtr<IVuElement> other = kw::vu::CreateElement(IVuPanel::iid, u"other");
+  ASSERT_EQ(list->SetCellImage(0, 1, other.get()), S_OK);
+  ComPtr<IUnknown> back;
+  ASSERT_EQ(list->GetCellImage(0, 1, back.put()), S_OK);
+  EXPECT_TRUE(kw::SameObject(back.get(), other.get()));
+  EXPECT_EQ(list->SetCellImage(2, 0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(list->GetCellImage(0, -1, back.put()), E_INVALIDARG);
+  // Emptied and filled again: the old pictures are gone.
+  ASSERT_EQ(list->SetRowCount(0), S_OK);
+  ASSERT_EQ(list->SetRowCount(1), S_OK);
+  EXPECT_EQ(cell(0, 0), "<none> | <none>");
+  element->Close();
+}
+
 TEST_F(VuElementTest, ClosingAChildLeavesTheRestOfTheTree) {
   std::vector<std::string> log;
   auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");

@@ -66,6 +66,8 @@ void CenterQueueCheckComplete(benchmark::State& state, const Answer& answer, boo
   for (auto _ : state) {
     state.PauseTiming();
     kw::ResetPlatform();
+    // The platform's own folder exists before any module runs (the stand-in makes it at first use).
+    kw::FileRoot();
     auto net = std::make_shared<kw::http::ScriptedTransport>();
     net->SetDefaultAnswer(answer);
     kw::http::SetTransport(net);

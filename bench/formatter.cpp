@@ -1,7 +1,7 @@
 // The typed formatter (Windows wide printf semantics) against snprintf and {fmt} of the same
 // pattern widened to UTF-16, for a log-line pattern with a text, two numbers and a float, and for
-// integers alone; and a whole log line (KW_LOG_FORMAT: formatting, secret masking, the log store)
-// against its own formatting. Prints the ratios after the usual table.
+// integers alone; and a whole log line (KW_LOG_FORMAT: formatting and the log store; masking a
+// secret is the caller's, Frame/LogMask.h) against its own formatting. Prints the ratios after the usual table.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
@@ -49,7 +49,7 @@ void BM_FmtLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FmtLine);
 
-// The same line written to the log: formatted, masked and stored.
+// The same line written to the log: formatted and stored.
 void BM_LogLine(benchmark::State& state) {
   DWORD n = 0;
   for (auto _ : state) {

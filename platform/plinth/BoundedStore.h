@@ -99,6 +99,17 @@ class BoundedStore {
     ring_[head_] = std::move(entry);
     head_ = (head_ + 1) % ring_.size();
   }
+  // For callers that fill an entry in place under the lock: the slot the next entry goes to,
+  // counted as appended. Once the store is full it is the oldest entry, still holding its old
+  // values (and their memory, for reuse): the caller sets every field. Null when the capacity is 0.
+  Entry* NextSlotLocked() {
+    ++appended_;
+    if (capacity_ == 0) return nullptr;
+    if (ring_.size() < capacity_) return &ring_.emplace_back();
+    Entry* slot = &ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    return slot;
+  }
   std::mutex& Mutex() const { return mutex_; }
 
   // How many entries were appended since the last reset (the number the next one gets).

@@ -202,9 +202,12 @@ std::vector<std::string> SplitNative(const std::string& path) {
   return parts;
 }
 
-// The remainder's components; false for anything that could leave the key's folder.
-bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<std::string>* out) {
-  if (rest.find(u'\0') != std::u16string_view::npos) return false;
+// The remainder's components; false for anything that could leave the key's folder. One pass
+// over the text; a plain ASCII name is copied as it is. Without out only *count is given (the
+// names are checked the same way but not made).
+bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<std::string>* out,
+                    size_t* count = nullptr) {
+  if (count) *count = 0;
   if (mustBeAbsolute) {
     if (rest.empty() || (rest[0] != u'/' && rest[0] != u'\\')) return false;
   } else {
@@ -212,14 +215,29 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     if (!rest.empty() && rest[0] == u'/') return false;
     if (rest.size() >= 2 && rest[0] == u'\\' && rest[1] == u'\\') return false;
   }
+  const size_t n = rest.size();
   size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find_first_of(u"\\/", start);
-    if (end == std::u16string_view::npos) end = rest.size();
+  while (start <= n) {
+    size_t end = start;
+    bool ascii = true;
+    for (; end < n; ++end) {
+      const char16_t c = rest[end];
+      if (c == u'\\' || c == u'/') break;
+      if (c == 0 || c == u':') return false;
+      if (c >= 0x80) ascii = false;
+    }
     const std::u16string_view part = rest.substr(start, end - start);
     start = end + 1;
     if (part.empty() || part == u".") continue;
-    if (part == u".." || part.find(u':') != std::u16string_view::npos) return false;
+    if (part == u"..") return false;
+    if (ascii) {
+      if (part.size() > NAME_MAX) return false;
+      if (count) ++*count;
+      if (!out) continue;
+      std::string& name = out->emplace_back(part.size(), '\0');
+      for (size_t i = 0; i < part.size(); ++i) name[i] = static_cast<char>(part[i]);
+      continue;
+    }
     // A lone surrogate would become U+FFFD, and different names would meet in one file.
     for (size_t i = 0; i < part.size(); ++i) {
       const char16_t c = part[i];
@@ -231,7 +249,8 @@ bool SplitRemainder(std::u16string_view rest, bool mustBeAbsolute, std::vector<s
     }
     std::string utf8 = Util::Convert::WSToUtf8(part);
     if (utf8.size() > NAME_MAX) return false;
-    out->push_back(std::move(utf8));
+    if (count) ++*count;
+    if (out) out->push_back(std::move(utf8));
   }
   return true;
 }
@@ -259,19 +278,22 @@ bool Resolve(std::u16string_view path, Target* t) {
   size_t keyLength = 0;
   const KeyInfo* key = FindKey(path, &keyLength);
   if (!key) return false;
-  std::vector<std::string> rest;
-  if (!SplitRemainder(path.substr(keyLength), key->base == Base::OSRoot, &rest)) return false;
   if (key->base != Base::OSRoot) {
+    // The key's folders, then the remainder's, split straight into place.
+    t->comps.clear();
+    t->comps.reserve(key->folder.size() + 4);
+    t->comps.assign(key->folder.begin(), key->folder.end());
+    if (!SplitRemainder(path.substr(keyLength), false, &t->comps)) return false;
     t->base = key->base == Base::Root     ? CurrentRoot()
               : key->base == Base::Locale ? CurrentLocaleBase()
                                           : CurrentResources();
     if (t->base.empty()) return false;
-    t->comps = key->folder;
     t->keyDepth = key->folder.size();
-    t->comps.insert(t->comps.end(), rest.begin(), rest.end());
     t->readOnly = key->base != Base::Root;
     return true;
   }
+  std::vector<std::string> rest;
+  if (!SplitRemainder(path.substr(keyLength), true, &rest)) return false;
   // A plain path: accepted only inside one of our two folders; the longer match decides.
   const std::string& root = CurrentRoot();
   const std::string& res = CurrentResources();
@@ -287,6 +309,22 @@ bool Resolve(std::u16string_view path, Target* t) {
   t->keyDepth = 0;
   t->readOnly = useRes;
   return true;
+}
+
+// Whether path resolves to a file that may be written (Resolve, then not read-only and with a
+// leaf), without making its components.
+bool MayWriteFile(std::u16string_view path) {
+  size_t keyLength = 0;
+  const KeyInfo* key = FindKey(path, &keyLength);
+  if (!key) return false;
+  if (key->base == Base::OSRoot) {
+    Target t;
+    return Resolve(path, &t) && !t.readOnly && t.HasLeaf();
+  }
+  size_t names = 0;
+  if (!SplitRemainder(path.substr(keyLength), false, nullptr, &names)) return false;
+  // Only the root's keys may be written.
+  return key->base == Base::Root && !CurrentRoot().empty() && names > 0;
 }
 
 bool ResolveFor(LPCWSTR path, PathUse use, Target* t) {
@@ -363,21 +401,36 @@ std::shared_ptr<const Fd> BaseDir(const std::string& base) {
   return fd;
 }
 
-// Opens the folder made of the first count components of t; creates missing ones when asked.
-Fd OpenDir(const Target& t, size_t count, bool create) {
-  const std::shared_ptr<const Fd> base = BaseDir(t.base);
-  if (!base) return Fd();
-  if (count == 0) return Fd(::fcntl(base->get(), F_DUPFD_CLOEXEC, 0));
+// The first count components of t as one relative path.
+std::string RelativeOf(const Target& t, size_t count) {
+  std::string relative;
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) size += t.comps[i].size() + 1;
+  relative.reserve(size);
+  for (size_t i = 0; i < count; ++i) {
+    if (i) relative += '/';
+    relative += t.comps[i];
+  }
+  return relative;
+}
+
+// Opens the folder made of the first count components of t below the open base folder; creates
+// missing ones when asked. relative: those components joined, when the caller has them already.
+Fd OpenDirFrom(const Fd& base, const Target& t, size_t count, bool create, const std::string* relative = nullptr) {
+  if (count == 0) return Fd(::fcntl(base.get(), F_DUPFD_CLOEXEC, 0));
 #ifdef SYS_openat2
   {
     // One call for the whole walk, with the same rule: no link anywhere below the base. The walk
     // below remains for a kernel without it, a retry it asks for and folders still to be made.
-    std::string relative = t.comps[0];
-    for (size_t i = 1; i < count; ++i) relative += "/" + t.comps[i];
+    std::string own;
+    if (!relative) {
+      own = RelativeOf(t, count);
+      relative = &own;
+    }
     struct open_how how {};
     how.flags = static_cast<__u64>(kDirFlags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, base->get(), relative.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, base.get(), relative->c_str(), &how, sizeof how);
     if (fd >= 0) return Fd(static_cast<int>(fd));
     const int error = errno;
     if (error != ENOSYS && error != EPERM && error != EAGAIN && error != EINVAL && !(error == ENOENT && create))
@@ -386,7 +439,7 @@ Fd OpenDir(const Target& t, size_t count, bool create) {
 #endif
   Fd dir;
   for (size_t i = 0; i < count; ++i) {
-    const int from = i == 0 ? base->get() : dir.get();
+    const int from = i == 0 ? base.get() : dir.get();
     const char* name = t.comps[i].c_str();
     int fd = ::openat(from, name, kDirFlags);
     if (fd < 0 && errno == ENOENT && create) {
@@ -396,6 +449,12 @@ Fd OpenDir(const Target& t, size_t count, bool create) {
     if (!dir.ok()) break;
   }
   return dir;
+}
+
+Fd OpenDir(const Target& t, size_t count, bool create) {
+  const std::shared_ptr<const Fd> base = BaseDir(t.base);
+  if (!base) return Fd();
+  return OpenDirFrom(*base, t, count, create);
 }
 
 Fd OpenParent(const Target& t, bool create) { return OpenDir(t, t.comps.size() - 1, create); }
@@ -443,8 +502,7 @@ void ForgetCheckedFolders() {
 
 // The open parent folder of t, from the cache when its path still leads to it.
 std::shared_ptr<const Fd> CheckedParent(const Target& t) {
-  std::string relative = t.comps[0];
-  for (size_t i = 1; i + 1 < t.comps.size(); ++i) relative += "/" + t.comps[i];
+  std::string relative = RelativeOf(t, t.comps.size() - 1);
   const std::shared_ptr<const Fd> base = BaseDir(t.base);
   if (!base) return nullptr;
   CheckedFolderCache& cache = CheckedFolders();
@@ -466,9 +524,10 @@ std::shared_ptr<const Fd> CheckedParent(const Target& t) {
       return fd;
     }
   }
-  auto fd = std::make_shared<const Fd>(OpenParent(t, false));
+  Fd opened = OpenDirFrom(*base, t, t.comps.size() - 1, false, &relative);
   struct stat own {};
-  if (!fd->ok() || ::fstat(fd->get(), &own) != 0) return nullptr;
+  if (!opened.ok() || ::fstat(opened.get(), &own) != 0) return nullptr;
+  auto fd = std::make_shared<const Fd>(std::move(opened));
   std::lock_guard lock(cache.mutex);
   cache.folders.insert(cache.folders.begin(), CheckedFolder{t.base, std::move(relative), fd, own.st_dev, own.st_ino});
   if (cache.folders.size() > kCheckedFolders) cache.folders.pop_back();
@@ -853,10 +912,8 @@ FileWriter::~FileWriter() { Drop(); }
 
 void FileWriter::Drop() {
   if (m_fd >= 0) ::close(m_fd);
-  if (m_dir >= 0) {
-    ::unlinkat(m_dir, m_temp.c_str(), 0);
-    ::close(m_dir);
-  }
+  if (m_dir >= 0) ::unlinkat(m_dir, m_temp.c_str(), 0);
+  m_folder.reset();
   m_fd = m_dir = -1;
 }
 
@@ -865,8 +922,7 @@ bool FileWriter::Open(std::u16string_view path, bool freshTarget) {
   m_failed = false;
   m_started = false;
   m_fresh = freshTarget;
-  Target t;
-  if (!Resolve(path, &t) || t.readOnly || !t.HasLeaf()) return false;
+  if (!MayWriteFile(path)) return false;
   m_path = path;
   return true;
 }
@@ -876,20 +932,23 @@ bool FileWriter::Start() {
   m_started = true;
   Target t;
   if (m_path.empty() || !Resolve(m_path, &t) || t.readOnly || !t.HasLeaf()) return false;
-  Fd dir = OpenParent(t, true);
-  if (!dir.ok()) return false;
+  // The folder as file checks find it (held open while it is still the same folder), made when
+  // missing: one download after another does not walk to it again.
+  const std::shared_ptr<const Fd> dir = ParentOf(t, true);
+  if (!dir) return false;
   m_name = t.Leaf();
   Fd fd;
   if (m_fresh) {
     // Nobody reads a fresh target before it is complete: no temporary file is needed. An old file
     // of that name is replaced through one as usual.
-    fd = Fd(::openat(dir.get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd = Fd(::openat(dir->get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.ok()) m_temp = m_name;
   }
-  if (!fd.ok()) fd = CreateTempAt(dir.get(), &m_temp);
+  if (!fd.ok()) fd = CreateTempAt(dir->get(), &m_temp);
   if (!fd.ok()) return false;
   m_fd = fd.release();
-  m_dir = dir.release();
+  m_dir = dir->get();
+  m_folder = dir;
   return true;
 }
 
@@ -909,7 +968,7 @@ bool FileWriter::Commit() {
   m_fd = -1;
   if (!closed || (m_temp != m_name && !RenameAt(m_dir, m_temp, m_dir, m_name, true)))
     return false;  // Drop removes the temp
-  ::close(m_dir);
+  m_folder.reset();
   m_dir = -1;
   return true;
 }
@@ -1149,10 +1208,13 @@ CKwStringW CombinePath(LPCWSTR folder, LPCWSTR name) {
   while (!n.empty() && IsSeparator(n.front())) n.remove_prefix(1);
   if (f.empty()) return CKwStringW(n);
   if (n.empty()) return CKwStringW(f);
-  CKwStringW out(f);
-  if (!IsSeparator(f.back())) out += u'\\';
-  out += n;
-  return out;
+  const bool separator = !IsSeparator(f.back());
+  std::u16string out;
+  out.reserve(f.size() + (separator ? 1 : 0) + n.size());
+  out.append(f);
+  if (separator) out += u'\\';
+  out.append(n);
+  return CKwStringW(std::move(out));
 }
 
 DWORD GetFileHash(LPCWSTR path, CKwBuffer& digest) {

@@ -298,7 +298,13 @@ BOOL CKwHttpDownload::Start(LPCWSTR url, const SYSTEMTIME* ifModifiedSince, LPCW
   } else if (targetFile && *targetFile) {
     s.target = targetFile;
   } else {
-    s.target = u"GlobalSysTemp:\\KwHttpDownload\\" + Util::Convert::UInt64ToStr(++g_nextTempFile).str() + u".tmp";
+    // Built in place: the object's last target keeps its memory for this one.
+    char16_t digits[20];
+    size_t count = 0;
+    for (uint64_t n = ++g_nextTempFile; n; n /= 10) digits[count++] = static_cast<char16_t>(u'0' + n % 10);
+    s.target.assign(u"GlobalSysTemp:\\KwHttpDownload\\");
+    while (count) s.target.push_back(digits[--count]);
+    s.target.append(u".tmp");
     s.targetIsTemp = true;
   }
 

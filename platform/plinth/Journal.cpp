@@ -13,12 +13,15 @@ const bool registered = (RegisterResetHook([] { Lines().clear(); }), true);
 }  // namespace
 
 void JournalAppend(std::string_view category, std::string_view text) {
-  std::string line(category);
+  std::string line;
+  line.reserve(category.size() + 1 + text.size());
+  line += category;
   if (!text.empty()) {
     line += ' ';
     line += text;
   }
-  Lines().push_back(MaskSecrets(line));
+  MaskSecretsInPlace(line);
+  Lines().push_back(std::move(line));
 }
 
 const std::vector<std::string>& JournalLines() { return Lines(); }

@@ -64,10 +64,16 @@ class KeptTexts {
 
  private:
   // Whether the terminated text is kept (which holds no terminator), in one pass.
+  // Four units a step, each read only once the one before it matched (so never past the text's end).
   static bool Same(std::u16string_view kept, const char16_t* text) {
-    for (const char16_t c : kept)
-      if (*text++ != c) return false;
-    return *text == 0;
+    const char16_t* k = kept.data();
+    size_t i = 0;
+    for (const size_t n = kept.size(); i + 4 <= n; i += 4)
+      if (text[i] != k[i] || text[i + 1] != k[i + 1] || text[i + 2] != k[i + 2] || text[i + 3] != k[i + 3])
+        return false;
+    for (; i < kept.size(); ++i)
+      if (text[i] != k[i]) return false;
+    return text[i] == 0;
   }
   struct Recent {
     const char16_t* address = nullptr;
@@ -141,24 +147,65 @@ void PrintToStderr(const Slot& e) {
                e.level, OneLine(FunctionOf(e)).c_str(), OneLine(e.text.View()).c_str());
 }
 
-// Points the slot at the kept file, function and tag (own copies when one cannot be kept), prints
-// and stores it, under one lock.
-template <class Find>
-void Store(Slot slot, std::u16string_view file, std::u16string_view function, std::u16string_view tag, Find find) {
+// What one line brings besides its file, function and tag, which Store finds among the kept texts
+// by find(i) (0 file, 1 function, 2 tag) or, when they cannot be kept, copies from texts(i).
+struct Line {
+  int level = 0;
+  int line = 0;
+  std::u16string_view text;
+  DWORD threadId = 0;
+  DWORD tick = 0;
+  INT64 time64 = 0;
+  INT64 perfCounter = 0;
+};
+
+// A stored text keeps its memory for the next line written into its slot, unless it is far larger
+// than that line needs (a rare long line does not stay in the ring).
+void SetText(CKwStringW& kept, std::u16string_view text) {
+  std::u16string& s = kept.str();
+  if (s.capacity() > 256 && s.capacity() > 4 * text.size()) std::u16string().swap(s);
+  s.assign(text);
+}
+
+// Sets every field of the slot from the line.
+template <class Find, class Texts>
+void Fill(Slot* slot, const Line& line, Find find, Texts texts) {
+  slot->level = line.level;
+  slot->line = line.line;
+  slot->file = find(0);
+  slot->function = find(1);
+  slot->tag = find(2);
+  if (!slot->file || !slot->function || !slot->tag) {
+    slot->own = std::make_unique<std::array<CKwStringW, 3>>(
+        std::array<CKwStringW, 3>{CKwStringW(texts(0)), CKwStringW(texts(1)), CKwStringW(texts(2))});
+    slot->file = &(*slot->own)[0];
+    slot->function = &(*slot->own)[1];
+    slot->tag = &(*slot->own)[2];
+  } else {
+    slot->own.reset();
+  }
+  SetText(slot->text, line.text);
+  slot->threadId = line.threadId;
+  slot->tick = line.tick;
+  slot->time64 = line.time64;
+  slot->perfCounter = line.perfCounter;
+}
+
+// Stores the line in the slot it goes to and prints it, under one lock.
+template <class Find, class Texts>
+void Store(const Line& line, Find find, Texts texts) {
   auto& store = S();
   std::lock_guard lock(store.Mutex());
-  slot.file = find(0);
-  slot.function = find(1);
-  slot.tag = find(2);
-  if (!slot.file || !slot.function || !slot.tag) {
-    slot.own = std::make_unique<std::array<CKwStringW, 3>>(
-        std::array<CKwStringW, 3>{CKwStringW(file), CKwStringW(function), CKwStringW(tag)});
-    slot.file = &(*slot.own)[0];
-    slot.function = &(*slot.own)[1];
-    slot.tag = &(*slot.own)[2];
+  Slot* slot = store.NextSlotLocked();
+  if (!slot) {
+    // A store that keeps nothing still prints the line.
+    Slot scratch;
+    Fill(&scratch, line, find, texts);
+    PrintToStderr(scratch);
+    return;
   }
-  PrintToStderr(slot);
-  store.AppendLocked(std::move(slot));
+  Fill(slot, line, find, texts);
+  PrintToStderr(*slot);
 }
 
 }  // namespace
@@ -182,16 +229,17 @@ std::vector<LogEntry> LogStore::EntriesSince(size_t from, size_t* dropped, size_
 }
 
 void LogStore::Append(LogEntry entry) {
-  Slot s;
-  s.level = entry.level;
-  s.line = entry.line;
-  s.text = std::move(entry.text);
-  s.threadId = entry.threadId;
-  s.tick = entry.tick;
-  s.time64 = entry.time64;
-  s.perfCounter = entry.perfCounter;
+  Line line;
+  line.level = entry.level;
+  line.line = entry.line;
+  line.text = entry.text.View();
+  line.threadId = entry.threadId;
+  line.tick = entry.tick;
+  line.time64 = entry.time64;
+  line.perfCounter = entry.perfCounter;
   const std::u16string_view texts[3] = {entry.file.View(), entry.function.View(), entry.tag.View()};
-  Store(std::move(s), texts[0], texts[1], texts[2], [&](int i) { return Kept().FindView(texts[i]); });
+  Store(
+      line, [&](int i) { return Kept().FindView(texts[i]); }, [&](int i) { return texts[i]; });
 }
 
 LogStore& Logs() {
@@ -203,23 +251,24 @@ LogStore& Logs() {
 
 void KwLog_DoKwLogVW(const tagLogObj* record, LPCWSTR tag, LPCWSTR format, kw::FmtArgs args) {
   if (!record || !format) return;
-  kw::Slot s;
-  s.level = record->level;
-  s.line = record->line;
-  std::u16string text;
+  kw::Line line;
+  line.level = record->level;
+  line.line = record->line;
+  std::u16string formatted;
   // A text handed over whole ("%s" and one wide text, as the module's helpers pass every line) is
-  // its own result.
-  const std::u16string_view pattern(format);
-  if (pattern == u"%s" && args.size() == 1 && args[0].kind == kw::FmtArg::Kind::WStr && !args[0].isNull)
-    text.assign(args[0].w, args[0].len);
-  else
-    kw::FormatInto(text, pattern, args);
-  s.text = CKwStringW(std::move(text));
-  s.threadId = record->threadId;
-  s.tick = record->tickCount;
-  s.time64 = record->time64;
-  s.perfCounter = record->perfCounter;
+  // its own result, stored without a copy on the way.
+  if (format[0] == u'%' && format[1] == u's' && format[2] == 0 && args.size() == 1 &&
+      args[0].kind == kw::FmtArg::Kind::WStr && !args[0].isNull) {
+    line.text = std::u16string_view(args[0].w, args[0].len);
+  } else {
+    kw::FormatInto(formatted, CKwStringW::ViewOf(format), args);
+    line.text = formatted;
+  }
+  line.threadId = record->threadId;
+  line.tick = record->tickCount;
+  line.time64 = record->time64;
+  line.perfCounter = record->perfCounter;
   const LPCWSTR texts[3] = {record->file, record->function, tag};
-  kw::Store(std::move(s), CKwStringW::ViewOf(texts[0]), CKwStringW::ViewOf(texts[1]), CKwStringW::ViewOf(texts[2]),
-            [&](int i) { return kw::Kept().Find(texts[i]); });
+  kw::Store(
+      line, [&](int i) { return kw::Kept().Find(texts[i]); }, [&](int i) { return CKwStringW::ViewOf(texts[i]); });
 }

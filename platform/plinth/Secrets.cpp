@@ -34,6 +34,11 @@ void ClearSecrets() { Known().clear(); }
 
 std::string MaskSecrets(std::string_view utf8) {
   std::string out(utf8);
+  MaskSecretsInPlace(out);
+  return out;
+}
+
+void MaskSecretsInPlace(std::string& out) {
   for (const auto& s : Known()) {
     for (size_t pos = out.find(s); pos != std::string::npos; pos = out.find(s, pos + 3)) out.replace(pos, s.size(), "***");
   }
@@ -48,7 +53,6 @@ std::string MaskSecrets(std::string_view utf8) {
       if (end > start && out.compare(start, end - start, "***") != 0) out.replace(start, end - start, "***");
     }
   }
-  return out;
 }
 
 namespace {

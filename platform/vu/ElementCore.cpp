@@ -155,7 +155,7 @@ void ElementCore::ReleaseResources() {
     onClose = nullptr;
     hook();
   }
-  eventListeners_.clear();
+  DropEventListeners(nullptr, VU_ALL_EVENTS);
   destroyListeners_.clear();
   messageListeners_.clear();
   data_.reset();
@@ -477,16 +477,37 @@ HRESULT ElementCore::AddEventListener(DWORD eventId, IVuEventListener* listener)
   if (!listener) return E_INVALIDARG;
   if (closed_) return E_FAIL;
   // Kept as often as it is added, so that a second registration shows.
-  eventListeners_.emplace_back(eventId, listener);
+  eventListeners_.push_back({eventId, listener});
   return S_OK;
 }
 
 HRESULT ElementCore::RemoveEventListener(IVuEventListener* listener, DWORD eventId) {
-  const auto before = eventListeners_.size();
-  std::erase_if(eventListeners_, [&](const auto& e) {
-    return e.second.get() == listener && (eventId == VU_ALL_EVENTS || e.first == eventId);
-  });
-  return eventListeners_.size() == before ? S_FALSE : S_OK;
+  return listener ? DropEventListeners(listener, eventId) : S_FALSE;
+}
+
+HRESULT ElementCore::DropEventListeners(IVuEventListener* listener, DWORD eventId) {
+  const auto matches = [&](const EventEntry& e) {
+    return e.removedAt == 0 && (!listener || e.listener.get() == listener) &&
+           (eventId == VU_ALL_EVENTS || e.eventId == eventId);
+  };
+  if (!raising_) {
+    // Out of the list first, released after: a listener's end may call back into the element.
+    std::vector<ComPtr<IVuEventListener>> gone;
+    for (auto& e : eventListeners_)
+      if (matches(e)) gone.push_back(std::move(e.listener));
+    std::erase_if(eventListeners_, [](const EventEntry& e) { return !e.listener; });
+    return gone.empty() ? S_FALSE : S_OK;
+  }
+  // An event is running: marked now, taken out when the outermost event ends.
+  const uint64_t stamp = ++removalStamp_;
+  size_t dropped = 0;
+  for (auto& e : eventListeners_) {
+    if (!matches(e)) continue;
+    e.removedAt = stamp;
+    ++dropped;
+  }
+  if (dropped) removedWhileRaising_ = true;
+  return dropped ? S_OK : S_FALSE;
 }
 
 HRESULT ElementCore::AddMessageListener(IVuMessageListener* listener) {
@@ -505,23 +526,44 @@ HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
 
 int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
   if (closed_) return 0;
+  // The element as others see it is held through the event: a listener may close it.
   ComPtr<IVuElement> self(Public());
-  // The listeners are taken first (one may add or remove others); most events have one or two, so
-  // those are held without a heap block.
-  constexpr size_t kHeld = 4;
-  ComPtr<IVuEventListener> held[kHeld];
-  std::vector<ComPtr<IVuEventListener>> more;
-  size_t count = 0;
-  for (const auto& e : eventListeners_) {
-    if (e.first != eventId) continue;
-    if (count < kHeld)
-      held[count] = e.second;
-    else
-      more.push_back(e.second);
+  return RaiseTo(eventId, self.get(), param);
+}
+
+int ElementCore::RaiseEventOnHeldObject(DWORD eventId, IKwData* param) {
+  if (closed_) return 0;
+  // A plain element is the object the caller holds; a decorated one is seen as its outer, which
+  // needs a reference of its own.
+  if (outer_) return RaiseEvent(eventId, param);
+  return RaiseTo(eventId, own_, param);
+}
+
+int ElementCore::RaiseTo(DWORD eventId, IVuElement* self, IKwData* param) {
+  // Listeners may add or remove others while the event runs: those added are past the end seen
+  // here, those removed stay in the list (marked) until the outermost event ends, so each entry
+  // read below is still held by the list.
+  const size_t end = eventListeners_.size();
+  const uint64_t raisedAt = removalStamp_;
+  ++raising_;
+  int count = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const EventEntry& e = eventListeners_[i];
+    // Removed before this event was raised: not one of its listeners.
+    if (e.eventId != eventId || (e.removedAt != 0 && e.removedAt <= raisedAt)) continue;
+    IVuEventListener* const listener = e.listener.get();
     ++count;
+    listener->OnVuEvent(eventId, self, param);
   }
-  for (size_t i = 0; i < count; ++i) (i < kHeld ? held[i] : more[i - kHeld])->OnVuEvent(eventId, self.get(), param);
-  return static_cast<int>(count);
+  if (--raising_ == 0 && removedWhileRaising_) {
+    removedWhileRaising_ = false;
+    std::vector<ComPtr<IVuEventListener>> gone;
+    for (auto& entry : eventListeners_)
+      if (entry.removedAt != 0) gone.push_back(std::move(entry.listener));
+    std::erase_if(eventListeners_, [](const EventEntry& entry) { return entry.removedAt != 0; });
+    // Released last: a listener's end may call back into the element.
+  }
+  return count;
 }
 
 BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {
@@ -574,14 +616,14 @@ void ElementCore::Dump(std::string* out, int depth) const {
     const std::string extra = describe();
     if (!extra.empty()) line += " " + extra;
   }
-  if (!eventListeners_.empty()) {
-    line += " events=[";
-    for (size_t i = 0; i < eventListeners_.size(); ++i) {
-      if (i) line += ", ";
-      line += std::to_string(eventListeners_[i].first);
-    }
-    line += "]";
+  // Registrations removed by a running event are gone already for everyone else.
+  std::string events;
+  for (const auto& e : eventListeners_) {
+    if (e.removedAt != 0) continue;
+    if (!events.empty()) events += ", ";
+    events += std::to_string(e.eventId);
   }
+  if (!events.empty()) line += " events=[" + events + "]";
   if (!destroyListeners_.empty()) line += " destroyListeners=" + std::to_string(destroyListeners_.size());
   if (!messageListeners_.empty()) line += " messageListeners=" + std::to_string(messageListeners_.size());
   *out += line + "\n";

@@ -179,7 +179,7 @@ int RaiseEvent(IUnknown* element, DWORD eventId, IKwData* param) {
   // A plain element: the reference its own interface gives keeps it through the event.
   ComPtr<IVuStandInElement> door;
   if (element && SUCCEEDED(element->QueryInterface(IVuStandInElement::iid, door.put_void())) && door)
-    return door->GetCore()->RaiseEvent(eventId, param);
+    return door->GetCore()->RaiseEventOnHeldObject(eventId, param);
   ElementCore* core = CoreOf(element);
   if (!core) return -1;
   ComPtr<IUnknown> keep(element);

@@ -1,6 +1,8 @@
 #include "Frame/KwLog.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "kw/plinth/FmtArg.h"
@@ -18,6 +20,21 @@ void CutLongLogText(std::u16string& text) {
   text += u" [... ";
   for (const char c : std::to_string(cut)) text += static_cast<char16_t>(c);
   text += u" characters cut]";
+}
+
+// The length up to the first NUL (the platform reads the text as a terminated one), four units
+// at a time.
+size_t TerminatedLength(const std::u16string& text) {
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t v;
+    std::memcpy(&v, p + i, sizeof v);
+    if ((v - 0x0001000100010001u) & ~v & 0x8000800080008000u) break;  // a zero unit in these four
+  }
+  while (i < n && p[i] != 0) ++i;
+  return i;
 }
 
 }  // namespace
@@ -45,7 +62,7 @@ void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag,
   text.clear();
   kw::FormatInto(text, format ? std::u16string_view(format) : std::u16string_view(), args);
   CutLongLogText(text);
-  const kw::FmtArg arg = kw::ToFmtArg(text.c_str());
+  const kw::FmtArg arg = kw::FmtArg::Wide(text.c_str(), TerminatedLength(text));
   KwLog_DoKwLogVW(&record, tag, u"%s", kw::FmtArgs(&arg, 1));
   if (useKept) {
     // A rare very long line does not keep its memory.

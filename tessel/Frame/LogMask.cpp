@@ -27,11 +27,14 @@ bool IsValueEnd(char16_t c) {
 }
 
 // Masks the value after every whole "key=" ("clientkey=" ends in it too, as does "KEY=").
+// Candidates are found by their "=", which most texts hold few of.
 void MaskKeyItems(std::u16string& text) {
   constexpr std::u16string_view kName = u"key=";
-  for (size_t pos = 0; pos + kName.size() <= text.size(); ++pos) {
+  for (size_t equals = text.find(u'=', kName.size() - 1); equals != std::u16string::npos;
+       equals = text.find(u'=', equals + 1)) {
+    const size_t pos = equals - (kName.size() - 1);
     bool match = true;
-    for (size_t i = 0; i < kName.size() && match; ++i) match = Lower(text[pos + i]) == kName[i];
+    for (size_t i = 0; i + 1 < kName.size() && match; ++i) match = Lower(text[pos + i]) == kName[i];
     if (!match) continue;
     // "monkey=" is no key; "clientkey=" is.
     if (pos > 0 && IsNameChar(text[pos - 1])) {
@@ -47,7 +50,8 @@ void MaskKeyItems(std::u16string& text) {
     size_t end = start;
     while (end < text.size() && !IsValueEnd(text[end])) ++end;
     if (end > start && text.compare(start, end - start, u"***") != 0) text.replace(start, end - start, u"***");
-    pos = start;
+    // The next name starts after this one's "=".
+    equals = start + kName.size() - 1;
   }
 }
 
@@ -56,7 +60,8 @@ void MaskKeyItems(std::u16string& text) {
 CKwStringW MaskSecretsForLog(std::u16string_view text) {
   std::u16string masked(text);
   ReplaceAll(masked, Util::Misc::Get32ByteValueAddedSign());
-  CFmtString fmt;
+  // Kept between calls: setting the key again costs no allocation.
+  thread_local CFmtString fmt;
   Util::URL::GetKeyFmt(fmt);
   ReplaceAll(masked, fmt.DoFormat(u"$KEY$"));
   MaskKeyItems(masked);

@@ -76,38 +76,52 @@ std::u16string Normalized(std::u16string_view path) {
 
 }  // namespace
 
-WebAddress ParseWebAddress(std::u16string_view url) {
-  WebAddress parsed;
+namespace {
+
+// The host as written (no case folding, no copy); empty when the address fails the rule.
+std::u16string_view HostAsWritten(std::u16string_view url, bool* https, bool* userInfo) {
+  *https = *userInfo = false;
   for (char16_t c : url)
-    if (c <= u' ' || c == 0x7F) return parsed;
+    if (c <= u' ' || c == 0x7F) return {};
   size_t rest = 0;
   if (StartsWithNoCase(url, u"https://")) {
-    parsed.https = true;
+    *https = true;
     rest = 8;
   } else if (StartsWithNoCase(url, u"http://")) {
     rest = 7;
   } else {
-    parsed.https = false;
-    return parsed;
+    return {};
   }
   // A browser ends the authority at "\" too.
   std::u16string_view authority = url.substr(rest);
   authority = authority.substr(0, authority.find_first_of(u"/\\?#"));
   const size_t at = authority.rfind(u'@');
-  parsed.userInfo = at != std::u16string_view::npos;
-  if (parsed.userInfo) authority.remove_prefix(at + 1);
-  std::u16string host(authority.substr(0, authority.find(u':')));
-  for (char16_t& c : host) c = Lower(c);
-  if (host.empty() || host == u"." || host == u"..") {
-    parsed = WebAddress{};
-    return parsed;
-  }
-  parsed.host = std::move(host);
+  *userInfo = at != std::u16string_view::npos;
+  if (*userInfo) authority.remove_prefix(at + 1);
+  const std::u16string_view host = authority.substr(0, authority.find(u':'));
+  if (host == u"." || host == u"..") return {};
+  return host;
+}
+
+}  // namespace
+
+WebAddress ParseWebAddress(std::u16string_view url) {
+  WebAddress parsed;
+  bool https = false, userInfo = false;
+  const std::u16string_view host = HostAsWritten(url, &https, &userInfo);
+  if (host.empty()) return parsed;  // nothing of a failed address is kept
+  parsed.https = https;
+  parsed.userInfo = userInfo;
+  parsed.host.assign(host);
+  for (char16_t& c : parsed.host) c = Lower(c);
   parsed.web = true;
   return parsed;
 }
 
-bool IsServerAddressAllowed(std::u16string_view url) { return ParseWebAddress(url).web; }
+bool IsServerAddressAllowed(std::u16string_view url) {
+  bool https = false, userInfo = false;
+  return !HostAsWritten(url, &https, &userInfo).empty();
+}
 
 bool IsOwnServerAddress(std::u16string_view url) {
   const WebAddress parsed = ParseWebAddress(url);

@@ -18,7 +18,9 @@
 // "<Addr-0x...>" (the lower-case hex address of the code the handler runs on its owner: the
 // function itself, or for a virtual one its final overrider), at level 2 with threshold 50, filed
 // under the family's header path and the line of M, with the function text
-// "Family<class Owner>::M"; the handler's result is returned unchanged.
+// "Family<class Owner>::M"; the handler's result is returned unchanged. With perf records off the
+// handler is called at once: no site, no record, and no reference (nothing of the adapter is read
+// after the handler starts, so a handler that ends the adapter returns safely).
 //
 // Adapters hold the module lock while they live (CModuleObject). QueryInterface answers IUnknown, the
 // family's interface and, for IDispatch-based families, IDispatch.
@@ -110,15 +112,14 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
   Itf* GetInterface() { return this; }
 
  protected:
-  // The attached path of every method: the adapter keeps itself alive through the call, so that a
-  // handler that destroys its owner (and with it the holder's reference) returns into a live object.
-  // The records are those of a CPerfTransScope with the site's texts, threshold 50.
+  // The recorded path of every method: the adapter keeps itself alive through the call, so that a
+  // handler that destroys its owner (and with it the holder's reference) returns into a live object
+  // whose end record is still to be written. The records are those of a CPerfTransScope with the
+  // site's texts, threshold 50.
   template <class Call>
   HRESULT CallHandler(const char16_t* header, int line, const CKwStringW& function, const char16_t* method,
                       uintptr_t codeAddress, SinkAdapterDetail::SiteCache* cache, Call&& call) {
     kw::ComPtr<Itf> keep(static_cast<Itf*>(this));
-    // Records off: the recorder would drop both, so neither the site nor the records are made.
-    if (!Util::Perf::Recording()) return call();
     if (!cache->site || cache->address != codeAddress)
       *cache = {codeAddress, SinkAdapterDetail::HandlerSite(header, line, function, method, codeAddress)};
     SinkAdapterDetail::SiteTrans trans(*cache->site, 50);
@@ -154,6 +155,12 @@ class CSinkAdapterBase : public CModuleObject<Itf> {
   HRESULT Name params override {                                                                    \
     /* Detached: out at once, before anything of the attached path is set up. */                    \
     if (!this->m_pOwner || !m_pfn##Name) return S_OK;                                               \
+    /* Records off: the recorder would drop both, so neither the site nor the records are made,  */ \
+    /* and nothing of the adapter is touched once the handler runs: no reference is needed.      */ \
+    if (!Util::Perf::Recording()) {                                                                 \
+      T* const owner = this->m_pOwner;                                                              \
+      return (owner->*m_pfn##Name) args;                                                            \
+    }                                                                                               \
     return Name##Attached_ args;                                                                    \
   }                                                                                                 \
                                                                                                     \

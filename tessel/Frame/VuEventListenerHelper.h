@@ -26,6 +26,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -41,6 +42,122 @@
 
 // The event a UI element raises when it is clicked (buttons, images, labels, ...).
 inline constexpr DWORD kVuEventClick = 0x1003;
+
+namespace VuEventListenerDetail {
+
+// The handlers of the (event id, element) pairs: a dense array of pairs and their handlers, and an
+// index over it by open addressing (power-of-two arrays at most three quarters full: one byte per
+// slot, free or a few bits of the pair's hash, and beside it the pair's place in the dense array).
+// An event finds its handlers with one multiply, no division and a probe of the byte array, which
+// stays in the nearest caches even when the helper watches thousands of elements.
+template <class Handlers>
+class PairTable {
+ public:
+  Handlers* Find(DWORD eventId, IVuElementBase* element) {
+    size_t at = 0;
+    return SlotOf(eventId, element, &at) ? &m_entries[m_places[at]].handlers : nullptr;
+  }
+  bool Contains(DWORD eventId, IVuElementBase* element) const {
+    size_t at = 0;
+    return SlotOf(eventId, element, &at);
+  }
+
+  // The pair's handlers, added empty when the pair is new. element is never null.
+  Handlers& At(DWORD eventId, IVuElementBase* element) {
+    if (Handlers* h = Find(eventId, element)) return *h;
+    if ((m_entries.size() + 1) * 4 > m_tags.size() * 3) Grow();
+    m_entries.push_back({eventId, element, {}});
+    Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size() - 1));
+    return m_entries.back().handlers;
+  }
+
+  void Erase(DWORD eventId, IVuElementBase* element) {
+    size_t i = 0;
+    if (!SlotOf(eventId, element, &i)) return;
+    // The last pair moves into the freed place of the dense array.
+    const uint32_t place = m_places[i];
+    if (place + 1 != m_entries.size()) {
+      Entry& last = m_entries.back();
+      size_t moved = 0;
+      SlotOf(last.eventId, last.element, &moved);
+      m_places[moved] = place;
+      m_entries[place] = std::move(last);
+    }
+    m_entries.pop_back();
+    // Later slots of the same run move back, so that no probe stops short at the hole.
+    for (size_t j = (i + 1) & Mask(); m_tags[j]; j = (j + 1) & Mask()) {
+      const Entry& e = m_entries[m_places[j]];
+      const size_t home = HomeOf(Hash(e.eventId, e.element));
+      if (((j - home) & Mask()) >= ((j - i) & Mask())) {
+        m_tags[i] = m_tags[j];
+        m_places[i] = m_places[j];
+        i = j;
+      }
+    }
+    m_tags[i] = 0;
+  }
+
+  void Clear() {
+    m_tags.clear();
+    m_places.clear();
+    m_entries.clear();
+    m_shift = 64;
+  }
+
+ private:
+  struct Entry {
+    DWORD eventId;
+    IVuElementBase* element;
+    Handlers handlers;
+  };
+
+  static uint64_t Hash(DWORD eventId, IVuElementBase* element) {
+    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
+    return (reinterpret_cast<uintptr_t>(element) ^ (uint64_t{eventId} * kGolden)) * kGolden;
+  }
+  // The home slot takes the hash's top bits, the tag seven of its low ones (the eighth marks the
+  // slot taken).
+  size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash >> m_shift); }
+  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80u | (hash & 0x7Fu)); }
+  size_t Mask() const { return m_tags.size() - 1; }
+
+  bool SlotOf(DWORD eventId, IVuElementBase* element, size_t* at) const {
+    if (!element || m_tags.empty()) return false;
+    const uint64_t hash = Hash(eventId, element);
+    const uint8_t tag = Tag(hash);
+    for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
+      const uint8_t t = m_tags[i];
+      if (!t) return false;
+      if (t != tag) continue;
+      const Entry& e = m_entries[m_places[i]];
+      if (e.element == element && e.eventId == eventId) {
+        *at = i;
+        return true;
+      }
+    }
+  }
+  void Place(uint64_t hash, uint32_t place) {
+    size_t i = HomeOf(hash);
+    while (m_tags[i]) i = (i + 1) & Mask();
+    m_tags[i] = Tag(hash);
+    m_places[i] = place;
+  }
+  void Grow() {
+    const size_t size = m_tags.empty() ? 16 : m_tags.size() * 2;
+    m_tags.assign(size, 0);
+    m_places.assign(size, 0);
+    m_shift = 64 - std::countr_zero(size);
+    for (size_t k = 0; k < m_entries.size(); ++k)
+      Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k));
+  }
+
+  std::vector<uint8_t> m_tags;     // 0: free
+  std::vector<uint32_t> m_places;  // in m_entries, where the tag is set
+  std::vector<Entry> m_entries;
+  int m_shift = 64;
+};
+
+}  // namespace VuEventListenerDetail
 
 template <class T>
 class CVuEventListenerHelper {
@@ -67,10 +184,10 @@ class CVuEventListenerHelper {
   // FALSE (helper unchanged) when element is null or no element, answers no IVuEventSource, refuses
   // the listener, or handler is null.
   BOOL AddListener(IUnknown* element, DWORD eventId, ParamHandler handler) {
-    return handler ? Add(element, eventId, &m_mapParam, handler) : FALSE;
+    return handler ? Add(element, eventId, &Handlers::param, handler) : FALSE;
   }
   BOOL AddListenerWithInfo(IUnknown* element, DWORD eventId, InfoHandler handler) {
-    return handler ? Add(element, eventId, &m_mapInfo, handler) : FALSE;
+    return handler ? Add(element, eventId, &Handlers::info, handler) : FALSE;
   }
 
   // The first descendant of root named name (the root's find-child operation); FALSE when root is
@@ -93,9 +210,7 @@ class CVuEventListenerHelper {
     if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return;
     if (FAILED(source->RemoveEventListener(m_eventListener.GetInterface(), eventId))) return;
     kw::ComPtr<IVuElementBase> base = BaseOf(element);
-    const Key key{eventId, base.get()};
-    m_mapParam.erase(key);
-    m_mapInfo.erase(key);
+    m_handlers.Erase(eventId, base.get());
     if (auto it = m_elements.find(base.get()); it != m_elements.end()) std::erase(it->second.events, eventId);
   }
 
@@ -137,8 +252,7 @@ class CVuEventListenerHelper {
         source->RemoveEventListener(m_eventListener.GetInterface(), VU_ALL_EVENTS);
       }
     }
-    m_mapInfo.clear();
-    m_mapParam.clear();
+    m_handlers.Clear();
     // The elements are released as the local list goes.
   }
 
@@ -154,11 +268,10 @@ class CVuEventListenerHelper {
   }
 
  private:
-  using Key = std::pair<DWORD, IVuElementBase*>;
-  struct KeyHash {
-    size_t operator()(const Key& k) const noexcept {
-      return std::hash<uintptr_t>{}(reinterpret_cast<uintptr_t>(k.second) ^ (uintptr_t{k.first} * 0x9E3779B97F4A7C15u));
-    }
+  // A pair's handlers: the parameter map's and the info map's (null where the map has none).
+  struct Handlers {
+    ParamHandler param = nullptr;
+    InfoHandler info = nullptr;
   };
   // A watched element: its one reference, when it was first watched, and the event ids it has
   // pairs for, so that forgetting it touches only its own pairs.
@@ -183,57 +296,51 @@ class CVuEventListenerHelper {
     return child;
   }
 
-  bool IsRegistered(const Key& key) const { return m_mapParam.count(key) != 0 || m_mapInfo.count(key) != 0; }
-
-  template <class Map, class Handler>
-  BOOL Add(IUnknown* element, DWORD eventId, Map* map, Handler handler) {
+  template <class Handler>
+  BOOL Add(IUnknown* element, DWORD eventId, Handler Handlers::*map, Handler handler) {
     if (!element) return FALSE;
     kw::ComPtr<IVuEventSource> source;
     if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return FALSE;
     kw::ComPtr<IVuElementBase> base = BaseOf(element);
     if (!base) return FALSE;  // nothing to key it by, and no element to hear its end from
-    const Key key{eventId, base.get()};
     // A pair in either map is registered already: the one adapter serves both maps.
-    if (!IsRegistered(key) && FAILED(source->AddEventListener(eventId, m_eventListener.GetInterface())))
+    if (!m_handlers.Contains(eventId, base.get()) && FAILED(source->AddEventListener(eventId, m_eventListener.GetInterface())))
       return FALSE;
     auto watched = m_elements.find(base.get());
     if (watched == m_elements.end()) {
       base->AddDestroyListener(m_destroyListener.GetInterface());
       watched = m_elements.emplace(base.get(), Watched{base, m_nextOrder++, {}}).first;
     }
-    (*map)[key] = handler;
+    m_handlers.At(eventId, base.get()).*map = handler;
     auto& events = watched->second.events;
     if (std::find(events.begin(), events.end(), eventId) == events.end()) events.push_back(eventId);
     return TRUE;
   }
 
   void EraseElement(IVuElementBase* base, const std::vector<DWORD>& events) {
-    for (const DWORD id : events) {
-      m_mapParam.erase(Key{id, base});
-      m_mapInfo.erase(Key{id, base});
-    }
+    for (const DWORD id : events) m_handlers.Erase(id, base);
   }
 
   HRESULT DispatchVuEvent(DWORD eventId, IUnknown* element, IKwData* param) {
     // Sources usually hand the element in as the interface it is watched under. A watched element is
     // held, so no other object has that address: a pair found under it is the pair QueryInterface
     // would find, without touching the element. Anything else goes through QueryInterface.
-    if (Dispatch(Key{eventId, reinterpret_cast<IVuElementBase*>(element)}, eventId, element, param)) return 0;
+    if (Dispatch(reinterpret_cast<IVuElementBase*>(element), eventId, element, param)) return 0;
     const kw::ComPtr<IVuElementBase> base = BaseOf(element);
-    if (base.get() != reinterpret_cast<IVuElementBase*>(element)) Dispatch(Key{eventId, base.get()}, eventId, element, param);
+    if (base.get() != reinterpret_cast<IVuElementBase*>(element)) Dispatch(base.get(), eventId, element, param);
     return 0;
   }
 
-  bool Dispatch(const Key& key, DWORD eventId, IUnknown* element, IKwData* param) {
+  bool Dispatch(IVuElementBase* key, DWORD eventId, IUnknown* element, IKwData* param) {
     T* const owner = m_pOwner;
+    const Handlers* const found = m_handlers.Find(eventId, key);
+    if (!found) return false;
     // The handler is copied out: it may change the maps or end this helper.
-    if (auto it = m_mapParam.find(key); it != m_mapParam.end()) {
-      const ParamHandler handler = it->second;
+    if (const ParamHandler handler = found->param) {
       (owner->*handler)(param);
       return true;
     }
-    if (auto info = m_mapInfo.find(key); info != m_mapInfo.end()) {
-      const InfoHandler handler = info->second;
+    if (const InfoHandler handler = found->info) {
       (owner->*handler)(eventId, element, param);
       return true;
     }
@@ -243,8 +350,7 @@ class CVuEventListenerHelper {
   using Self = CVuEventListenerHelper<T>;
 
   CSinkHolder<CVuEventListener<Self>> m_eventListener{this};
-  std::unordered_map<Key, InfoHandler, KeyHash> m_mapInfo;
-  std::unordered_map<Key, ParamHandler, KeyHash> m_mapParam;
+  VuEventListenerDetail::PairTable<Handlers> m_handlers;  // both maps, by (event id, element)
   CSinkHolder<CVuElementDestroyListener<Self>> m_destroyListener{this};
   T* const m_pOwner;  // not owned; never null
   std::unordered_map<IVuElementBase*, Watched> m_elements;  // each once, one reference each

@@ -61,13 +61,14 @@ BOOL CDownloadFileCenter::IsFileExpired(LPCWSTR path, DWORD days) {
 
 BOOL CDownloadFileCenter::DownloadFile(LPCWSTR url, BOOL force, BOOL convertImage, IFileDownloadSink* sink,
                                        IUnknown* context) {
-  const CKwStringW address(url);
+  // The caller's text is only read here; the queue keeps its own copy.
+  const std::u16string_view address = CKwStringW::ViewOf(url);
   KW_LOG_FORMAT(u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
                 u"CDownloadFileCenter::DownloadFile(%s)", MaskSecretsForLog(address));
-  if (address.IsEmpty()) return FALSE;
-  if (!force && IsFileCached(address)) return TRUE;
-  if (IsInDownloadQueue(address)) return TRUE;
-  Add2DownloadQueue(address, convertImage, sink, context);
+  if (address.empty()) return FALSE;
+  if (!force && IsFileCached(url)) return TRUE;
+  if (IsInDownloadQueue(url)) return TRUE;
+  Add2DownloadQueue(url, convertImage, sink, context);
   return TRUE;
 }
 
@@ -84,8 +85,8 @@ CKwStringW CDownloadFileCenter::GetFile(LPCWSTR url, BOOL downloadIfMissing, BOO
 }
 
 BOOL CDownloadFileCenter::IsInDownloadQueue(LPCWSTR url) const {
-  const CKwStringW address(url);
-  if (m_queued.find(address.str()) == m_queued.end()) return FALSE;
+  const std::u16string_view address = CKwStringW::ViewOf(url);
+  if (m_queued.find(address) == m_queued.end()) return FALSE;
   KW_LOG_FORMAT(u"CDownloadFileCenter::IsInDownloadQueue", LogLevel::Info, LogTag::Tessel,
                 u"URL[%s] is already in queue", MaskSecretsForLog(address));
   return TRUE;
@@ -93,17 +94,17 @@ BOOL CDownloadFileCenter::IsInDownloadQueue(LPCWSTR url) const {
 
 void CDownloadFileCenter::Add2DownloadQueue(LPCWSTR url, BOOL convertImage, IFileDownloadSink* sink,
                                             IUnknown* context) {
-  const CKwStringW address(url);
+  CKwStringW address(url);
   KW_LOG_FORMAT(u"CDownloadFileCenter::Add2DownloadQueue", LogLevel::Info, LogTag::Tessel,
                 u"CDownloadFileCenter::Add2DownloadQueue(%s)", MaskSecretsForLog(address));
   if (address.IsEmpty()) return;
   auto item = std::make_unique<QueueItem>();
-  item->url = address;
+  item->url = std::move(address);
   item->convertImage = convertImage;
   item->sink = sink;
   item->context = context;
   m_queue.push_back(std::move(item));
-  ++m_queued[address.str()];
+  ++m_queued[m_queue.back()->url.str()];
   CheckDownloadQueue();
 }
 
@@ -120,7 +121,8 @@ void CDownloadFileCenter::CheckDownloadQueue() {
                   u"Download queue is empty");
       return;
     }
-    const CKwStringW url = m_queue.front()->url;
+    // The front item stays in the queue until it is taken below.
+    const CKwStringW& url = m_queue.front()->url;
     if (StartServerDownload(m_download, url)) {
       KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
                     u"Start download File.URL[%s]", MaskSecretsForLog(url));

@@ -23,7 +23,9 @@
 
 #include <deque>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "Include/IFileDownloadSink.h"
@@ -113,7 +115,11 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<QueueItem>> m_queue;  // the front item is the one downloading
   // Queued items per url, so that membership costs the same however long the queue is.
-  std::unordered_map<std::u16string, size_t> m_queued;
+  struct UrlHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view url) const { return std::hash<std::u16string_view>{}(url); }
+  };
+  std::unordered_map<std::u16string, size_t, UrlHash, std::equal_to<>> m_queued;
   CKwStringW m_cacheFolder;
   DWORD m_expireDays = 0;
   int m_notifying = 0;                                    // sink calls in progress

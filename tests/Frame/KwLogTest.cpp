@@ -94,6 +94,21 @@ TEST_F(KwLog, TheTextReachesTheStoreAsWritten) {
   EXPECT_EQ(Only().text, u"url=http://h/?k=ABCDEF0123456789&x=1");
 }
 
+// The platform reads the text as a terminated one: a NUL inside the formatted line ends it there.
+TEST_F(KwLog, ALineEndsAtItsFirstNul) {
+  for (size_t at = 0; at < 11; ++at) {
+    SCOPED_TRACE(at);
+    std::u16string text = u"0123456789A";
+    text[at] = 0;
+    kw::Logs().Clear();
+    LogWriteFormat(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, u"%s", std::u16string_view(text));
+    EXPECT_EQ(Only().text.View(), std::u16string_view(text).substr(0, at));
+  }
+  kw::Logs().Clear();
+  LogWriteFormat(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, u"ab%ccd", char16_t{0});
+  EXPECT_EQ(Only().text, u"ab");
+}
+
 // A whole pushed document in one line is cut to the store's line length, with the count cut.
 TEST_F(KwLog, ALongLineIsCutWithAMarker) {
   const CKwStringW document(std::u16string(64 * 1024, u'd').c_str());

@@ -44,6 +44,13 @@ TEST_F(LogMask, SecretsAndKeyValuesBecomeStars) {
       {"a=1&key=", "a=1&key="},
       {"key=***", "key=***"},
       {"no secret here", "no secret here"},
+      // Names next to each other, and "=" that belongs to no name.
+      {"key==x&key=a=b", "key=***&key=***"},
+      {"key=key=abc", "key=***"},
+      {"key=&key=v", "key=&key=***"},
+      {"x=1 key=v=w clientkey=c&Xkey=d", "x=1 key=*** clientkey=***&Xkey=d"},
+      {"=key=v", "=key=***"},
+      {"ke=y=key", "ke=y=key"},
   };
   for (const Row& r : rows) EXPECT_EQ(Masked(r.in), r.out) << r.in;
 }

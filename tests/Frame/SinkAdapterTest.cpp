@@ -349,6 +349,19 @@ TEST_F(SinkAdapter, AHandlerMayDestroyItsOwner) {
   EXPECT_EQ(ModuleLocks(), before);
 }
 
+TEST_F(SinkAdapter, WithPerfRecordsOffAHandlerMayEndItsAdaptersLastReference) {
+  kw::Perfs().SetRecording(false);
+  const LONG before = ModuleLocks();
+  auto* owner = new CSelfDestroyingOwner;
+  owner->m_idle->SetOnIdle(&CSelfDestroyingOwner::OnIdle);
+  // The holder's reference is the only one: the handler's delete ends the adapter during its own
+  // call, which must read nothing of it afterwards.
+  IKwIdleCallback* adapter = owner->m_idle.GetInterface();
+  EXPECT_EQ(adapter->OnIdle(0), S_FALSE);
+  EXPECT_EQ(ModuleLocks(), before);
+  EXPECT_TRUE(ComSinkRecords().empty());
+}
+
 // Every family builds, holds the module lock, clears and detaches.
 class CEveryFamilyOwner {
  public:

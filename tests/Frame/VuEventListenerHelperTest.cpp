@@ -319,6 +319,43 @@ TEST_F(VuEventListenerHelperTest, AnElementHandedInAsAnotherOfItsInterfacesFinds
   EXPECT_EQ(fake.refs, 0u);
 }
 
+TEST_F(VuEventListenerHelperTest, ManyPairsKeepTheirHandlersThroughScatteredRemovals) {
+  // Enough pairs for the table to grow several times and for neighbours to share probe runs.
+  constexpr int kCount = 300;
+  std::vector<ComPtr<IVuElement>> buttons;
+  for (int i = 0; i < kCount; ++i) {
+    std::u16string name = u"b";
+    for (const char c : std::to_string(i)) name += static_cast<char16_t>(c);
+    buttons.push_back(kw::vu::CreateElement(IVuButton::iid, name));
+  }
+  CTestOwner owner;
+  for (auto& b : buttons) {
+    ASSERT_TRUE(owner.events.AddListener(b.get(), kClick, &CTestOwner::OnClick));
+    ASSERT_TRUE(owner.events.AddListenerWithInfo(b.get(), kDropClick, &CTestOwner::OnClickInfo));
+  }
+  // Every third forgets its click; every fifth is closed, and forgotten with both its pairs.
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 3 == 0) owner.events.RemoveListener(buttons[i].get(), kClick);
+    if (i % 5 == 0) buttons[i]->Close();
+  }
+  // Those that forgot their click and are still open get another handler for it.
+  for (int i = 0; i < kCount; i += 3) {
+    if (i % 5 != 0) {
+      ASSERT_TRUE(owner.events.AddListener(buttons[i].get(), kClick, &CTestOwner::OnOtherClick));
+    }
+  }
+  // Asked straight, so that the helper's own pairs answer, not the elements' registrations.
+  Log expected;
+  for (int i = 0; i < kCount; ++i) {
+    owner.events.OnVuEvent(kClick, buttons[i].get(), nullptr);
+    owner.events.OnVuEvent(kDropClick, buttons[i].get(), nullptr);
+    if (i % 5 == 0) continue;
+    expected.push_back(i % 3 != 0 ? "click" : "other");
+    expected.push_back("info " + std::to_string(kDropClick) + " b" + std::to_string(i));
+  }
+  EXPECT_EQ(*owner.log, expected);
+}
+
 TEST_F(VuEventListenerHelperTest, RefusedRegistrationsLeaveTheHelperUnchanged) {
   struct Case {
     const char* what;

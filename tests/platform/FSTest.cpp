@@ -496,6 +496,52 @@ TEST_F(FileTest, NamesWithALoneSurrogateAreRefused) {
   EXPECT_EQ(ReadKeyed(pair), "x");
 }
 
+// A writer opens only a file that may be written, and makes nothing until it writes.
+TEST_F(FileTest, AWriterOpensOnlyAWritableFileAndTouchesNothingBeforeItWrites) {
+  WriteNative(resources_ + "/res/icon.png", "png");
+  struct Row {
+    std::u16string path;
+    bool opens;
+  };
+  const std::vector<Row> rows = {
+      {u"GlobalSysTemp:\\w\\a.txt", true},
+      {u"UserDataImage:abc.png", true},
+      {u"GlobalSysTemp:a/b\\\\c\\.\\d", true},
+      {u"GlobalSysTemp:a\U0001F600b", true},
+      {u"GlobalSysTemp:\\" + std::u16string(255, u'n'), true},
+      {u"GlobalSysTemp:\\" + std::u16string(127, u'\u00E9'), true},  // 254 bytes of UTF-8
+      {u"OSRoot:" + W(root_) + u"/GlobalSys/Temp/o.txt", true},
+      {u"GlobalSysTemp:", false},
+      {u"GlobalSysTemp:\\.\\", false},
+      {u"GlobalSysTemp:\\" + std::u16string(256, u'n'), false},
+      {u"GlobalSysTemp:\\" + std::u16string(128, u'\u00E9'), false},  // 256 bytes of UTF-8
+      {u"platformres:icon.png", false},
+      {u"sysduml:a.xml", false},
+      {u"OSRoot:" + W(resources_) + u"/res/icon.png", false},
+      {u"OSRoot:/etc/passwd", false},
+      {u"GlobalSysTemp:\\..\\x", false},
+      {u"GlobalSysTemp:/etc/passwd", false},
+      {u"GlobalSysTemp:\\\\server\\x", false},
+      {u"GlobalSysTemp:\\a:b", false},
+      {std::u16string(u"GlobalSysTemp:a\0b", 17), false},
+      {u"GlobalSysTemp:a\xD800", false},
+      {u"Unknown:\\x", false},
+      {u"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Util::Convert::WSToUtf8(row.path));
+    kw::FileWriter writer;
+    EXPECT_EQ(writer.Open(row.path, true), row.opens);
+    EXPECT_FALSE(writer.Started());
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/GlobalSys/Temp/w"));
+  kw::FileWriter writer;
+  ASSERT_TRUE(writer.Open(u"GlobalSysTemp:\\w\\a.txt"));
+  ASSERT_TRUE(writer.Write("abc"));
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(ReadNative(root_ + "/GlobalSys/Temp/w/a.txt"), "abc");
+}
+
 TEST(PathText, CombineSplitAndRecognise) {
   struct Combine {
     const char16_t* folder;

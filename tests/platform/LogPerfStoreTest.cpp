@@ -96,6 +96,66 @@ TEST_F(LogPerfStore, KeepsTheNewestEntriesUpToItsCapacity) {
   EXPECT_EQ(kw::Logs().Capacity(), kw::LogStore::kDefaultCapacity);
 }
 
+// Once full, each new line takes the place of the oldest one: nothing of the line it replaces stays.
+TEST_F(LogPerfStore, ALineWrittenOverTheOldestKeepsNothingOfIt) {
+  kw::Logs().SetCapacity(2);
+  struct Row {
+    const char16_t* file;
+    const char16_t* function;
+    const char16_t* tag;
+    int level, line;
+    DWORD thread, tick;
+    INT64 time, counter;
+    std::u16string text;
+  };
+  const Row rows[] = {
+      {u"a/one.cpp", u"COne::Do", u"Tessel", 3, 10, 1, 100, 1000, 7, std::u16string(600, u'x')},
+      {u"b/two.cpp", u"CTwo::Do", u"GToolbar", 2, 20, 2, 200, 2000, 8, u"second"},
+      {u"c/three.cpp", u"CThree::Do", u"GroupSpace", 3, 30, 3, 300, 3000, 0, u"third"},
+      {u"d/four.cpp", u"CFour::Do", u"GroupDync", 2, 40, 4, 400, 4000, 9, u""},
+  };
+  for (const Row& r : rows) {
+    tagLogObj record;
+    record.level = r.level;
+    record.line = r.line;
+    record.threadId = r.thread;
+    record.tickCount = r.tick;
+    record.time64 = r.time;
+    record.perfCounter = r.counter;
+    record.file = r.file;
+    record.function = r.function;
+    const auto args = kw::TagArgs(r.text.c_str());
+    KwLog_DoKwLogVW(&record, r.tag, u"%s", kw::FmtArgs(args.data(), args.size()));
+  }
+  // Through the store's own entry point as well, whose texts are copied, not pointed at.
+  kw::LogEntry added;
+  added.level = 3;
+  added.line = 50;
+  added.file = u"e/five.cpp";
+  added.function = u"CFive::Do";
+  added.tag = u"Assert";
+  added.text = u"fifth";
+  kw::Logs().Append(added);
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  const Row& four = rows[3];
+  EXPECT_EQ(entries[0].file, four.file);
+  EXPECT_EQ(entries[0].function, four.function);
+  EXPECT_EQ(entries[0].tag, four.tag);
+  EXPECT_EQ(entries[0].level, four.level);
+  EXPECT_EQ(entries[0].line, four.line);
+  EXPECT_EQ(entries[0].threadId, four.thread);
+  EXPECT_EQ(entries[0].tick, four.tick);
+  EXPECT_EQ(entries[0].time64, four.time);
+  EXPECT_EQ(entries[0].perfCounter, four.counter);
+  EXPECT_EQ(entries[0].text, u"");
+  EXPECT_EQ(entries[1].file, u"e/five.cpp");
+  EXPECT_EQ(entries[1].tag, u"Assert");
+  EXPECT_EQ(entries[1].text, u"fifth");
+  EXPECT_EQ(entries[1].threadId, 0u);
+  EXPECT_EQ(entries[1].perfCounter, 0);
+}
+
 TEST_F(LogPerfStore, PerfRecordsAreBoundedToo) {
   kw::Perfs().SetCapacity(2);
   for (const char16_t* name : {u"A", u"B", u"C"}) Util::Perf::Record(u"f", 1, 1, u"fn", name);

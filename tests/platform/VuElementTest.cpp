@@ -2,6 +2,9 @@
 // elements journal.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "kw/com/ComObject.h"
 #include "kw/core/HostCore.h"
 #include "kw/plinth/Journal.h"
@@ -338,6 +341,64 @@ TEST_F(VuElementTest, AnEventReachesEveryListenerItHadWhenRaisedInOrder) {
   EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 6);
   EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 4, 5, 6}));
   EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 0);
+}
+
+// Says its number in a shared list; its first call runs the step it was given.
+class CSteppingListener : public kw::HostObject<IVuEventListener> {
+ public:
+  CSteppingListener(std::vector<int>* log, int number) : log_(log), number_(number) {}
+  HRESULT OnVuEvent(DWORD, IUnknown* element, IKwData*) override {
+    log_->push_back(number_);
+    if (auto step = std::exchange(onFirst, nullptr)) step(element);
+    return S_OK;
+  }
+  std::function<void(IUnknown*)> onFirst;
+
+ private:
+  std::vector<int>* log_;
+  int number_;
+};
+
+TEST_F(VuElementTest, AnEventRaisedInsideAnotherReachesTheListenersOfItsOwnMoment) {
+  auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+  ComPtr<IVuEventSource> source;
+  ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+  std::vector<int> log;
+  std::vector<ComPtr<CSteppingListener>> l;
+  for (int i = 0; i < 5; ++i) {
+    l.push_back(kw::MakeObject<CSteppingListener>(&log, i));
+    if (i < 4) {
+      ASSERT_EQ(source->AddEventListener(0x1003, l.back().get()), S_OK);
+    }
+  }
+  int inner = -1;
+  std::string innerDump;
+  // 0 takes 3 off and raises again: the inner event has 0, 1 and 2. There 1 takes 2 off, which
+  // the inner event still reaches, and which is gone for everyone else at once; and adds 4, which
+  // neither event reaches.
+  l[0]->onFirst = [&](IUnknown* element) {
+    EXPECT_EQ(source->RemoveEventListener(l[3].get(), 0x1003), S_OK);
+    inner = kw::vu::RaiseEvent(element, 0x1003);
+  };
+  l[1]->onFirst = [&](IUnknown* element) {
+    EXPECT_EQ(source->RemoveEventListener(l[2].get(), VU_ALL_EVENTS), S_OK);
+    EXPECT_EQ(source->RemoveEventListener(l[2].get(), VU_ALL_EVENTS), S_FALSE);
+    innerDump = kw::vu::DumpTree(element);
+    EXPECT_EQ(source->AddEventListener(0x1003, l[4].get()), S_OK);
+  };
+  // The outer event still reaches all four it had.
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 4);
+  EXPECT_EQ(inner, 3);
+  EXPECT_EQ(log, (std::vector<int>{0, 0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(innerDump, "Button \"btn\" events=[4099, 4099]\n");
+
+  // Once the events are over, the two taken off are let go, and the next event has 0, 1 and 4.
+  EXPECT_EQ(l[2]->RefCount(), 1u);
+  EXPECT_EQ(l[3]->RefCount(), 1u);
+  log.clear();
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 3);
+  EXPECT_EQ(log, (std::vector<int>{0, 1, 4}));
+  EXPECT_EQ(kw::vu::DumpTree(button.get()), "Button \"btn\" events=[4099, 4099, 4099]\n");
 }
 
 TEST_F(VuElementTest, EventListenersAreKeptAsOftenAsTheyAreAdded) {

@@ -18,6 +18,7 @@
 // decorated element lives as long as its place in the tree; closing an element drops the place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -100,6 +101,8 @@ class ElementCore {
   // ---- for the host ----
   // Calls every listener of eventId in registration order; returns how many were called.
   int RaiseEvent(DWORD eventId, IKwData* param);
+  // The same, for a caller that holds the element object itself through the event.
+  int RaiseEventOnHeldObject(DWORD eventId, IKwData* param);
   // PreMessage to every message listener, then OnMessage; TRUE when a listener handled it.
   BOOL RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra);
   // The same on the caller's record, which then holds what the listeners wrote into it.
@@ -110,6 +113,10 @@ class ElementCore {
   void OnFinalRelease();
 
  private:
+  // Not exported, so that both raising paths call it directly.
+  __attribute__((visibility("hidden"))) int RaiseTo(DWORD eventId, IVuElement* self, IKwData* param);
+  // Every registration of listener (of eventId, or of any id) goes; S_FALSE when there was none.
+  HRESULT DropEventListeners(IVuEventListener* listener, DWORD eventId);
   void NotifyDestroy(IUnknown* self);
   void ReleaseResources();
   void DetachChild(ElementCore* child, bool release);
@@ -123,10 +130,24 @@ class ElementCore {
     ElementCore* core;
   };
 
+  // An event registration. One that goes while an event runs on the element stays in the list,
+  // marked with the stamp of its removal, until the outermost event ends: a running event still
+  // reaches every listener it had when raised, with no reference of its own taken per listener.
+  struct EventEntry {
+    DWORD eventId;
+    ComPtr<IVuEventListener> listener;
+    uint64_t removedAt = 0;  // 0 while registered
+  };
+
+  // What every raised event reads, together at the front (one cache line).
   IVuElement* own_;
   IUnknown* outer_ = nullptr;  // not held: the outer holds us
-  bool dying_ = false;
+  std::vector<EventEntry> eventListeners_;
+  uint64_t removalStamp_ = 0;  // the last removal's stamp
+  int raising_ = 0;            // events running on the element, nested ones included
   bool closed_ = false;
+  bool dying_ = false;
+  bool removedWhileRaising_ = false;
   bool created_ = false;
   std::string kind_;
   std::u16string name_;
@@ -152,7 +173,6 @@ class ElementCore {
   }
   void CloseChildren();
   ElementCore* parent_ = nullptr;  // not held
-  std::vector<std::pair<DWORD, ComPtr<IVuEventListener>>> eventListeners_;
   std::vector<ComPtr<IVuElementDestroyListener>> destroyListeners_;
   std::vector<ComPtr<IVuMessageListener>> messageListeners_;
 };
@@ -162,6 +182,8 @@ class ElementCore {
 template <class Kind, class... Extra>
 class CVuElementImpl
     : public kw::HostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...> {
+  using Base = kw::HostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...>;
+
  public:
   explicit CVuElementImpl(std::string kindName) : core_(static_cast<Kind*>(this), std::move(kindName)) {}
 
@@ -174,6 +196,16 @@ class CVuElementImpl
   KW_FOR_EACH_METHOD(IVuElementSecond, KW_VU_IMPL_BY_CORE, _)
 #undef KW_VU_IMPL_BY_CORE
 
+  // Every raised event asks for the stand-in door: it is answered before the interface lists are
+  // walked. Anything else, and an aggregated element, goes the usual way.
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv && riid == IVuStandInElement::iid && !this->OuterUnknown()) {
+      *ppv = static_cast<IVuStandInElement*>(this);
+      this->InternalAddRef();
+      return S_OK;
+    }
+    return Base::QueryInterface(riid, ppv);
+  }
   ElementCore* GetCore() override { return &core_; }
   void FinalRelease() override { core_.OnFinalRelease(); }
 

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -178,7 +179,8 @@ class FileWriter {
  private:
   bool Start();
   void Drop();
-  int m_dir = -1;
+  int m_dir = -1;                        // the folder's descriptor, owned by m_folder
+  std::shared_ptr<const void> m_folder;  // keeps the folder open while the file is written
   int m_fd = -1;
   bool m_failed = false;
   bool m_started = false;

@@ -208,7 +208,7 @@ HRESULT CCmdCodecBase::DecodeBuffer(IKwBuffer* packet, IKwData** out, IKwData* c
   if (!Util::Data::CreateKwData(record.put()) || !record) return E_OUTOFMEMORY;
   if (!pack_.SetBufferIn(packet, TRUE)) return E_FAIL;
   decodeData_ = record;
-  record->QueryInterface(decodeTyped_.put());
+  decodeTypedAsked_ = false;
   decodeContext_ = context;
   HRESULT hr = S_OK;
   try {
@@ -220,6 +220,7 @@ HRESULT CCmdCodecBase::DecodeBuffer(IKwBuffer* packet, IKwData** out, IKwData* c
   }
   decodeData_ = nullptr;
   decodeTyped_ = nullptr;
+  decodeTypedAsked_ = false;
   decodeContext_ = nullptr;
   array_ = ArrayState{};
   pack_.SetBufferIn(nullptr, 0);
@@ -318,6 +319,14 @@ BOOL CCmdCodecBase::DecodeNumber(LPCWSTR key, int type) {
   INT64 v = 0;
   if (!ReadNumber(type, &v)) return FALSE;
   return StoreNumber(decodeData_.get(), key, type, v);
+}
+
+BOOL CCmdCodecBase::DecodeNumber(LPCWSTR key, int type, DWORD* value) {
+  if (!CanStep() || !decodeData_) return FALSE;
+  INT64 v = 0;
+  if (!ReadNumber(type, &v) || !StoreNumber(decodeData_.get(), key, type, v)) return FALSE;
+  if (value) *value = DWORD(v);
+  return TRUE;
 }
 
 BOOL CCmdCodecBase::DecodeBuffer(LPCWSTR key, DWORD length) {
@@ -501,6 +510,10 @@ BOOL CCmdCodecBase::DecodeEndArray() {
 
 DWORD CCmdCodecBase::GetDecodeNumberUnsigned(LPCWSTR key, DWORD defaultValue) const {
   if (!decodeData_) return defaultValue;
+  if (!decodeTypedAsked_) {
+    decodeTypedAsked_ = true;
+    decodeData_->QueryInterface(decodeTyped_.put());
+  }
   if (decodeTyped_) {
     // The stored kind first: one look-up for the kind and one for the value.
     DWORD kind = KW_DATA_TYPE_NONE;

@@ -23,10 +23,11 @@ class CGroupPushReader : public Base {
     this->DecodeNumber(u"CS_GROUP_dwMsgSeq", KW_DATA_TYPE_DWORD);
     this->DecodeNumber(u"CS_GROUP_dwMsgTime", KW_DATA_TYPE_DWORD);
     this->DecodeNumber(u"CS_GROUP_dwGroupInfoSeq", KW_DATA_TYPE_DWORD);
-    this->DecodeNumber(u"CS_GROUP_cVer", KW_DATA_TYPE_BYTE);
+    DWORD version = 0;
+    this->DecodeNumber(u"CS_GROUP_cVer", KW_DATA_TYPE_BYTE, &version);
     this->DecodeNumber(u"CS_GROUP_dwSendUin", KW_DATA_TYPE_DWORD);
     if (this->IsBroken()) return;
-    if (this->GetDecodeNumberUnsigned(u"CS_GROUP_cVer") != 1) {
+    if (version != 1) {
       this->BrokenCodec(u"");
       return;
     }

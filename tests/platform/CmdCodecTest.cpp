@@ -235,6 +235,45 @@ TEST_F(CmdCodecTest, AShortOrBrokenPacketFailsWithNoRecord) {
   }
 }
 
+// A number step that hands the number back gives what reading it back would, stores the same field,
+// and leaves the value alone when the packet is short.
+TEST_F(CmdCodecTest, ANumberStepHandsBackWhatReadingItBackGives) {
+  const Bytes packet = {0xFE, 0x01, 0x02, 0x00, 0x01, 0xE2, 0x40, 0xFF, 0xFF, 0xFF, 0xFE, 0x07};
+  EXPECT_EQ(DecodeText(packet,
+                       [](TestCodec& c) {
+                         struct Step {
+                           const char16_t* key;
+                           int type;
+                         };
+                         for (const Step& s : {Step{u"cSubCmd", KW_DATA_TYPE_BYTE}, Step{u"wId", KW_DATA_TYPE_WORD},
+                                               Step{u"dwGroupUin", KW_DATA_TYPE_DWORD},
+                                               Step{u"nResult", KW_DATA_TYPE_INT}}) {
+                           DWORD value = 77;
+                           EXPECT_TRUE(c.DecodeNumber(s.key, s.type, &value));
+                           EXPECT_EQ(value, c.GetDecodeNumberUnsigned(s.key, 99));
+                         }
+                         DWORD value = 77;
+                         EXPECT_FALSE(c.DecodeNumber(u"wShort", KW_DATA_TYPE_WORD, &value));
+                         EXPECT_EQ(value, 77u);
+                       }),
+            "FAIL");
+  // Read back in a second decode by the same codec: the record asked is the new one.
+  auto codec = kw::MakeObject<TestCodec>();
+  std::vector<DWORD> seen;
+  codec->decode = [&](TestCodec& c) {
+    DWORD value = 0;
+    c.DecodeNumber(u"cSubCmd", KW_DATA_TYPE_BYTE, &value);
+    seen.push_back(value);
+    seen.push_back(c.GetDecodeNumberUnsigned(u"cSubCmd", 99));
+  };
+  for (BYTE b : {BYTE{5}, BYTE{6}}) {
+    IKwData* out = nullptr;
+    ASSERT_EQ(codec->DecodeBuffer(Buffer({b}).get(), &out, nullptr), S_OK);
+    kw::Adopt(out);
+  }
+  EXPECT_EQ(seen, (std::vector<DWORD>{5, 5, 6, 6}));
+}
+
 TEST_F(CmdCodecTest, StepsAfterAShortReadDoNothing) {
   auto codec = kw::MakeObject<TestCodec>();
   std::vector<BOOL> results;

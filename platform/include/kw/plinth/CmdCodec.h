@@ -140,6 +140,9 @@ class CCmdCodecBase : public ICmdCodec {
   IKwData* GetDecodeContext() const { return decodeContext_.get(); }
   DWORD GetDecodeRemainLength() const;
   BOOL DecodeNumber(LPCWSTR key, int type);
+  // The same, and the number as GetDecodeNumberUnsigned would read it back, for a hook that
+  // decides on it (value is left as it was when the step fails).
+  BOOL DecodeNumber(LPCWSTR key, int type, DWORD* value);
   // length raw bytes as a buffer field; DecodeBuffer(key, GetDecodeRemainLength()) takes the rest.
   BOOL DecodeBuffer(LPCWSTR key, DWORD length);
   BOOL DecodeBufferToEnd(LPCWSTR key) { return DecodeBuffer(key, GetDecodeRemainLength()); }
@@ -195,7 +198,9 @@ class CCmdCodecBase : public ICmdCodec {
   CKwCommPack pack_;
   kw::ComPtr<IKwData> codeData_;
   kw::ComPtr<IKwData> decodeData_;
-  kw::ComPtr<IKwDataReadEx> decodeTyped_;  // the same record, which tells a field's kind
+  // The same record, which tells a field's kind; asked for at the first read-back only.
+  mutable kw::ComPtr<IKwDataReadEx> decodeTyped_;
+  mutable bool decodeTypedAsked_ = false;
   kw::ComPtr<IKwData> decodeContext_;
   ArrayState array_;
   bool unicode_ = false;

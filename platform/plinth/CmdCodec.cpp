@@ -69,8 +69,27 @@ HRESULT CKwCommPack::GetBufferOut(IKwBuffer** out) const {
   return S_OK;
 }
 
+void CKwCommPack::CopyIn(const BYTE* data, size_t length) {
+  if (!data || !length) {
+    inCopy_.clear();
+    inData_ = nullptr;
+    inSize_ = 0;
+    return;
+  }
+  if (length <= sizeof inSmall_) {
+    std::memmove(inSmall_, data, length);
+    inCopy_.clear();
+    inData_ = inSmall_;
+  } else {
+    std::vector<BYTE> copy(data, data + length);
+    inCopy_.swap(copy);
+    inData_ = inCopy_.data();
+  }
+  inSize_ = length;
+}
+
 BOOL CKwCommPack::SetBufferIn(IKwBuffer* buffer, BOOL bCopy) {
-  inCopy_.clear();
+  CopyIn(nullptr, 0);
   inBuffer_ = nullptr;
   pos_ = 0;
   if (!buffer) return FALSE;
@@ -81,20 +100,19 @@ BOOL CKwCommPack::SetBufferIn(IKwBuffer* buffer, BOOL bCopy) {
   BYTE* data = nullptr;
   DWORD length = 0;
   if (FAILED(buffer->GetData(&data)) || FAILED(buffer->GetLength(&length))) return FALSE;
-  if (data && length) inCopy_.assign(data, data + length);
+  CopyIn(data, length);
   return TRUE;
 }
 
 BOOL CKwCommPack::SetBufferIn(const BYTE* data, DWORD length) {
   inBuffer_ = nullptr;
   pos_ = 0;
-  inCopy_.clear();
-  if (data && length) inCopy_.assign(data, data + length);
+  CopyIn(data, length);
   return TRUE;
 }
 
 DWORD CKwCommPack::GetInLength() const {
-  if (!inBuffer_) return static_cast<DWORD>(inCopy_.size());
+  if (!inBuffer_) return static_cast<DWORD>(inSize_);
   DWORD length = 0;
   BYTE* data = nullptr;
   if (FAILED(inBuffer_->GetLength(&length)) || FAILED(inBuffer_->GetData(&data)) || !data) return 0;
@@ -108,7 +126,7 @@ DWORD CKwCommPack::GetInRemain() const {
 
 const BYTE* CKwCommPack::PeekIn() const {
   if (GetInRemain() == 0) return nullptr;
-  if (!inBuffer_) return inCopy_.data() + pos_;
+  if (!inBuffer_) return inData_ + pos_;
   BYTE* data = nullptr;
   if (FAILED(inBuffer_->GetData(&data)) || !data) return nullptr;
   return data + pos_;
@@ -117,8 +135,8 @@ const BYTE* CKwCommPack::PeekIn() const {
 bool CKwCommPack::Take(DWORD n, const BYTE** at) {
   if (!inBuffer_) {
     // The private copy: its length is known without asking the buffer.
-    if (pos_ > inCopy_.size() || n > inCopy_.size() - pos_) return false;
-    *at = n ? inCopy_.data() + pos_ : nullptr;
+    if (pos_ > inSize_ || n > inSize_ - pos_) return false;
+    *at = n ? inData_ + pos_ : nullptr;
     return true;
   }
   if (n > GetInRemain()) return false;

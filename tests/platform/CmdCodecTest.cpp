@@ -455,4 +455,31 @@ TEST(KwCommPack, AReferencedBufferThatShrinksIsNotReadPastItsEnd) {
   EXPECT_FALSE(in.SetBufferIn(nullptr, TRUE));
 }
 
+// A copied packet is read as it was when given, whatever its size and whatever happens to the
+// buffer after; it may even be given again from the copy itself.
+TEST(KwCommPack, ACopiedPacketKeepsItsBytesAtAnySize) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{30}, size_t{64}, size_t{65}, size_t{300}}) {
+    SCOPED_TRACE(size);
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = BYTE(i * 7 + 1);
+    auto buffer = Buffer(bytes);
+    CKwCommPack in;
+    ASSERT_TRUE(in.SetBufferIn(buffer.get(), TRUE));
+    buffer->SetData(reinterpret_cast<const BYTE*>("zz"), 2);
+    EXPECT_EQ(in.GetInLength(), DWORD(size));
+    Bytes read(size);
+    EXPECT_TRUE(in.GetBuffer(read.data(), DWORD(size), FALSE));
+    EXPECT_EQ(read, bytes);
+    if (size < 2) continue;
+    // The rest of the copy, from its second byte, given again.
+    ASSERT_TRUE(in.Skip(1));
+    ASSERT_TRUE(in.SetBufferIn(in.PeekIn(), DWORD(size - 1)));
+    Bytes rest(size - 1);
+    EXPECT_TRUE(in.GetBuffer(rest.data(), DWORD(size - 1)));
+    EXPECT_EQ(rest, Bytes(bytes.begin() + 1, bytes.end()));
+    BYTE b = 0;
+    EXPECT_FALSE(in.GetByte(b));
+  }
+}
+
 }  // namespace

@@ -90,9 +90,14 @@ class CKwCommPack {
 
  private:
   bool Take(DWORD n, const BYTE** at);  // checks and returns the span at the cursor
+  void CopyIn(const BYTE* data, size_t length);  // data may be the present copy itself
 
   std::vector<BYTE> out_;
+  // The private copy: a packet of a few dozen bytes (nearly every one) is kept without a heap block.
+  BYTE inSmall_[64];
   std::vector<BYTE> inCopy_;
+  const BYTE* inData_ = nullptr;  // inSmall_ or inCopy_
+  size_t inSize_ = 0;
   kw::ComPtr<IKwBuffer> inBuffer_;  // set when reading without a copy
   DWORD pos_ = 0;
 };

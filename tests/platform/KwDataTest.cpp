@@ -12,6 +12,8 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 
+#include "support/NoLeakTest.h"
+
 namespace {
 
 using kw::ComPtr;
@@ -60,22 +62,7 @@ std::u16string TakeBstr(BSTR b) {
 }
 
 // Every test leaves no BSTR and no record, list or buffer behind.
-class KwDataTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kw::ResetPlatform();
-    bstrs_ = kw::LiveBstrCount();
-    objects_ = kw::LiveHostObjectCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(kw::LiveBstrCount(), bstrs_) << "BSTR leaked";
-    EXPECT_EQ(kw::LiveHostObjectCount(), objects_) << "object leaked";
-  }
-
- private:
-  long bstrs_ = 0;
-  long objects_ = 0;
-};
+class KwDataTest : public testsupport::NoLeakTest {};
 
 // One typed getter: reads key into a sentinel-initialised out and gives the value as text. On
 // failure it checks that the out still holds the sentinel.

@@ -12,6 +12,8 @@
 #include "kw/plinth/KwDataBuild.h"
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
+
+#include "support/NoLeakTest.h"
 #include "support/OutsideTestData.h"
 
 namespace {
@@ -20,22 +22,7 @@ using kw::ComPtr;
 
 class Thing : public kw::HostObject<IUnknown> {};
 
-class KwDataTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kw::ResetPlatform();
-    bstrs_ = kw::LiveBstrCount();
-    objects_ = kw::LiveHostObjectCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(kw::LiveBstrCount(), bstrs_) << "BSTR leaked";
-    EXPECT_EQ(kw::LiveHostObjectCount(), objects_) << "object leaked";
-  }
-
- private:
-  long bstrs_ = 0;
-  long objects_ = 0;
-};
+class KwDataTextTest : public testsupport::NoLeakTest {};
 
 TEST_F(KwDataTextTest, DumpWritesFieldsInOrderOnOneLine) {
   auto rec = kw::MakeRecord({

@@ -12,6 +12,8 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/Platform.h"
 
+#include "support/NoLeakTest.h"
+
 namespace {
 
 using kw::ComPtr;
@@ -54,22 +56,7 @@ std::vector<std::u16string> Keys(IKwData* rec) {
   return keys;
 }
 
-class KwDataValuesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kw::ResetPlatform();
-    bstrs_ = kw::LiveBstrCount();
-    objects_ = kw::LiveHostObjectCount();
-  }
-  void TearDown() override {
-    EXPECT_EQ(kw::LiveBstrCount(), bstrs_) << "BSTR leaked";
-    EXPECT_EQ(kw::LiveHostObjectCount(), objects_) << "object leaked";
-  }
-
- private:
-  long bstrs_ = 0;
-  long objects_ = 0;
-};
+class KwDataValuesTest : public testsupport::NoLeakTest {};
 
 // Texts of each shape: empty, short, long, with characters past one byte, past Latin-1, with a
 // zero inside, and a surrogate pair.

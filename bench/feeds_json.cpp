@@ -200,14 +200,20 @@ BENCHMARK(BM_JsoncppParseAndBuild)->Unit(benchmark::kMillisecond);
 // The heap the parser's result holds, per feed record, measured once.
 double g_bytesPerRecord = 0;
 size_t g_records = 0;
+// Blocks the allocator maps on their own (large arrays) count too.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void MeasureMemory() {
   CGroupFeedsJsonParser parser;
-  const size_t before = mallinfo2().uordblks;
+  const size_t before = HeapInUse();
   kw::ComPtr<IKwData> result;
   parser.Parse(Body(), result.put());
   kw::Logs().Clear();
   malloc_trim(0);
-  const size_t after = mallinfo2().uordblks;
+  const size_t after = HeapInUse();
   kw::ComPtr<IKwArray> list;
   result->GetArray(u"arFeedsList", list.put());
   long count = 0;

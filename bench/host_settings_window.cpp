@@ -59,7 +59,11 @@ class HeapPeak {
   }
 
  private:
-  static size_t InUse() { return mallinfo2().uordblks; }
+  // Blocks the allocator maps on their own (large arrays) count too.
+  static size_t InUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  }
   const size_t base_;
   std::atomic<size_t> peak_;
   std::atomic<bool> stop_{false};

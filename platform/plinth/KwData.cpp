@@ -281,6 +281,8 @@ void SetPointer(Slot& s, const void* p) { std::memcpy(reinterpret_cast<BYTE*>(&s
 
 constexpr size_t kOwnFrom = 256;           // bytes: larger values get a block of their own
 constexpr size_t kFirstBlock = 184;        // bytes: slots and contents of a typical small record
+constexpr size_t kSmallBlock = 1024;       // bytes: blocks below this grow by what they need
+constexpr size_t kSmallSlack = 48;         // bytes: room left after such a growth
 constexpr size_t kIndexFrom = 16;          // fields: smaller records are searched in order
 constexpr size_t kMaxBlock = 0xFFFFFFF0u;  // positions are 32-bit
 
@@ -731,7 +733,10 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     if (cap_ - count_ * sizeof(Slot) - kept_ >= extra) return true;
     const size_t live = count_ * sizeof(Slot) + kept_ - garbage_;
     if (extra > kMaxBlock - live) return false;
-    size_t want = std::max({cap_ + cap_ / 2, live + extra, kFirstBlock});
+    // A small record grows by what it needs and a little more: most records stop after a few
+    // fields, and half a block left over on each of them adds up over a large list.
+    const size_t grown = cap_ < kSmallBlock ? live + extra + kSmallSlack : cap_ + cap_ / 2;
+    size_t want = std::max({grown, live + extra, kFirstBlock});
     want = std::min(((want + 8 + 15) & ~size_t{15}) - 8, kMaxBlock);  // whole allocator chunks
     return Rebuild(want);
   }

@@ -231,6 +231,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
     const size_t at = MakeCell(cells, static_cast<size_t>(column));
     const std::u16string_view value = kw::BstrView(text);
     const size_t old = HasText(cells, at) ? Number(cells, at) - 1 : 0;
+    if (value.size() > old) Fit(cells, value.size() - old);
     cells.replace(at + kHeader, old, value);
     SetNumber(cells, at, value.size() + 1);
     return S_OK;
@@ -381,10 +382,22 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
     return at < cells.size() ? at : kNoCell;
   }
   // The same, adding empty cells up to the column.
+  // A row's cells take what they hold: a list keeps many rows, and a string doubling as it grows
+  // leaves a quarter of each one unused on average.
+  static void Fit(std::u16string& cells, size_t extra) {
+    if (cells.size() + extra <= cells.capacity()) return;
+    std::u16string grown;
+    grown.reserve(cells.size() + extra);
+    grown.append(cells);
+    cells.swap(grown);
+  }
   static size_t MakeCell(std::u16string& cells, size_t column) {
     size_t at = 0;
     for (size_t i = 0;; ++i) {
-      if (at == cells.size()) cells.append(kHeader, u'\0');
+      if (at == cells.size()) {
+        Fit(cells, kHeader);
+        cells.append(kHeader, u'\0');
+      }
       if (i == column) return at;
       at = Next(cells, at);
     }

@@ -44,6 +44,21 @@ constexpr DWORD kDay = 1704067200;  // 2024-01-01 00:00 UTC
 
 std::string Utf8(std::u16string_view s) { return Util::Convert::WSToUtf8(s); }
 
+// The control's log lines, whole ("level tag function: text") and in order; when file is given, each
+// must come from that source file.
+std::vector<std::string> LogLinesOf(std::u16string_view control, const char* file = nullptr) {
+  std::vector<std::string> lines;
+  for (const auto& e : kw::Logs().Entries()) {
+    if (e.function.View().find(control) != 0) continue;
+    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
+                    Utf8(e.text.View()));
+    if (file) {
+      EXPECT_NE(Utf8(e.file.View()).find(file), std::string::npos) << Utf8(e.file.View());
+    }
+  }
+  return lines;
+}
+
 class FakeDyncInfoMgr : public kw::HostObject<IGroupDyncInfoMgr> {
  public:
   HRESULT IsGroupUpdateDyncInfo(DWORD, BOOL*) override { return E_NOTIMPL; }
@@ -280,12 +295,7 @@ TEST_F(FeedTipCtrlsTest, EachRowOpensItsOwnLinkAndARebindHidesTheRowsItLeavesEmp
   Give(kGroupA, {Typed(u"cb", 5, {{u"url", u"r1"}}), Typed(u"up", 5, {{u"url", u"skipped"}}),
                  Typed(u"rb", 4, {{u"url", u"r2"}}), Typed(u"im", 3, {{u"url", u"r3"}})});
   ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
-  std::vector<std::string> lines;
-  for (const auto& e : kw::Logs().Entries()) {
-    if (e.function.View().find(u"CGroupDyncTipCtrl") != 0) continue;
-    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
-                    Utf8(e.text.View()));
-  }
+  const std::vector<std::string> lines = LogLinesOf(u"CGroupDyncTipCtrl");
   EXPECT_EQ(lines, (std::vector<std::string>{"3 GroupTips CGroupDyncTipCtrl::Create: CGroupDyncTipCtrl::Create ok",
                                              "3 GroupTips CGroupDyncTipCtrl::BindAccount: CGroupDyncTipCtrl::BindAccount(880001)",
                                              "3 GroupTips CGroupDyncTipCtrl::BindAccount: Group Dync Feeds num: 4"}));
@@ -437,13 +447,7 @@ TEST_F(FeedTipCtrlsTest, ASharedFileBindLogsItsStepsOneIconLinePerRow) {
   ASSERT_TRUE(ctrl);
   Give(kGroupA, {Shared(u"su", 40, u"a"), Shared(u"sd", 35, u"x"), Shared(u"su", 30, u"b")});
   ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
-  std::vector<std::string> lines;
-  for (const auto& e : kw::Logs().Entries()) {
-    if (e.function.View().find(u"CGroupShareTipCtrl") != 0) continue;
-    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
-                    Utf8(e.text.View()));
-    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupShareTipCtrl"), std::string::npos) << Utf8(e.file.View());
-  }
+  const std::vector<std::string> lines = LogLinesOf(u"CGroupShareTipCtrl", "GroupTips/GroupShareTipCtrl");
   const std::string icon = "3 GroupTips CGroupShareTipCtrl::BindAccount: Group File Share Icon Url[http://icons.test/txt.png] FilePath[";
   ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
   EXPECT_EQ(lines[0], "3 GroupTips CGroupShareTipCtrl::Create: CGroupShareTipCtrl::Create ok");
@@ -619,13 +623,7 @@ TEST_F(FeedTipCtrlsTest, AnActivityBindLogsItsStepsAndABindWithoutOneKeepsTheSho
   ASSERT_TRUE(ctrl);
   Give(kGroupA, {Activity(u"ja", 100, u"J"), Activity(u"ca", 200, u"Picnic")});
   ASSERT_EQ(ctrl->BindAccount(kGroupA, nullptr, 0, nullptr), S_OK);
-  std::vector<std::string> lines;
-  for (const auto& e : kw::Logs().Entries()) {
-    if (e.function.View().find(u"CGroupActivityTipCtrl") != 0) continue;
-    lines.push_back(std::to_string(e.level) + " " + Utf8(e.tag.View()) + " " + Utf8(e.function.View()) + ": " +
-                    Utf8(e.text.View()));
-    EXPECT_NE(Utf8(e.file.View()).find("GroupTips/GroupActivityTipCtrl"), std::string::npos) << Utf8(e.file.View());
-  }
+  const std::vector<std::string> lines = LogLinesOf(u"CGroupActivityTipCtrl", "GroupTips/GroupActivityTipCtrl");
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "3 GroupTips CGroupActivityTipCtrl::Create: CGroupActivityTipCtrl::Create ok",
                        "3 GroupTips CGroupActivityTipCtrl::BindAccount: CGroupActivityTipCtrl::BindAccount(880001)",

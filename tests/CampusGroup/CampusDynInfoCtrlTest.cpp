@@ -23,6 +23,7 @@
 #include "kw/plinth/TextConvert.h"
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuHost.h"
+#include "support/LinkClicks.h"
 #include "support/ServiceFakes.h"
 #include "support/HostileAddresses.h"
 
@@ -289,13 +290,7 @@ TEST_F(CampusDynInfoCtrlTest, WithoutTheStandardElementTheMarkupsElementIsTheEle
 
 // ---- links -------------------------------------------------------------------------------------
 
-struct LinkCase {
-  const char* name;
-  std::u16string address;  // "<page>" for the address the element shows
-  bool fromFrame;
-  bool cancelled;
-  const char* opened;  // null: nothing opened
-};
+using testsupport::LinkCase;
 
 TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
   WritePage("<html>v1</html>");
@@ -304,7 +299,7 @@ TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
   const LinkCase cases[] = {
       {"empty address", u"", false, false, nullptr},
       {"another browser", u"http://news.example.com/a", true, false, nullptr},
-      {"the same address", u"<page>", false, false, nullptr},
+      {"the same address", page, false, false, nullptr},
       {"our https host gets the sign", u"https://campus.tessel.invalid/club?id=7", false, true,
        "https://campus.tessel.invalid/club?id=7&clientuin=10001&clientkey=SIGN32"},
       {"http with a query: no sign in the clear", u"http://campus.tessel.invalid/a?b=1", false, true,
@@ -323,23 +318,7 @@ TEST_F(CampusDynInfoCtrlTest, LinksThatLeaveThePageOpenInTheClientsBrowser) {
       {"a local file stays in the element", u"file:///etc/passwd", false, false, nullptr},
       {"an anchor of the page stays", u"file:///page.html#top", false, false, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t before = kw::OpenedUrls().size();
-    const std::u16string address = c.address == u"<page>" ? page : c.address;
-    const auto click = kw::vu::ClickWebLink(Web(element.get()).get(), address, c.fromFrame);
-    EXPECT_EQ(click.sinks, 1);
-    EXPECT_EQ(click.cancelled, c.cancelled);
-    const auto opened = kw::OpenedUrls();
-    if (!c.opened) {
-      EXPECT_EQ(opened.size(), before);
-      continue;
-    }
-    ASSERT_EQ(opened.size(), before + 1);
-    EXPECT_EQ(Util::Convert::WSToUtf8(opened.back().url), c.opened);
-    EXPECT_EQ(opened.back().modifyLevel, 2u);
-    EXPECT_TRUE(opened.back().target.empty());
-  }
+  testsupport::ExpectLinkClicks(Web(element.get()).get(), cases, 2);
   EXPECT_TRUE(kw::Logs().Contains(u"link not opened, not an http or https address: xx:http://campus.tessel.invalid/a"));
   // The sign is in no journal or log line.
   for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find("SIGN32"), std::string::npos) << line;

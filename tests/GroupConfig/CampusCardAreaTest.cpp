@@ -25,6 +25,7 @@
 #include "kw/rbutil/SignAndUrl.h"
 #include "kw/vu/VuHost.h"
 #include "kw/vu/VuWindows.h"
+#include "support/LinkClicks.h"
 #include "support/ServiceFakes.h"
 
 namespace {
@@ -196,13 +197,7 @@ TEST_F(CampusCardAreaTest, LinksOfTheAreaLeaveForTheClientsBrowser) {
   WritePage("<html>card</html>");
   auto wnd = Open(kCampus, 3);
   const std::u16string page = FS::ConvertToPureFile(kFirstCopy).GetString();
-  struct Case {
-    const char* name;
-    std::u16string address;
-    bool fromFrame;
-    bool cancelled;
-    const char* opened;
-  } cases[] = {
+  const testsupport::LinkCase cases[] = {
       {"the card page itself", u"file://" + page + u"#top", false, false, nullptr},
       {"a web link of our https host is signed", u"https://campus.tessel.invalid/u?id=7", false, true,
        "https://campus.tessel.invalid/u?id=7&clientuin=10001&clientkey=SIGN32"},
@@ -213,22 +208,7 @@ TEST_F(CampusCardAreaTest, LinksOfTheAreaLeaveForTheClientsBrowser) {
       {"another browser's navigation goes on", u"http://news.example.com/a", true, false, nullptr},
       {"a local address stays", u"file:///other.html", false, false, nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t before = kw::OpenedUrls().size();
-    const auto click = kw::vu::ClickWebLink(Named(wnd.get(), u"CampusInfoCardIE").get(), c.address, c.fromFrame);
-    EXPECT_EQ(click.sinks, 1);
-    EXPECT_EQ(click.cancelled, c.cancelled);
-    const auto opened = kw::OpenedUrls();
-    if (!c.opened) {
-      EXPECT_EQ(opened.size(), before);
-      continue;
-    }
-    ASSERT_EQ(opened.size(), before + 1);
-    EXPECT_EQ(Util::Convert::WSToUtf8(opened.back().url), c.opened);
-    EXPECT_EQ(opened.back().modifyLevel, 0u);
-    EXPECT_TRUE(opened.back().target.empty());
-  }
+  testsupport::ExpectLinkClicks(Named(wnd.get(), u"CampusInfoCardIE").get(), cases, 0);
   for (const auto& line : kw::JournalLines()) EXPECT_EQ(line.find("SIGN32"), std::string::npos) << line;
 }
 

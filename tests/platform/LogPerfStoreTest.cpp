@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "support/PageEnd.h"
 
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/Log.h"
@@ -304,6 +307,45 @@ TEST_F(LogPerfStore, EachLineKeepsTheFileFunctionAndTagItWasWrittenWith) {
     ASSERT_EQ(entries[i].line, i);
   }
   EXPECT_EQ(kw::Logs().FindAll(-1, u"T1", u"t").size(), static_cast<size_t>((kLines + 1) / 3));
+}
+
+// One buffer written again and again with texts that differ from the one before at any place, are
+// shorter or longer, and one text that ends at the last unit before a page that cannot be read.
+TEST_F(LogPerfStore, AFunctionTextWrittenAgainInTheSameBufferIsReadAnew) {
+  const std::u16string base = u"CSomeLongerClassName::SomeMethodNameHere";  // 40 units
+  std::vector<std::u16string> texts;
+  for (size_t at = 0; at < base.size(); ++at) {
+    std::u16string changed = base;
+    changed[at] = u'#';
+    texts.push_back(changed);
+    texts.push_back(base);
+    texts.push_back(base.substr(0, at));
+    texts.push_back(base);
+    texts.push_back(base + u"X");
+  }
+  char16_t function[64];
+  tagLogObj record;
+  record.level = 3;
+  record.file = u"Frame/x.cpp";
+  record.function = function;
+  const kw::FmtArg arg = kw::FmtArg::Wide(u"t", 1);
+  for (const std::u16string& text : texts) {
+    std::copy(text.begin(), text.end(), function);
+    function[text.size()] = 0;
+    KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+  }
+  PageEndText page;
+  ASSERT_TRUE(page.ok());
+  const std::u16string last = u"CAtThePageEnd::Method";
+  record.function = page.Place(last);
+  KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+  KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), texts.size() + 2);
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(entries[i].function.View(), texts[i]) << i;
+  EXPECT_EQ(entries[texts.size()].function.View(), last);
+  EXPECT_EQ(entries[texts.size() + 1].function.View(), last);
 }
 
 TEST_F(LogPerfStore, TimeReadingsFollowTheVirtualClock) {

@@ -58,7 +58,7 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
  public:
   CVuFrame() : CVuElementImpl("Frame") {
     FrameRegistry().push_back(&core_);
-    core_.onClose = [this] { Forget(&core_); };
+    core_.SetOnClose([this] { Forget(&core_); });
   }
   ~CVuFrame() override { Forget(&core_); }
   HRESULT ShowFrame() override {
@@ -189,12 +189,12 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
     return std::u16string(TextOf(cells, at));
   }
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       rows_.clear();
       ForgetImages();
       selectedCount_ = 0;
       comparator_.reset();
-    };
+    });
   }
   HRESULT SetFocus() override {
     core_.SetNumber("focus", ++focus_);
@@ -473,7 +473,7 @@ class CVuListItem : public CVuElementImpl<IVuListItem> {
 class CVuComboBox : public CVuElementImpl<IVuComboBox> {
  public:
   CVuComboBox() : CVuElementImpl("ComboBox") {
-    core_.onClose = [this] { items_.clear(); };
+    core_.SetOnClose([this] { items_.clear(); });
   }
   HRESULT AddItem(IVuListItem* item) override {
     if (!item) return E_INVALIDARG;

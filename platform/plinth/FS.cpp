@@ -890,6 +890,8 @@ bool ReadFileBytes(std::u16string_view path, std::string* bytes, size_t maxBytes
   struct stat st {};
   if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return false;
   std::string out;
+  // Room for the whole file at once: a large file is not copied again each time the text grows.
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);

@@ -78,27 +78,52 @@ CKwStringW CGToolbarIconCenter::GetIconPath(int kind) {
   }
 }
 
+void CGToolbarIconCenter::BeginFolderLists() {
+  FolderLists lists;
+  for (auto [kind, list] : {std::pair{kBuiltinFolder, &lists.builtin}, std::pair{kDownloadFolder, &lists.download}}) {
+    list->folder = GetIconPath(kind);
+    kw::ComPtr<IKwFileEnum> entries;
+    if (FS::EnumDirectory(list->folder.GetString(), entries.put()) && entries) {
+      list->listed = true;
+      for (;;) {
+        CKwBSTR name;
+        BOOL isFolder = FALSE;
+        if (entries->Next(name.put(), &isFolder) != S_OK) break;
+        if (!isFolder) list->files.emplace(name.View());
+      }
+      continue;
+    }
+    // A folder that is not there holds no icon; one that is there but cannot be listed is asked per file.
+    tagKwFileStatus status{};
+    list->listed = !FS::GetStatus(list->folder.GetString(), status);
+  }
+  m_lists = std::move(lists);
+}
+
+bool CGToolbarIconCenter::IconFileExists(int kind, const CKwStringW& name, CKwStringW* pPath) const {
+  const FolderList* list = !m_lists ? nullptr : kind == kBuiltinFolder ? &m_lists->builtin : &m_lists->download;
+  if (list && list->listed) {
+    if (!list->files.contains(name.View())) return false;
+    if (pPath) *pPath = JoinPath(list->folder, name);
+    return true;
+  }
+  const CKwStringW path = JoinPath(list ? list->folder : GetIconPath(kind), name);
+  if (!FS::IsFileExist(path.GetString())) return false;
+  if (pPath) *pPath = path;
+  return true;
+}
+
 BOOL CGToolbarIconCenter::FindLocalIcon(WORD wBtnId, WORD wMenuId, DWORD dwVerId, CKwStringW* pPath) const {
   if (wBtnId == 0) return FALSE;
   const CKwStringW name = IconFileName(wBtnId, wMenuId, dwVerId);
-  for (int kind : {kBuiltinFolder, kDownloadFolder}) {
-    const CKwStringW path = JoinPath(GetIconPath(kind), name);
-    if (FS::IsFileExist(path.GetString())) {
-      if (pPath) *pPath = path;
-      return TRUE;
-    }
-  }
+  for (int kind : {kBuiltinFolder, kDownloadFolder})
+    if (IconFileExists(kind, name, pPath)) return TRUE;
   return FALSE;
 }
 
 BOOL CGToolbarIconCenter::FindBuiltinIconV0(WORD wBtnId, WORD wMenuId, CKwStringW* pPath) const {
   if (wBtnId == 0) return FALSE;
-  CKwStringW path;
-  path.Format(u"%s\\b%um%u_0.png", GetIconPath(kBuiltinFolder), static_cast<UINT>(wBtnId),
-              static_cast<UINT>(wMenuId));
-  if (!FS::IsFileExist(path.GetString())) return FALSE;
-  if (pPath) *pPath = path;
-  return TRUE;
+  return IconFileExists(kBuiltinFolder, IconFileName(wBtnId, wMenuId, 0), pPath) ? TRUE : FALSE;
 }
 
 BOOL CGToolbarIconCenter::CheckIcon(WORD wBtnId, WORD wMenuId, IKwData* pData) {
@@ -203,6 +228,7 @@ bool CGToolbarIconCenter::SaveIcon(const GToolbarIconDownloadInfo& item, CKwStri
 
 void CGToolbarIconCenter::OnDownloadComplete(CKwHttpDownload* pDownload, DWORD dwErrCode) {
   if (!pDownload) return;
+  m_lists.reset();
   const DWORD status = m_download.GetStatusCode();
   KW_LOG_FORMAT(u"CGToolbarIconCenter::OnDownloadComplete", LogLevel::Info, LogTag::GToolbar,
                 u"\tGroup toolbar icon download complete. status=%lu ; errcode=%lu", status, dwErrCode);
@@ -226,7 +252,9 @@ void CGToolbarIconCenter::OnDownloadComplete(CKwHttpDownload* pDownload, DWORD d
 void CGToolbarIconCenter::OnError(CKwHttpDownload* pDownload, DWORD dwErrCode) {
   // A transfer that failed below HTTP ends here instead of in OnDownloadComplete; without this the
   // item would stay at the head and every later icon would wait behind it.
-  if (!pDownload || m_queue.empty()) return;
+  if (!pDownload) return;
+  m_lists.reset();
+  if (m_queue.empty()) return;
   KW_LOG_FORMAT(u"CGToolbarIconCenter::OnError", LogLevel::Error, LogTag::GToolbar,
                 u"[EXCEPTION] Group toolbar icon download failed. errcode=%lu", dwErrCode);
   PopFront();

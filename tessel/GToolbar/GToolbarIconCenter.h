@@ -11,7 +11,11 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/HttpDownload.h"
@@ -56,6 +60,12 @@ class CGToolbarIconCenter : public CKwHttpDownloadSink {
   BOOL FindLocalIcon(WORD wBtnId, WORD wMenuId, DWORD dwVerId, CKwStringW* pPath) const;
   BOOL FindBuiltinIconV0(WORD wBtnId, WORD wMenuId, CKwStringW* pPath) const;
 
+  // While a whole configuration is checked, the two icon folders are listed once and every icon is
+  // looked up in the lists instead of asking the file system per icon. A finished or failed download
+  // drops the lists (it may have written a file), and so does EndFolderLists.
+  void BeginFolderLists();
+  void EndFolderLists() { m_lists.reset(); }
+
   // Items waiting, the running one included.
   size_t GetQueueLength() const { return m_queue.size(); }
 
@@ -64,10 +74,27 @@ class CGToolbarIconCenter : public CKwHttpDownloadSink {
   bool SaveIcon(const GToolbarIconDownloadInfo& item, CKwStringW* target);
   static unsigned long long QueueKey(WORD wBtnId, WORD wMenuId, DWORD dwVerId);
   void PopFront();
+  // The icon file of that name in the folder of kind (built-in or download), from the lists when
+  // they are held; its path in *pPath when it is there.
+  bool IconFileExists(int kind, const CKwStringW& name, CKwStringW* pPath) const;
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+  };
+  struct FolderList {
+    CKwStringW folder;
+    bool listed = false;  // false: the folder could not be read whole, so each file is checked
+    std::unordered_set<std::u16string, NameHash, std::equal_to<>> files;
+  };
+  struct FolderLists {
+    FolderList builtin, download;
+  };
 
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<GToolbarIconDownloadInfo>> m_queue;
   // The queued items by button, menu item and version, so a long configuration is not scanned again
   // for every icon it asks for.
   std::unordered_map<unsigned long long, GToolbarIconDownloadInfo*> m_queued;
+  std::optional<FolderLists> m_lists;
 };

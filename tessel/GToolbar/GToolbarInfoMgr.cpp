@@ -145,6 +145,12 @@ BOOL CGToolbarInfoMgr::ParseButtonXmlConfigData(IKwData* dataElement) {
   const long count = CountOf(buttons.get());
   INFO_LOG("ParseButtonXmlConfigData", LogLevel::Info, u"xml has %u node(s)", static_cast<UINT>(count));
   if (count >= 1) m_buttons.clear();
+  // Every button asks for its icon: the icon folders are listed once for the whole document.
+  if (count >= 1) m_iconCenter.BeginFolderLists();
+  struct ListsEnd {
+    CGToolbarIconCenter& center;
+    ~ListsEnd() { center.EndFolderLists(); }
+  } listsEnd{m_iconCenter};
   for (long i = 0; i < count; ++i) {
     ComPtr<IKwData> record;
     if (FAILED(buttons->GetDataForChange(i, record.put())) || !record) continue;

@@ -84,6 +84,64 @@ TEST_F(IconCenterTest, TheRecordShowsTheBestLocalIcon) {
   EXPECT_FALSE(center->CheckIcon(3, 0, nullptr));
 }
 
+// With the folders listed once for a whole configuration, each record gets what the file checks
+// give: a folder named like an icon is no icon.
+TEST_F(IconCenterTest, ListedFoldersGiveTheSameIconsAsFileChecks) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> builtin, downloaded, folders;  // files present; folders in the built-in one
+    BOOL found;
+    std::string iconFile;
+    size_t queued;
+  };
+  const std::string b = kBuiltin, d = kDownloaded;
+  const Row rows[] = {
+      {"current built in", {"b3m0_2.png"}, {"b3m0_2.png"}, {}, TRUE, b + "b3m0_2.png", 0},
+      {"current downloaded", {"b3m0_0.png"}, {"b3m0_2.png"}, {}, TRUE, d + "b3m0_2.png", 0},
+      {"version 0 meanwhile", {"b3m0_0.png"}, {}, {}, TRUE, b + "b3m0_0.png", 1},
+      {"default meanwhile", {}, {}, {}, FALSE, b + "default_btn.png", 1},
+      {"folders named like icons", {}, {}, {"b3m0_2.png", "b3m0_0.png"}, FALSE, b + "default_btn.png", 1},
+      {"other icons only", {"b3m0_1.png", "b4m0_2.png"}, {"b3m1_2.png"}, {}, FALSE, b + "default_btn.png", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    kw::ResetPlatform();
+    SetUp();
+    for (const auto& f : row.builtin) WriteResource(BuiltinIcon(f), OnePixelPng());
+    for (const auto& f : row.downloaded) WriteDownloaded(f, OnePixelPng());
+    for (const auto& f : row.folders) {
+      WriteResource(BuiltinIcon(f) + "/x", "");
+    }
+    center->BeginFolderLists();
+    ComPtr<IKwData> record = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
+    EXPECT_EQ(row.found, center->CheckIcon(3, 0, record.get()));
+    EXPECT_EQ(row.iconFile, Text(record.get(), u"iconFile"));
+    EXPECT_EQ(row.queued, center->GetQueueLength());
+    center->EndFolderLists();
+  }
+}
+
+// The lists hold only while they are true: a file written after they were taken, by a download or
+// by anyone once the lists ended, is found.
+TEST_F(IconCenterTest, AFileWrittenAfterTheListsIsFound) {
+  net->Route("http://h/b3.png", Answer::Ok(OnePixelPng()));
+  center->BeginFolderLists();
+  ComPtr<IKwData> record = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
+  EXPECT_FALSE(center->CheckIcon(3, 0, record.get()));
+  Run();
+  ComPtr<IKwData> again = Record("{iconver:\"2\", icon:\"http://h/b3.png\"}");
+  EXPECT_TRUE(center->CheckIcon(3, 0, again.get()));
+  EXPECT_EQ(std::string(kDownloaded) + "b3m0_2.png", Text(again.get(), u"iconFile"));
+  EXPECT_EQ(0u, center->GetQueueLength());
+
+  center->BeginFolderLists();
+  center->EndFolderLists();
+  WriteResource(BuiltinIcon("b4m0_1.png"), OnePixelPng());
+  ComPtr<IKwData> other = Record("{iconver:\"1\"}");
+  EXPECT_TRUE(center->CheckIcon(4, 0, other.get()));
+  EXPECT_EQ(std::string(kBuiltin) + "b4m0_1.png", Text(other.get(), u"iconFile"));
+}
+
 TEST_F(IconCenterTest, DownloadsByOutcome) {
   struct Row {
     const char* name;

@@ -211,5 +211,16 @@ TEST_F(InfoMgrTest, TheParsingAskMakesNoSecondIconTest) {
   EXPECT_EQ(2, tests());
 }
 
+// An icon put in place after a parse is found when a button is asked for with its icon tested.
+TEST_F(InfoMgrTest, AnIconPutInPlaceAfterTheParseIsFound) {
+  SetDocument(kDocument);
+  ASSERT_TRUE(mgr->ParseXmlConfigData());
+  EXPECT_EQ("platformres:\\ChatFrame\\Group\\Icons\\TopToolbar\\default_btn.png", Text(Button(3).get(), u"iconFile"));
+  WriteResource(BuiltinIcon("b3m0_2.png"), OnePixelPng());
+  ComPtr<IKwData> record;
+  ASSERT_EQ(S_OK, itf->GetButtonData(3, record.put(), TRUE));
+  EXPECT_EQ("platformres:\\ChatFrame\\Group\\Icons\\TopToolbar\\b3m0_2.png", Text(record.get(), u"iconFile"));
+}
+
 }  // namespace
 }  // namespace gtb

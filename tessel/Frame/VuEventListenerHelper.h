@@ -102,6 +102,7 @@ class PairTable {
     m_places.clear();
     m_entries.clear();
     m_shift = 64;
+    m_mask = 0;
   }
 
  private:
@@ -119,10 +120,10 @@ class PairTable {
   // slot taken).
   size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash >> m_shift); }
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80u | (hash & 0x7Fu)); }
-  size_t Mask() const { return m_tags.size() - 1; }
+  size_t Mask() const { return m_mask; }
 
   bool SlotOf(DWORD eventId, IVuElementBase* element, size_t* at) const {
-    if (!element || m_tags.empty()) return false;
+    if (!element || m_mask == 0) return false;  // the table has at least 16 slots once it has any
     const uint64_t hash = Hash(eventId, element);
     const uint8_t tag = Tag(hash);
     for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
@@ -147,6 +148,7 @@ class PairTable {
     m_tags.assign(size, 0);
     m_places.assign(size, 0);
     m_shift = 64 - std::countr_zero(size);
+    m_mask = size - 1;
     for (size_t k = 0; k < m_entries.size(); ++k)
       Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k));
   }
@@ -155,6 +157,7 @@ class PairTable {
   std::vector<uint32_t> m_places;  // in m_entries, where the tag is set
   std::vector<Entry> m_entries;
   int m_shift = 64;
+  size_t m_mask = 0;  // slots - 1; 0 while there are none
 };
 
 }  // namespace VuEventListenerDetail
@@ -325,10 +328,13 @@ class CVuEventListenerHelper {
     // Sources usually hand the element in as the interface it is watched under. A watched element is
     // held, so no other object has that address: a pair found under it is the pair QueryInterface
     // would find, without touching the element. Anything else goes through QueryInterface.
-    if (Dispatch(reinterpret_cast<IVuElementBase*>(element), eventId, element, param)) return 0;
+    if (!Dispatch(reinterpret_cast<IVuElementBase*>(element), eventId, element, param))
+      DispatchByBase(eventId, element, param);
+    return 0;
+  }
+  __attribute__((noinline)) void DispatchByBase(DWORD eventId, IUnknown* element, IKwData* param) {
     const kw::ComPtr<IVuElementBase> base = BaseOf(element);
     if (base.get() != reinterpret_cast<IVuElementBase*>(element)) Dispatch(base.get(), eventId, element, param);
-    return 0;
   }
 
   bool Dispatch(IVuElementBase* key, DWORD eventId, IUnknown* element, IKwData* param) {

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -66,7 +67,7 @@ class PairTable {
   Handlers& At(DWORD eventId, IVuElementBase* element) {
     if (Handlers* h = Find(eventId, element)) return *h;
     if ((m_entries.size() + 1) * 4 > m_tags.size() * 3) Grow();
-    m_entries.push_back({eventId, element, {}});
+    m_entries.push_back({element, eventId, {}});
     Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size() - 1));
     return m_entries.back().handlers;
   }
@@ -107,8 +108,8 @@ class PairTable {
 
  private:
   struct Entry {
-    DWORD eventId;
     IVuElementBase* element;
+    DWORD eventId;
     Handlers handlers;
   };
 
@@ -187,10 +188,10 @@ class CVuEventListenerHelper {
   // FALSE (helper unchanged) when element is null or no element, answers no IVuEventSource, refuses
   // the listener, or handler is null.
   BOOL AddListener(IUnknown* element, DWORD eventId, ParamHandler handler) {
-    return handler ? Add(element, eventId, &Handlers::param, handler) : FALSE;
+    return handler ? Add(element, eventId, handler) : FALSE;
   }
   BOOL AddListenerWithInfo(IUnknown* element, DWORD eventId, InfoHandler handler) {
-    return handler ? Add(element, eventId, &Handlers::info, handler) : FALSE;
+    return handler ? Add(element, eventId, handler) : FALSE;
   }
 
   // The first descendant of root named name (the root's find-child operation); FALSE when root is
@@ -271,11 +272,24 @@ class CVuEventListenerHelper {
   }
 
  private:
-  // A pair's handlers: the parameter map's and the info map's (null where the map has none).
+  // A pair's place in both maps, as the one handler an event calls: the parameter map's when the
+  // pair has one (nothing takes it out of that map alone, so it is the one from then on), else the
+  // info map's. The handler's bits are kept as bytes, so that a pair with its key fills 32 bytes.
+  static_assert(sizeof(ParamHandler) == sizeof(InfoHandler));
   struct Handlers {
-    ParamHandler param = nullptr;
-    InfoHandler info = nullptr;
+    enum Kind : uint32_t { kNone, kParam, kInfo };
+    unsigned char code[sizeof(ParamHandler)] = {};
+    Kind kind = kNone;
   };
+  static void Set(Handlers& h, ParamHandler handler) {
+    std::memcpy(h.code, &handler, sizeof handler);
+    h.kind = Handlers::kParam;
+  }
+  static void Set(Handlers& h, InfoHandler handler) {
+    if (h.kind == Handlers::kParam) return;  // the parameter map's handler is the one called
+    std::memcpy(h.code, &handler, sizeof handler);
+    h.kind = Handlers::kInfo;
+  }
   // A watched element: its one reference, when it was first watched, and the event ids it has
   // pairs for, so that forgetting it touches only its own pairs.
   struct Watched {
@@ -300,7 +314,7 @@ class CVuEventListenerHelper {
   }
 
   template <class Handler>
-  BOOL Add(IUnknown* element, DWORD eventId, Handler Handlers::*map, Handler handler) {
+  BOOL Add(IUnknown* element, DWORD eventId, Handler handler) {
     if (!element) return FALSE;
     kw::ComPtr<IVuEventSource> source;
     if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return FALSE;
@@ -314,7 +328,7 @@ class CVuEventListenerHelper {
       base->AddDestroyListener(m_destroyListener.GetInterface());
       watched = m_elements.emplace(base.get(), Watched{base, m_nextOrder++, {}}).first;
     }
-    m_handlers.At(eventId, base.get()).*map = handler;
+    Set(m_handlers.At(eventId, base.get()), handler);
     auto& events = watched->second.events;
     if (std::find(events.begin(), events.end(), eventId) == events.end()) events.push_back(eventId);
     return TRUE;
@@ -342,11 +356,15 @@ class CVuEventListenerHelper {
     const Handlers* const found = m_handlers.Find(eventId, key);
     if (!found) return false;
     // The handler is copied out: it may change the maps or end this helper.
-    if (const ParamHandler handler = found->param) {
+    if (found->kind == Handlers::kParam) {
+      ParamHandler handler;
+      std::memcpy(&handler, found->code, sizeof handler);
       (owner->*handler)(param);
       return true;
     }
-    if (const InfoHandler handler = found->info) {
+    if (found->kind == Handlers::kInfo) {
+      InfoHandler handler;
+      std::memcpy(&handler, found->code, sizeof handler);
       (owner->*handler)(eventId, element, param);
       return true;
     }

@@ -2,7 +2,14 @@
 // the file, from 1k to 190k items (the loader's element limit): the time per item must not grow.
 // The floor parses the same file and builds the same items (type, time stamp, three texts) in
 // standard containers, sorted newest first with a stable sort.
+//
+// A client reads such a document once, into memory it has not touched yet. Each iteration, the
+// module's and the floor's alike, starts the same way at every size: the heap first hands what it
+// keeps free back to the system (untimed). Without it the state depends on the sizes run before: a
+// small document fits in what an earlier large one left behind and never touches new memory, while
+// a large one always does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <pugixml.hpp>
 
@@ -40,6 +47,9 @@ void Read(benchmark::State& state, bool newestFirst) {
   CampusUserRequest request;
   request.dwUin = kMember;
   for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
     kw::ComPtr<IKwData> record;
     Util::Data::CreateKwData(record.put());
     benchmark::DoNotOptimize(ReadCampusUserInfoFile(kPath, request, record.get(), nullptr));
@@ -58,6 +68,9 @@ void Floor(benchmark::State& state, bool newestFirst) {
   const int items = static_cast<int>(state.range(0));
   WriteDocument(items, newestFirst);
   for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
     std::string bytes;
     kw::ReadFileBytes(kPath, &bytes, size_t{16} << 20);
     pugi::xml_document doc;

@@ -1,6 +1,12 @@
 // The stand-in UI framework making 25k to 100k named children of one element, then closing the
 // tree: the time per child must not grow with the number of children.
+//
+// A client builds such a tree once, on memory it has not touched yet. Each iteration starts the
+// same way at every size: the heap first hands what it keeps free back to the system (untimed).
+// Without it the state depends on the sizes run before: a small tree fits in what an earlier large
+// one left behind and never touches new memory, while a large tree always does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +26,9 @@ void BM_VuChildrenOfOneElement(benchmark::State& state) {
     names.emplace_back(name.begin(), name.end());
   }
   for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
     auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");
     for (const auto& name : names) {
       auto child = kw::vu::CreateElement(IVuButton::iid, name, root.get());

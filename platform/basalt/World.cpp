@@ -89,16 +89,28 @@ BYTE WorldMember::Identity() const {
 
 const WorldMember* WorldGroup::FindMember(DWORD memberUin) const {
   auto lookUp = [&]() -> const WorldMember* {
-    const auto it = memberIndex_.find(memberUin);
-    if (it == memberIndex_.end() || it->second >= members.size() || members[it->second].uin != memberUin)
-      return nullptr;
-    return &members[it->second];
+    if (memberIndex_.empty()) return nullptr;
+    const size_t mask = memberIndex_.size() - 1;
+    for (size_t i = HashOfUin(memberUin) & mask;; i = (i + 1) & mask) {
+      const uint32_t entry = memberIndex_[i];
+      if (!entry) return nullptr;
+      if (entry <= members.size() && members[entry - 1].uin == memberUin) return &members[entry - 1];
+    }
   };
   if (const WorldMember* m = lookUp()) return m;
   // Members are added, never renumbered: an index of every member that misses has no such member.
-  if (memberIndex_.size() == members.size()) return nullptr;
-  memberIndex_.clear();
-  for (size_t i = 0; i < members.size(); ++i) memberIndex_.emplace(members[i].uin, i);
+  if (indexed_ == members.size()) return nullptr;
+  // Positions plus one in an open table at most half full; the first of equal uins is found.
+  size_t size = 16;
+  while (size < members.size() * 2) size *= 2;
+  std::vector<uint32_t>(size, 0).swap(memberIndex_);
+  const size_t mask = size - 1;
+  for (size_t pos = 0; pos < members.size(); ++pos) {
+    size_t i = HashOfUin(members[pos].uin) & mask;
+    while (memberIndex_[i] && members[memberIndex_[i] - 1].uin != members[pos].uin) i = (i + 1) & mask;
+    if (!memberIndex_[i]) memberIndex_[i] = static_cast<uint32_t>(pos + 1);
+  }
+  indexed_ = members.size();
   return lookUp();
 }
 

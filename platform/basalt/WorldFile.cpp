@@ -110,6 +110,7 @@ WorldGroup ReadGroup(const Json::Value& g, const std::string& path) {
   group.msgRecvType = Uint(g, "msgRecvType", path, false, kMsgRecvNotify);
   group.extra = Info(g, path);
   const Json::Value& members = List(g, "members", path);
+  group.members.reserve(members.size());  // a large group is held whole: no room left over
   for (Json::ArrayIndex i = 0; i < members.size(); ++i)
     group.members.push_back(ReadMember(members[i], At(path + ".members", i)));
   return group;

@@ -124,7 +124,7 @@ class CDefaultPanelCtrl
  public:
   CDefaultPanelCtrl() : CVuElementImpl("PanelCtrl") {
     // The view holds its logic, which may hold the view: closing the window ends both.
-    core_.onClose = [this] { logic_.reset(); };
+    core_.SetOnClose([this] { logic_.reset(); });
   }
 
   HRESULT SetLogic(IUnknown* logic) override {

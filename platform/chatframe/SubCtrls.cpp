@@ -10,7 +10,7 @@ template <class Kind>
 class CSubCtrl : public kw::vu::CVuElementImpl<Kind> {
  public:
   explicit CSubCtrl(std::string name) : kw::vu::CVuElementImpl<Kind>(name), name_(std::move(name)) {
-    this->core_.onClose = [this] { logic_.reset(); };
+    this->core_.SetOnClose([this] { logic_.reset(); });
   }
   HRESULT SetLogic(IUnknown* logic) override {
     logic_ = logic;
@@ -29,11 +29,11 @@ class CSubCtrl : public kw::vu::CVuElementImpl<Kind> {
 class CMsgCtrl : public CSubCtrl<IAppChatMsgCtrl> {
  public:
   CMsgCtrl() : CSubCtrl("MsgCtrl") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       logic_.reset();
       view_.reset();
       quickbar_.reset();
-    };
+    });
   }
   // Not in the constructor: the children reach us through QueryInterface, which needs a reference.
   HRESULT FinalConstruct() override {
@@ -64,10 +64,10 @@ class CMsgCtrl : public CSubCtrl<IAppChatMsgCtrl> {
 class CToolbarCtrl : public CSubCtrl<IAppChatFrameToolbarCtrl> {
  public:
   CToolbarCtrl() : CSubCtrl("ToolbarCtrl") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       if (auto logic = ChatLogic()) logic->SetChatView(nullptr);
       logic_.reset();
-    };
+    });
   }
   // The bar is its logic's chat view: the logic finds its container through it. Closing the bar
   // takes the view back, so the two do not hold each other.

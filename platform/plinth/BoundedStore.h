@@ -41,8 +41,8 @@ class BoundedStore {
   // Back to empty with the default capacity, numbering from 0 again.
   void Reset() {
     std::lock_guard lock(mutex_);
-    ClearLocked();
     capacity_ = default_;
+    ClearLocked();
     appended_ = cleared_ = 0;
   }
   void SetCapacity(size_t capacity) {
@@ -54,6 +54,7 @@ class BoundedStore {
     ring_ = std::move(kept);
     head_ = 0;
     capacity_ = capacity;
+    TrimSpareLocked();
   }
   size_t Capacity() const {
     std::lock_guard lock(mutex_);
@@ -104,8 +105,15 @@ class BoundedStore {
   // values (and their memory, for reuse): the caller sets every field. Null when the capacity is 0.
   Entry* NextSlotLocked() {
     ++appended_;
+    fillsInPlace_ = true;
     if (capacity_ == 0) return nullptr;
-    if (ring_.size() < capacity_) return &ring_.emplace_back();
+    if (ring_.size() < capacity_) {
+      if (spare_.empty()) return &ring_.emplace_back();
+      // A slot of an entry cleared before: it too still holds its old values.
+      ring_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      return &ring_.back();
+    }
     Entry* slot = &ring_[head_];
     head_ = (head_ + 1) % ring_.size();
     return slot;
@@ -142,13 +150,26 @@ class BoundedStore {
   void ForEachLocked(F f) const {
     for (size_t i = 0; i < ring_.size(); ++i) f(At(i));
   }
+  // A store whose entries are filled in place keeps the slots of cleared entries, with their
+  // memory, for the entries after: a cleared store fills again as a full one writes over its
+  // oldest. Slots held, in the ring and spare, stay within the capacity.
   void ClearLocked() {
+    if (fillsInPlace_) {
+      for (Entry& e : ring_) spare_.push_back(std::move(e));
+    }
     ring_.clear();
     head_ = 0;
+    TrimSpareLocked();
+  }
+  void TrimSpareLocked() {
+    const size_t room = capacity_ > ring_.size() ? capacity_ - ring_.size() : 0;
+    if (spare_.size() > room) spare_.resize(room);
   }
 
   mutable std::mutex mutex_;
   std::vector<Entry> ring_;  // oldest at head_ once full
+  std::vector<Entry> spare_;  // slots of cleared entries, for NextSlotLocked
+  bool fillsInPlace_ = false;
   size_t head_ = 0;
   const size_t default_;
   size_t capacity_;

@@ -500,8 +500,10 @@ void ForgetCheckedFolders() {
   old.swap(CheckedFolders().folders);
 }
 
-// The open parent folder of t, from the cache when its path still leads to it.
-std::shared_ptr<const Fd> CheckedParent(const Target& t) {
+// The open parent folder of t, from the cache when its path still leads to it. With leafMustExist,
+// a folder not in the cache is opened only when t's leaf is there: a file that is not there (the
+// usual answer of a cache check) then costs one status call instead of a walk that opens the folder.
+std::shared_ptr<const Fd> CheckedParent(const Target& t, bool leafMustExist = false) {
   std::string relative = RelativeOf(t, t.comps.size() - 1);
   const std::shared_ptr<const Fd> base = BaseDir(t.base);
   if (!base) return nullptr;
@@ -523,6 +525,15 @@ std::shared_ptr<const Fd> CheckedParent(const Target& t) {
       cache.folders.insert(cache.folders.begin(), std::move(found));
       return fd;
     }
+  }
+  if (leafMustExist) {
+    // This status call may pass a link and so can only ever answer no: whether the leaf is really
+    // there is decided by the link-free walk below.
+    std::string whole;
+    whole.reserve(relative.size() + 1 + t.Leaf().size());
+    whole.append(relative).append(1, '/').append(t.Leaf());
+    struct stat probe {};
+    if (::fstatat(base->get(), whole.c_str(), &probe, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
   }
   Fd opened = OpenDirFrom(*base, t, t.comps.size() - 1, false, &relative);
   struct stat own {};
@@ -555,7 +566,7 @@ bool StatTarget(const Target& t, struct stat* st) {
     const std::shared_ptr<const Fd> base = BaseDir(t.base);
     return base && ::fstatat(base->get(), t.Leaf().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
   }
-  const std::shared_ptr<const Fd> parent = CheckedParent(t);
+  const std::shared_ptr<const Fd> parent = CheckedParent(t, true);
   return parent && ::fstatat(parent->get(), t.Leaf().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -879,6 +890,8 @@ bool ReadFileBytes(std::u16string_view path, std::string* bytes, size_t maxBytes
   struct stat st {};
   if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return false;
   std::string out;
+  // Room for the whole file at once: a large file is not copied again each time the text grows.
+  out.reserve(static_cast<size_t>(st.st_size));
   char buf[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);

@@ -15,6 +15,7 @@
 
 #include "kw/com/ComObject.h"
 #include "kw/plinth/KwDataBuild.h"
+#include "KwDataRoom.h"
 #include "TextScan.h"
 
 namespace {
@@ -432,6 +433,26 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     return Guarded([&] { return HandOutBstr(KeyText(SlotAt(static_cast<size_t>(index))), key); });
   }
 
+  // A new record's first block, sized for the fields it is about to be given: each one's slot,
+  // key and kept contents, texts taken as one byte a character. What does not fit then grows the
+  // block as any write would.
+  bool MakeRoomFor(const std::vector<kw::KwField>& fields) {
+    size_t bytes = 0;
+    for (const kw::KwField& f : fields) {
+      bytes += sizeof(Slot) + KeyBytes(f.key.size(), false);
+      size_t kept = 0;
+      if (const auto* text = f.value.Get<std::u16string>())
+        kept = text->size();
+      else if (const auto* data = f.value.Get<kw::Bytes>())
+        kept = data->data.size();
+      else if (f.value.Get<GUID>())
+        kept = sizeof(GUID);
+      if (kept <= kOwnFrom) bytes += kept;
+    }
+    if (block_ || !bytes) return true;
+    return bytes <= kMaxBlock && Rebuild(WholeChunk(bytes));
+  }
+
   // IKwDataReadEx
   HRESULT GetValueType(LPCWSTR key, DWORD* type) override {
     if (!key) return E_INVALIDARG;
@@ -502,7 +523,8 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     const size_t count = count_;
     block_ = nullptr;
     count_ = 0;
-    cap_ = kept_ = garbage_ = 0;
+    end_ = nullptr;
+    kept_ = garbage_ = 0;
     std::free(index_);
     index_ = nullptr;
     indexMask_ = 0;
@@ -563,7 +585,8 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
 
   Slot* Slots() const { return reinterpret_cast<Slot*>(block_); }
   const Slot& SlotAt(size_t i) const { return Slots()[i]; }
-  BYTE* At(uint32_t off) const { return block_ + cap_ - off; }
+  BYTE* At(uint32_t off) const { return end_ - off; }
+  size_t Cap() const { return static_cast<size_t>(end_ - block_); }
 
   static IUnknown* ObjectOf(const Slot& s) { return static_cast<IUnknown*>(PointerOf(s)); }
   static OwnBlock* OwnOf(const Slot& s) { return static_cast<OwnBlock*>(PointerOf(s)); }
@@ -728,17 +751,19 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     return S_OK;
   }
 
+  // The size of at least n bytes that fills the allocator's chunk (16-byte steps, 8 taken).
+  static size_t WholeChunk(size_t n) { return ((n + 8 + 15) & ~size_t{15}) - 8; }
   // Makes room for extra more bytes, squeezing out what is no longer used.
   bool Reserve(size_t extra) {
-    if (cap_ - count_ * sizeof(Slot) - kept_ >= extra) return true;
+    if (Cap() - count_ * sizeof(Slot) - kept_ >= extra) return true;
     const size_t live = count_ * sizeof(Slot) + kept_ - garbage_;
     if (extra > kMaxBlock - live) return false;
     // A small record grows by what it needs and a little more: most records stop after a few
     // fields, and half a block left over on each of them adds up over a large list.
-    const size_t grown = cap_ < kSmallBlock ? live + extra + kSmallSlack : cap_ + cap_ / 2;
-    size_t want = std::max({grown, live + extra, kFirstBlock});
-    want = std::min(((want + 8 + 15) & ~size_t{15}) - 8, kMaxBlock);  // whole allocator chunks
-    return Rebuild(want);
+    const size_t cap = Cap();
+    const size_t grown = cap < kSmallBlock ? live + extra + kSmallSlack : cap + cap / 2;
+    const size_t want = std::max({grown, live + extra, kFirstBlock});
+    return Rebuild(std::min(WholeChunk(want), kMaxBlock));
   }
   // Moves the fields into a new block of cap bytes, their kept contents packed at its back.
   bool Rebuild(size_t cap) {
@@ -748,7 +773,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     if (slotBytes) std::memcpy(block, block_, slotBytes);
     size_t kept = 0;
     if (!garbage_) {
-      if (kept_) std::memcpy(block + cap - kept_, block_ + cap_ - kept_, kept_);
+      if (kept_) std::memcpy(block + cap - kept_, end_ - kept_, kept_);
       kept = kept_;
     } else {
       auto* slots = reinterpret_cast<Slot*>(block);
@@ -765,16 +790,16 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     }
     std::free(block_);
     block_ = block;
-    cap_ = cap;
+    end_ = block + cap;
     kept_ = kept;
     garbage_ = 0;
     return true;
   }
   // Squeezes the block once what is left behind outweighs what is kept.
   void Squeeze() {
-    if (garbage_ < 256 || garbage_ * 2 < kept_) return;
+    if (garbage_ < 256 || size_t{garbage_} * 2 < kept_) return;
     const size_t live = count_ * sizeof(Slot) + kept_ - garbage_;
-    Rebuild(std::max(((live + 8 + 15) & ~size_t{15}) - 8, kFirstBlock));  // a failure keeps the old block
+    Rebuild(std::max(WholeChunk(live), kFirstBlock));  // a failure keeps the old block
   }
   // The stored form of a value: its slot bits and value, and what is to be copied to the back of
   // the block (or into its own block).
@@ -831,7 +856,7 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
       SetPointer(s, st.own);  // the length is the block's
     } else if (v.text || v.bytes || v.kind == KW_DATA_TYPE_BUF || v.kind == KW_DATA_TYPE_GUID) {
       kept_ += st.bytes;
-      Fill(v, st.bits, block_ + cap_ - kept_);
+      Fill(v, st.bits, end_ - kept_);
       s.a = static_cast<uint32_t>(kept_);
       s.b = static_cast<uint32_t>(v.count);
     }
@@ -874,8 +899,8 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
       s.keyLen = 0xFFFF;
       const uint32_t n = static_cast<uint32_t>(k.len);
       kept_ += keyBytes;
-      std::memcpy(block_ + cap_ - kept_, &n, sizeof n);
-      BYTE* chars = block_ + cap_ - kept_ + 4;
+      std::memcpy(end_ - kept_, &n, sizeof n);
+      BYTE* chars = end_ - kept_ + 4;
       if (keyWide)
         std::memcpy(chars, k.p, k.len * 2);
       else
@@ -884,9 +909,9 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
       s.keyLen = static_cast<uint16_t>(k.len);
       kept_ += keyBytes;
       if (keyWide)
-        std::memcpy(block_ + cap_ - kept_, k.p, k.len * 2);
+        std::memcpy(end_ - kept_, k.p, k.len * 2);
       else
-        NarrowInto(block_ + cap_ - kept_, k.p, k.len);
+        NarrowInto(end_ - kept_, k.p, k.len);
     }
     s.keyOff = static_cast<uint32_t>(kept_);
     WriteValue(s, v, st);
@@ -911,12 +936,13 @@ class CKwDataObject : public kw::HostObject<IKwData, IKwDataReadEx> {
     }
   }
 
+  // Positions and sizes are 32-bit (kMaxBlock): a list holds many small records.
   BYTE* block_ = nullptr;
-  size_t count_ = 0;
-  size_t cap_ = 0;
-  size_t kept_ = 0;     // bytes in use at the back of the block, what is left behind included
-  size_t garbage_ = 0;  // bytes at the back no field refers to any more
+  BYTE* end_ = nullptr;        // the block's end; positions count back from it
   uint32_t* index_ = nullptr;  // open addressing, position + 1 per entry; only for large records
+  uint32_t count_ = 0;
+  uint32_t kept_ = 0;     // bytes in use at the back of the block, what is left behind included
+  uint32_t garbage_ = 0;  // bytes at the back no field refers to any more
   uint32_t indexMask_ = 0;
 };
 
@@ -936,6 +962,16 @@ struct BstrOut {
 };
 
 }  // namespace
+
+namespace kw::detail {
+
+ComPtr<IKwData> CreateRecordFor(const std::vector<KwField>& fields) {
+  auto record = kw::MakeObject<CKwDataObject>();
+  if (!record || !record->MakeRoomFor(fields)) return nullptr;
+  return ComPtr<IKwData>(static_cast<IKwData*>(record.get()));
+}
+
+}  // namespace kw::detail
 
 namespace Util::Data {
 

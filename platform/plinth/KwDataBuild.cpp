@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "KwDataRoom.h"
+
 namespace kw {
 namespace {
 
@@ -180,8 +182,8 @@ ComPtr<IKwData> MakeRecord(std::initializer_list<KwField> fields) {
 }
 
 ComPtr<IKwData> MakeRecord(const std::vector<KwField>& fields) {
-  ComPtr<IKwData> record;
-  if (!Util::Data::CreateKwData(record.put())) return nullptr;
+  ComPtr<IKwData> record = detail::CreateRecordFor(fields);
+  if (!record) return nullptr;
   for (const KwField& f : fields)
     if (FAILED(f.value.WriteTo(record.get(), f.key.c_str()))) return nullptr;
   return record;

@@ -10,7 +10,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "BoundedStore.h"
+#include "WideScan.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/TextConvert.h"
 
@@ -49,7 +54,7 @@ class KeptTexts {
   const CKwStringW* Find(const char16_t* text) {
     Recent& recent = recent_[(reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15u) >> 58];
     if (text && recent.address == text && recent.kept && Same(recent.kept->View(), text)) return recent.kept;
-    const CKwStringW* kept = FindView(CKwStringW::ViewOf(text));
+    const CKwStringW* kept = FindView(text ? std::u16string_view(text, wide::Length(text)) : std::u16string_view());
     if (kept) recent = {text, kept};
     return kept;
   }
@@ -63,12 +68,25 @@ class KeptTexts {
   }
 
  private:
-  // Whether the terminated text is kept (which holds no terminator), in one pass.
-  // Four units a step, each read only once the one before it matched (so never past the text's end).
+  // Whether the terminated text is kept (which holds no terminator), in one pass. Eight units a
+  // step while a step's 16 bytes of the text stay inside one page: such a load cannot fault, even
+  // past the end of a shorter text, whose terminator then differs from the kept unit there. The
+  // rest four units a step, each read only once the one before it matched.
+#if defined(__SSE2__)
+  __attribute__((no_sanitize_address))
+#endif
   static bool Same(std::u16string_view kept, const char16_t* text) {
     const char16_t* k = kept.data();
+    const size_t n = kept.size();
     size_t i = 0;
-    for (const size_t n = kept.size(); i + 4 <= n; i += 4)
+#if defined(__SSE2__)
+    for (; i + 8 <= n && (reinterpret_cast<uintptr_t>(text + i) & 4095) <= 4096 - 16; i += 8) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)) != 0xFFFF) return false;
+    }
+#endif
+    for (; i + 4 <= n; i += 4)
       if (text[i] != k[i] || text[i + 1] != k[i + 1] || text[i + 2] != k[i + 2] || text[i + 3] != k[i + 3])
         return false;
     for (; i < kept.size(); ++i)

@@ -167,19 +167,22 @@ void ElementCore::CloseChildren() {
 }
 
 void ElementCore::NotifyDestroy(IUnknown* self) {
-  const auto listeners = destroyListeners_;
+  if (!rare_ || rare_->destroyListeners.empty()) return;
+  const auto listeners = rare_->destroyListeners;
   for (const auto& l : listeners) l->OnVuElementDestroy(self);
 }
 
 void ElementCore::ReleaseResources() {
-  if (onClose) {
-    auto hook = std::move(onClose);
-    onClose = nullptr;
+  if (rare_ && rare_->onClose) {
+    auto hook = std::move(rare_->onClose);
+    rare_->onClose = nullptr;
     hook();
   }
   DropEventListeners(nullptr, VU_ALL_EVENTS);
-  destroyListeners_.clear();
-  messageListeners_.clear();
+  if (rare_) {
+    rare_->destroyListeners.clear();
+    rare_->messageListeners.clear();
+  }
   data_.reset();
 }
 
@@ -221,14 +224,16 @@ HRESULT ElementCore::FindChild(BSTR name, IVuElement** out) {
 HRESULT ElementCore::AddDestroyListener(IVuElementDestroyListener* listener) {
   if (!listener) return E_INVALIDARG;
   if (closed_) return E_FAIL;
-  destroyListeners_.emplace_back(listener);
+  Rare().destroyListeners.emplace_back(listener);
   return S_OK;
 }
 
 HRESULT ElementCore::RemoveDestroyListener(IVuElementDestroyListener* listener) {
-  auto it = std::find(destroyListeners_.begin(), destroyListeners_.end(), listener);
-  if (it == destroyListeners_.end()) return S_FALSE;
-  destroyListeners_.erase(it);
+  if (!rare_) return S_FALSE;
+  auto& listeners = rare_->destroyListeners;
+  auto it = std::find(listeners.begin(), listeners.end(), listener);
+  if (it == listeners.end()) return S_FALSE;
+  listeners.erase(it);
   return S_OK;
 }
 
@@ -538,14 +543,16 @@ HRESULT ElementCore::DropEventListeners(IVuEventListener* listener, DWORD eventI
 HRESULT ElementCore::AddMessageListener(IVuMessageListener* listener) {
   if (!listener) return E_INVALIDARG;
   if (closed_) return E_FAIL;
-  messageListeners_.emplace_back(listener);
+  Rare().messageListeners.emplace_back(listener);
   return S_OK;
 }
 
 HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
-  auto it = std::find(messageListeners_.begin(), messageListeners_.end(), listener);
-  if (it == messageListeners_.end()) return S_FALSE;
-  messageListeners_.erase(it);
+  if (!rare_) return S_FALSE;
+  auto& listeners = rare_->messageListeners;
+  auto it = std::find(listeners.begin(), listeners.end(), listener);
+  if (it == listeners.end()) return S_FALSE;
+  listeners.erase(it);
   return S_OK;
 }
 
@@ -635,7 +642,8 @@ BOOL ElementCore::RaiseMessageRecord(VUMSG* record, DWORD wParam, DWORD lParam, 
   VUMSG& msg = *record;
   if (closed_) return FALSE;
   ComPtr<IVuElement> self(Public());
-  const auto listeners = messageListeners_;
+  if (!rare_ || rare_->messageListeners.empty()) return FALSE;
+  const auto listeners = rare_->messageListeners;
   BOOL handled = FALSE;
   for (const auto& l : listeners) {
     l->PreMessage(self.get(), &msg, wParam, lParam, extra, &handled);
@@ -673,8 +681,8 @@ void ElementCore::Dump(std::string* out, int depth) const {
   if (layouts_) line += " layouts=" + std::to_string(layouts_);
   // An attached record may hold an address with the sign in it: the tree shows it masked.
   if (data_) line += " data=" + kw::MaskSecrets(kw::DumpKwData(data_.get()));
-  if (describe) {
-    const std::string extra = describe();
+  if (rare_ && rare_->describe) {
+    const std::string extra = rare_->describe();
     if (!extra.empty()) line += " " + extra;
   }
   // Registrations removed by a running event are gone already for everyone else.
@@ -685,8 +693,10 @@ void ElementCore::Dump(std::string* out, int depth) const {
     events += std::to_string(e.eventId);
   }
   if (!events.empty()) line += " events=[" + events + "]";
-  if (!destroyListeners_.empty()) line += " destroyListeners=" + std::to_string(destroyListeners_.size());
-  if (!messageListeners_.empty()) line += " messageListeners=" + std::to_string(messageListeners_.size());
+  if (rare_ && !rare_->destroyListeners.empty())
+    line += " destroyListeners=" + std::to_string(rare_->destroyListeners.size());
+  if (rare_ && !rare_->messageListeners.empty())
+    line += " messageListeners=" + std::to_string(rare_->messageListeners.size());
   *out += line + "\n";
   for (const auto& c : LiveChildren()) c.core->Dump(out, depth + 1);
 }

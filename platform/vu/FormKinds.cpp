@@ -1,9 +1,14 @@
 // Frames, labels, edits and the form controls of kw/vu/VuFormKinds.h, and the window calls of
 // kw/vu/VuWindows.h over the frames' handles.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Kinds.h"
@@ -58,7 +63,7 @@ class CVuFrame : public CVuElementImpl<IVuDialogFrame, IVuWindow> {
  public:
   CVuFrame() : CVuElementImpl("Frame") {
     FrameRegistry().push_back(&core_);
-    core_.onClose = [this] { Forget(&core_); };
+    core_.SetOnClose([this] { Forget(&core_); });
   }
   ~CVuFrame() override { Forget(&core_); }
   HRESULT ShowFrame() override {
@@ -172,6 +177,63 @@ class CVuEditCtrl : public CVuElementImpl<IVuEditCtrl> {
   std::u16string text_;
 };
 
+// Characters in a heap block of just their size: a list keeps one per row and one per picture,
+// and a string's own size, room and growth would outweigh many of them.
+class Units {
+ public:
+  Units() = default;
+  explicit Units(std::u16string_view text) { Replace(0, 0, text); }
+  Units(Units&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Units& operator=(Units&& other) noexcept {
+    if (this != &other) {
+      std::free(p_);
+      p_ = std::exchange(other.p_, nullptr);
+    }
+    return *this;
+  }
+  ~Units() { std::free(p_); }
+
+  size_t size() const { return p_ ? p_->size : 0; }
+  char16_t operator[](size_t i) const { return Chars()[i]; }
+  char16_t& operator[](size_t i) { return Chars()[i]; }
+  std::u16string_view View() const { return {Chars(), size()}; }
+
+  // Puts text in place of the old units from at; the block grows to just what it then holds.
+  void Replace(size_t at, size_t old, std::u16string_view text) {
+    const size_t n = size();
+    const size_t tail = n - at - old;
+    const size_t grown = n - old + text.size();
+    if (grown > 0xFFFFFFFFu) throw std::bad_alloc();
+    if (grown > (p_ ? p_->room : 0)) {
+      auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + grown * sizeof(char16_t)));
+      if (!block) throw std::bad_alloc();
+      char16_t* to = reinterpret_cast<char16_t*>(block + 1);
+      if (at) std::memcpy(to, Chars(), at * sizeof(char16_t));
+      if (tail) std::memcpy(to + at + text.size(), Chars() + at + old, tail * sizeof(char16_t));
+      if (!text.empty()) std::memcpy(to + at, text.data(), text.size() * sizeof(char16_t));
+      block->room = static_cast<uint32_t>(grown);
+      std::free(p_);
+      p_ = block;
+    } else if (p_) {
+      if (tail) std::memmove(Chars() + at + text.size(), Chars() + at + old, tail * sizeof(char16_t));
+      if (!text.empty()) std::memcpy(Chars() + at, text.data(), text.size() * sizeof(char16_t));
+    }
+    if (p_) p_->size = static_cast<uint32_t>(grown);
+  }
+  void Append(size_t count, char16_t unit) {
+    const size_t at = size();
+    Replace(at, 0, std::u16string(count, unit));
+  }
+
+ private:
+  struct Block {
+    uint32_t size;
+    uint32_t room;
+  };
+  char16_t* Chars() const { return p_ ? reinterpret_cast<char16_t*>(p_ + 1) : nullptr; }
+  Block* p_ = nullptr;
+};
+
 // Rows print in the tree as "rows" and the selection as "selected".
 // A list control is a control: it takes the focus (counted as "focus").
 class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKindState> {
@@ -183,18 +245,18 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   HRESULT SetSelection(const std::vector<DWORD>&) override { return E_NOTIMPL; }
   std::optional<std::u16string> CellText(long row, long column) override {
     if (!Valid(row) || column < 0) return std::nullopt;
-    const std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const Units& cells = rows_[static_cast<size_t>(row)].cells;
     const size_t at = FindCell(cells, static_cast<size_t>(column));
     if (at == kNoCell || !HasText(cells, at)) return std::nullopt;
     return std::u16string(TextOf(cells, at));
   }
   CVuListCtrl() : CVuElementImpl("ListCtrl") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       rows_.clear();
       ForgetImages();
       selectedCount_ = 0;
       comparator_.reset();
-    };
+    });
   }
   HRESULT SetFocus() override {
     core_.SetNumber("focus", ++focus_);
@@ -227,12 +289,11 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   }
   HRESULT SetCellText(long row, long column, BSTR text) override {
     if (!Valid(row) || column < 0) return E_INVALIDARG;
-    std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    Units& cells = rows_[static_cast<size_t>(row)].cells;
     const size_t at = MakeCell(cells, static_cast<size_t>(column));
     const std::u16string_view value = kw::BstrView(text);
     const size_t old = HasText(cells, at) ? Number(cells, at) - 1 : 0;
-    if (value.size() > old) Fit(cells, value.size() - old);
-    cells.replace(at + kHeader, old, value);
+    cells.Replace(at + kHeader, old, value);
     SetNumber(cells, at, value.size() + 1);
     return S_OK;
   }
@@ -318,7 +379,7 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   HRESULT SetCellImage(long row, long column, IUnknown* image) override {
     if (!Valid(row) || column < 0) return E_INVALIDARG;
     const size_t index = image ? ImageIndex(image) : 0;
-    std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    Units& cells = rows_[static_cast<size_t>(row)].cells;
     const size_t at = MakeCell(cells, static_cast<size_t>(column));
     SetNumber(cells, at + 2, index);
     return S_OK;
@@ -327,13 +388,13 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!Valid(row) || column < 0) return E_INVALIDARG;
-    const std::u16string& cells = rows_[static_cast<size_t>(row)].cells;
+    const Units& cells = rows_[static_cast<size_t>(row)].cells;
     const size_t at = FindCell(cells, static_cast<size_t>(column));
     const size_t index = at == kNoCell ? 0 : Number(cells, at + 2);
     if (index == 0) return S_FALSE;
     const Image& picture = images_[index - 1];
     if (picture.other) return picture.other.CopyTo(out);
-    ComPtr<IUnknown> made = MakeCellImage(picture.file, picture.flag);
+    ComPtr<IUnknown> made = MakeCellImage(std::u16string(picture.file.View()), picture.flag);
     if (!made) return E_OUTOFMEMORY;
     *out = made.Detach();
     return S_OK;
@@ -356,48 +417,36 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   // number in images_ plus one, 0 for none; two units each), then the text.
   struct Row {
     ComPtr<IKwData> data;
-    std::u16string cells;
+    Units cells;
     bool selected = false;
   };
   static constexpr size_t kHeader = 4;
   static constexpr size_t kNoCell = static_cast<size_t>(-1);
-  static size_t Number(const std::u16string& cells, size_t at) {
+  static size_t Number(const Units& cells, size_t at) {
     return static_cast<size_t>(cells[at]) | (static_cast<size_t>(cells[at + 1]) << 16);
   }
-  static void SetNumber(std::u16string& cells, size_t at, size_t value) {
+  static void SetNumber(Units& cells, size_t at, size_t value) {
     cells[at] = static_cast<char16_t>(value & 0xFFFF);
     cells[at + 1] = static_cast<char16_t>((value >> 16) & 0xFFFF);
   }
-  static bool HasText(const std::u16string& cells, size_t at) { return Number(cells, at) != 0; }
-  static std::u16string_view TextOf(const std::u16string& cells, size_t at) {
-    return std::u16string_view(cells).substr(at + kHeader, Number(cells, at) - 1);
+  static bool HasText(const Units& cells, size_t at) { return Number(cells, at) != 0; }
+  static std::u16string_view TextOf(const Units& cells, size_t at) {
+    return cells.View().substr(at + kHeader, Number(cells, at) - 1);
   }
-  static size_t Next(const std::u16string& cells, size_t at) {
+  static size_t Next(const Units& cells, size_t at) {
     return at + kHeader + (HasText(cells, at) ? Number(cells, at) - 1 : 0);
   }
   // Where the column's header starts; kNoCell for a column never written.
-  static size_t FindCell(const std::u16string& cells, size_t column) {
+  static size_t FindCell(const Units& cells, size_t column) {
     size_t at = 0;
     for (size_t i = 0; i < column && at < cells.size(); ++i) at = Next(cells, at);
     return at < cells.size() ? at : kNoCell;
   }
   // The same, adding empty cells up to the column.
-  // A row's cells take what they hold: a list keeps many rows, and a string doubling as it grows
-  // leaves a quarter of each one unused on average.
-  static void Fit(std::u16string& cells, size_t extra) {
-    if (cells.size() + extra <= cells.capacity()) return;
-    std::u16string grown;
-    grown.reserve(cells.size() + extra);
-    grown.append(cells);
-    cells.swap(grown);
-  }
-  static size_t MakeCell(std::u16string& cells, size_t column) {
+  static size_t MakeCell(Units& cells, size_t column) {
     size_t at = 0;
     for (size_t i = 0;; ++i) {
-      if (at == cells.size()) {
-        Fit(cells, kHeader);
-        cells.append(kHeader, u'\0');
-      }
+      if (at == cells.size()) cells.Append(kHeader, u'\0');
       if (i == column) return at;
       at = Next(cells, at);
     }
@@ -406,37 +455,53 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   // The pictures the cells show, each kept once; a row's cell holds its number. An object that is
   // not a cell image of this framework is kept as it was given.
   struct Image {
-    std::u16string file;
-    bool flag = false;
+    Units file;
     ComPtr<IUnknown> other;
+    bool flag = false;
   };
-  struct ImageHash {
-    const CVuListCtrl* list;
-    size_t operator()(size_t index) const {
-      const Image& i = list->images_[index];
-      return std::hash<std::u16string>()(i.file) ^ (i.flag ? 0x9E3779B9u : 0u);
-    }
-  };
-  struct ImageSame {
-    const CVuListCtrl* list;
-    bool operator()(size_t a, size_t b) const {
-      const Image& x = list->images_[a];
-      const Image& y = list->images_[b];
-      return !x.other && !y.other && x.file == y.file && x.flag == y.flag;
-    }
-  };
-  // The image's number plus one.
+  static size_t HashOf(std::u16string_view file, bool flag) {
+    return std::hash<std::u16string_view>()(file) ^ (flag ? 0x9E3779B9u : 0u);
+  }
+  // The image's number plus one. Pictures of this framework are found by file and flag in an
+  // open table of numbers (no node per picture: a list of members shows a picture each).
   size_t ImageIndex(IUnknown* image) {
     Image picture;
-    if (!ReadCellImage(image, &picture.file, &picture.flag)) picture.other = image;
+    std::u16string file;
+    if (!ReadCellImage(image, &file, &picture.flag)) {
+      picture.other = image;
+      images_.push_back(std::move(picture));
+      return images_.size();
+    }
+    const size_t hash = HashOf(file, picture.flag);
+    const size_t mask = imageTable_.size() - 1;
+    for (size_t i = hash & mask; !imageTable_.empty(); i = (i + 1) & mask) {
+      const uint32_t entry = imageTable_[i];
+      if (!entry) break;
+      const Image& known = images_[entry - 1];
+      if (!known.other && known.flag == picture.flag && known.file.View() == file) return entry;
+    }
+    if (images_.size() >= 0xFFFFFFFFu) throw std::bad_alloc();
+    picture.file = Units(file);
+    if ((tabled_ + 1) * 4 > imageTable_.size() * 3) Retable(std::max<size_t>(16, imageTable_.size() * 2));
     images_.push_back(std::move(picture));
-    if (images_.back().other) return images_.size();
-    const auto [it, added] = imageSet_.insert(images_.size() - 1);
-    if (!added) images_.pop_back();
-    return *it + 1;
+    Table(hash, images_.size());
+    ++tabled_;
+    return images_.size();
+  }
+  void Table(size_t hash, size_t entry) {
+    const size_t mask = imageTable_.size() - 1;
+    size_t i = hash & mask;
+    while (imageTable_[i]) i = (i + 1) & mask;
+    imageTable_[i] = static_cast<uint32_t>(entry);
+  }
+  void Retable(size_t size) {
+    std::vector<uint32_t>(size, 0).swap(imageTable_);
+    for (size_t i = 0; i < images_.size(); ++i)
+      if (!images_[i].other) Table(HashOf(images_[i].file.View(), images_[i].flag), i + 1);
   }
   void ForgetImages() {
-    imageSet_.clear();
+    imageTable_.clear();
+    tabled_ = 0;
     images_.clear();
   }
   bool Valid(long row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
@@ -450,7 +515,8 @@ class CVuListCtrl : public CVuElementImpl<IVuListCtrl, IVuControl, IVuStandInKin
   }
   std::vector<Row> rows_;
   std::vector<Image> images_;
-  std::unordered_set<size_t, ImageHash, ImageSame> imageSet_{0, ImageHash{this}, ImageSame{this}};
+  std::vector<uint32_t> imageTable_;  // a power of two in size, filled to three quarters at most
+  size_t tabled_ = 0;
   size_t selectedCount_ = 0;
   ComPtr<IUnknown> comparator_;
   long long updating_ = 0;
@@ -473,7 +539,7 @@ class CVuListItem : public CVuElementImpl<IVuListItem> {
 class CVuComboBox : public CVuElementImpl<IVuComboBox> {
  public:
   CVuComboBox() : CVuElementImpl("ComboBox") {
-    core_.onClose = [this] { items_.clear(); };
+    core_.SetOnClose([this] { items_.clear(); });
   }
   HRESULT AddItem(IVuListItem* item) override {
     if (!item) return E_INVALIDARG;

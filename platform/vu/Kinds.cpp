@@ -88,10 +88,10 @@ class CVuDropDownButton : public CVuElementImpl<IVuDropDownButton> {
 class CVuToolBar : public CKindWithState<IVuToolBar, IVuSortable, IVuPrioritySortable> {
  public:
   CVuToolBar() : CKindWithState("ToolBar") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       sort_.reset();
       priority_.reset();
-    };
+    });
   }
   HRESULT AddItem(IVuElement* item, DWORD flags) override { return core_.AddChild(item, flags); }
   HRESULT GetItemCount(long* count) override {
@@ -128,7 +128,7 @@ class CVuMenu;
 class CVuMenuItem : public CVuElementImpl<IVuMenuItem> {
  public:
   CVuMenuItem() : CVuElementImpl("MenuItem") {
-    core_.onClose = [this] { subMenu_.reset(); };
+    core_.SetOnClose([this] { subMenu_.reset(); });
   }
   HRESULT SetText(BSTR text) override {
     core_.SetText("text", text);
@@ -190,7 +190,7 @@ void JournalMenuItems(ElementCore* menu, int depth) {
 class CVuMenu : public CKindWithState<IVuMenu, IVuSortable> {
  public:
   CVuMenu() : CKindWithState("Menu") {
-    core_.onClose = [this] { sort_.reset(); };
+    core_.SetOnClose([this] { sort_.reset(); });
   }
   HRESULT CreateItem(IVuMenuItem** out) override {
     if (!out) return E_POINTER;
@@ -410,8 +410,8 @@ class CVuMemberListNode : public kw::HostObject<IVuMemberListNode> {
 class CVuMemberList : public CKindWithState<IVuMemberList> {
  public:
   CVuMemberList() : CKindWithState("MemberList") {
-    core_.onClose = [this] { nodes_.clear(); };
-    core_.describe = [this] {
+    core_.SetOnClose([this] { nodes_.clear(); });
+    core_.SetDescribe([this] {
       std::string s;
       if (!nodes_.empty()) {
         s = "nodes=[";
@@ -428,7 +428,7 @@ class CVuMemberList : public CKindWithState<IVuMemberList> {
         s += "]";
       }
       return s;
-    };
+    });
   }
   HRESULT FindNodeByUin(DWORD uin, IUnknown** node) override {
     if (!node) return E_POINTER;
@@ -558,11 +558,11 @@ class CVuBrowser : public kw::HostObject<IWebBrowser2, IVuStandInBrowser> {
 class CVuWeb : public CKindWithState<IVuIE> {
  public:
   CVuWeb() : CKindWithState("Web") {
-    core_.onClose = [this] {
+    core_.SetOnClose([this] {
       closed_ = true;
       sink_.reset();
       if (browser_) browser_->Close();
-    };
+    });
   }
   ~CVuWeb() override {
     if (browser_) browser_->Close();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Frame/WideScan.h"
 #include "kw/plinth/FmtArg.h"
 #include "kw/plinth/SysTime.h"
 
@@ -39,7 +40,13 @@ size_t TerminatedLength(const std::u16string& text) {
 
 }  // namespace
 
-void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR format, kw::FmtArgs args) {
+namespace {
+
+// Fills the record, lets `produce` write the text into a buffer the helper keeps, cuts a long one
+// and hands it to the platform. produce answers whether the text can hold no NUL (a terminated
+// text copied as it is), so that it is not scanned for one again.
+template <class Produce>
+void WriteLine(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, Produce produce) {
   tagLogObj record;
   record.level = level;
   record.line = line;
@@ -60,9 +67,9 @@ void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag,
   const bool useKept = !keptInUse.exchange(true, std::memory_order_acquire);
   std::u16string& text = useKept ? kept : own;
   text.clear();
-  kw::FormatInto(text, format ? std::u16string_view(format) : std::u16string_view(), args);
+  const bool noNul = produce(text);
   CutLongLogText(text);
-  const kw::FmtArg arg = kw::FmtArg::Wide(text.c_str(), TerminatedLength(text));
+  const kw::FmtArg arg = kw::FmtArg::Wide(text.c_str(), noNul ? text.size() : TerminatedLength(text));
   KwLog_DoKwLogVW(&record, tag, u"%s", kw::FmtArgs(&arg, 1));
   if (useKept) {
     // A rare very long line does not keep its memory.
@@ -71,7 +78,25 @@ void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag,
   }
 }
 
+}  // namespace
+
+void LogWriteV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR format, kw::FmtArgs args) {
+  WriteLine(file, line, function, level, tag, [&](std::u16string& text) {
+    kw::FormatInto(text, format ? std::u16string_view(format, WideScan::Length(format)) : std::u16string_view(), args);
+    return false;
+  });
+}
+
 void LogWriteText(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR tag, LPCWSTR text) {
-  const kw::FmtArg arg = kw::ToFmtArg(text);
-  LogWriteV(file, line, function, level, tag, u"%s", kw::FmtArgs(&arg, 1));
+  if (!text) {
+    // Written as "%s" writes a null text.
+    const kw::FmtArg arg = kw::ToFmtArg(text);
+    LogWriteV(file, line, function, level, tag, u"%s", kw::FmtArgs(&arg, 1));
+    return;
+  }
+  // "%s" with one text is that text: copied without the formatter.
+  WriteLine(file, line, function, level, tag, [&](std::u16string& out) {
+    out.assign(text, WideScan::Length(text));
+    return true;
+  });
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Frame/WideScan.h"
 #include "kw/basalt/KeyFmt.h"
 #include "kw/plinth/FmtString.h"
 #include "kw/rbutil/SignAndUrl.h"
@@ -30,8 +31,8 @@ bool IsValueEnd(char16_t c) {
 // Candidates are found by their "=", which most texts hold few of.
 void MaskKeyItems(std::u16string& text) {
   constexpr std::u16string_view kName = u"key=";
-  for (size_t equals = text.find(u'=', kName.size() - 1); equals != std::u16string::npos;
-       equals = text.find(u'=', equals + 1)) {
+  for (size_t equals = WideScan::Find(text, u'=', kName.size() - 1); equals != std::u16string::npos;
+       equals = WideScan::Find(text, u'=', equals + 1)) {
     const size_t pos = equals - (kName.size() - 1);
     bool match = true;
     for (size_t i = 0; i + 1 < kName.size() && match; ++i) match = Lower(text[pos + i]) == kName[i];

@@ -231,6 +231,8 @@ void CGroupConfigFrame::UpdateGroupMemInfo() {
       row.gender = gender;
       AppendMemberRow(row);
     }
+    // The rows hold what they need: the group's list goes before the sort grows every row.
+    members.reset();
     m_memList->Sort(static_cast<IKwIUnknownSort*>(this), kSortByRole, kSortCode);
   }
   ActivateGroupMemItemByUin(m_memUinToSelect);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Frame/KwLog.h"
+#include "support/PageEnd.h"
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/Platform.h"
 #include "kw/plinth/Secrets.h"
@@ -152,6 +153,40 @@ TEST_F(KwLog, TagsAreTheModulesOwn) {
   const char16_t* want[] = {u"Tessel",    u"GToolbar",   u"GroupSpace",  u"GroupMiniport",   u"GroupDync",
                             u"GroupTips", u"GroupConfig", u"campusgroup", u"groupdatareport", u"Assert"};
   for (size_t i = 0; i < std::size(tags); ++i) EXPECT_EQ(CKwStringW(tags[i]), want[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of every length, from every start in a block of zeros and up to the last unit of a page
+// that cannot be read past: each line holds its whole text and nothing more.
+TEST_F(KwLog, TextsAndFormatsOfEveryLengthAndPlaceAreReadWhole) {
+  PageEndText page;
+  ASSERT_TRUE(page.ok());
+  std::u16string text;
+  for (size_t length = 0; length <= 40; ++length, text.push_back(static_cast<char16_t>(u'a' + length % 26))) {
+    const char16_t* atEnd = page.Place(text);
+    kw::Logs().Clear();
+    LogWriteText(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, atEnd);
+    LogWriteFormat(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, atEnd);
+    auto entries = kw::Logs().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text.View(), text) << length;
+    EXPECT_EQ(entries[1].text.View(), text) << length;
+    for (size_t start = 0; start < 8; ++start) {
+      std::u16string buffer(start, u'\0');
+      buffer += text;
+      buffer.append(8, u'\0');
+      kw::Logs().Clear();
+      LogWriteText(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, buffer.c_str() + start);
+      LogWriteFormat(u"f", 1, u"C::M", LogLevel::Info, LogTag::Tessel, buffer.c_str() + start);
+      entries = kw::Logs().Entries();
+      ASSERT_EQ(entries.size(), 2u);
+      EXPECT_EQ(entries[0].text.View(), text) << length << " from " << start;
+      EXPECT_EQ(entries[1].text.View(), text) << length << " from " << start;
+    }
+  }
 }
 
 }  // namespace

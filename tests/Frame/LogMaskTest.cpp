@@ -55,6 +55,16 @@ TEST_F(LogMask, SecretsAndKeyValuesBecomeStars) {
   for (const Row& r : rows) EXPECT_EQ(Masked(r.in), r.out) << r.in;
 }
 
+// A key item at every place of a long text, and texts with many "=" before it.
+TEST_F(LogMask, AKeyValueIsMaskedWhereverItStands) {
+  for (size_t before = 0; before <= 40; ++before) {
+    const std::string head(before, 'x');
+    EXPECT_EQ(Masked((head + "&key=abc&y=1").c_str()), head + "&key=***&y=1") << before;
+    const std::string equals = std::string(before, '=');
+    EXPECT_EQ(Masked((equals + " key=abc").c_str()), equals + " key=***") << before;
+  }
+}
+
 TEST_F(LogMask, NobodyLoggedInMasksOnlyKeyValues) {
   kw::ResetPlatform();
   EXPECT_EQ(Masked("SIGN0123456789&key=abc"), "SIGN0123456789&key=***");

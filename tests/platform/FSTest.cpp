@@ -404,6 +404,21 @@ TEST_F(FileTest, EnumerateAndDeleteFolders) {
   EXPECT_EQ(kw::LiveHostObjectCount(), objectsBefore);
 }
 
+TEST_F(FileTest, AWholeFileOfAnySizeReadsBackAndOneOverTheLimitIsRefused) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 251);
+    ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysTemp:whole.bin", bytes));
+    std::string read = "left over";
+    EXPECT_TRUE(kw::ReadFileBytes(u"GlobalSysTemp:whole.bin", &read, size)) << size;
+    EXPECT_TRUE(read == bytes) << size << " read back as " << read.size() << " bytes";
+    if (size == 0) continue;
+    std::string refused = "kept";
+    EXPECT_FALSE(kw::ReadFileBytes(u"GlobalSysTemp:whole.bin", &refused, size - 1)) << size;
+    EXPECT_EQ(refused, "kept") << size;
+  }
+}
+
 TEST_F(FileTest, FileHashIsMd5OfTheBytes) {
   ASSERT_TRUE(kw::WriteFileBytes(u"GlobalSysMisc:\\GMF\\2052.dat", "abc"));
   CKwBuffer digest;

@@ -159,3 +159,19 @@ TEST(Format, FormatArgsTakesATaggedSpan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A conversion after a literal run of every length, and runs of every length after it.
+TEST(Format, ConversionsAreFoundAfterLiteralRunsOfEveryLength) {
+  for (size_t before = 0; before <= 40; ++before) {
+    for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{23}}) {
+      const std::u16string head(before, u'a'), tail(after, u'b');
+      const std::u16string format = head + u"%s" + tail + u"%lu" + head;
+      const std::u16string want = head + u"X" + tail + u"42" + head;
+      EXPECT_EQ(kw::FormatW(format.c_str(), u"X", DWORD{42}).View(), want) << before << " " << after;
+    }
+  }
+}
+
+}  // namespace

@@ -217,6 +217,49 @@ TEST_F(KwDataValuesTest, ReplacementsAndRemovalsKeepEveryOtherFieldAndTheOrder) 
   }
 }
 
+// A record built from a list of fields holds each of them, whatever their kinds, widths and sizes,
+// and keeps them all through every later growth: a text of each length from 0 past the size of a
+// value kept in the block, then fields added one at a time.
+TEST_F(KwDataValuesTest, BuiltRecordsKeepEveryFieldThroughEachLaterGrowth) {
+  auto list = kw::MakeList({DWORD(7)});
+  auto inner = kw::MakeRecord({{u"n", DWORD(1)}});
+  const GUID id = "{0E3A3C6A-5D7B-4C45-9B1B-6E8D3A2F1C03}"_guid;
+  for (size_t length = 0; length <= 300; ++length) {
+    SCOPED_TRACE(length);
+    std::vector<kw::KwField> fields = {
+        {u"strText", std::u16string(length, u'a')},
+        {u"dwUin", DWORD(length)},
+        {u"nRaw", INT64(-1) - INT64(length)},
+    };
+    if (length % 3 == 0) fields.push_back({u"strWide", std::u16string(length / 3, u'\u540d')});
+    if (length % 5 == 0) fields.push_back({u"\u540d\u5b57", kw::Bytes(std::string(length, 'b'))});
+    if (length % 7 == 0) fields.push_back({u"guid", id});
+    if (length % 50 == 0) fields.push_back({std::u16string(70000, u'k'), std::u16string(length, u'\u00e9')});
+    if (length % 11 == 0) fields.push_back({u"record", inner});
+    if (length % 13 == 0) fields.push_back({u"list", list});
+    ComPtr<IKwData> rec = kw::MakeRecord(fields);
+    ASSERT_NE(rec, nullptr);
+    auto check = [&] {
+      std::vector<std::u16string> keys;
+      for (const kw::KwField& f : fields) {
+        keys.push_back(f.key);
+        kw::KwValue value;
+        ASSERT_EQ(kw::ReadKwField(rec.get(), f.key.c_str(), &value), S_OK);
+        EXPECT_TRUE(value == f.value) << std::string(f.key.begin(), f.key.begin() + std::min<size_t>(f.key.size(), 9));
+      }
+      EXPECT_EQ(Keys(rec.get()), keys);
+    };
+    check();
+    for (size_t more = 0; more < 12; ++more) {
+      const std::u16string key = u"more" + std::u16string(1, char16_t(u'a' + more));
+      const std::u16string text(more * more, more % 2 ? u'x' : u'\u4e2d');
+      ASSERT_EQ(rec->SetStr(key.c_str(), text.c_str()), S_OK);
+      fields.push_back({key, text});
+      check();
+    }
+  }
+}
+
 TEST_F(KwDataValuesTest, LargeRecordsFindEveryKeyAfterRemovals) {
   auto rec = NewRecord();
   auto key = [](int i) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "support/PageEnd.h"
 
 #include "kw/plinth/Clock.h"
 #include "kw/plinth/Log.h"
@@ -156,6 +159,60 @@ TEST_F(LogPerfStore, ALineWrittenOverTheOldestKeepsNothingOfIt) {
   EXPECT_EQ(entries[1].perfCounter, 0);
 }
 
+// Lines written after the store was cleared, emptied by a reset or cut down to a smaller capacity
+// hold only what they were written with, and the store holds only them.
+TEST_F(LogPerfStore, LinesAfterAClearOrAResetKeepNothingOfTheLinesBefore) {
+  const auto write = [](const char16_t* function, int level, INT64 counter, const std::u16string& text) {
+    tagLogObj record;
+    record.level = level;
+    record.line = level * 10;
+    record.threadId = static_cast<DWORD>(level);
+    record.tickCount = static_cast<DWORD>(level * 100);
+    record.time64 = level * 1000;
+    record.perfCounter = counter;
+    record.file = u"a/one.cpp";
+    record.function = function;
+    const auto args = kw::TagArgs(text.c_str());
+    KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(args.data(), args.size()));
+  };
+  const auto check = [](size_t count, const char16_t* function, int level, INT64 counter, const std::u16string& text) {
+    const auto entries = kw::Logs().Entries();
+    ASSERT_EQ(entries.size(), count);
+    for (const kw::LogEntry& e : entries) {
+      EXPECT_EQ(e.function, function);
+      EXPECT_EQ(e.level, level);
+      EXPECT_EQ(e.line, level * 10);
+      EXPECT_EQ(e.threadId, static_cast<DWORD>(level));
+      EXPECT_EQ(e.tick, static_cast<DWORD>(level * 100));
+      EXPECT_EQ(e.time64, level * 1000);
+      EXPECT_EQ(e.perfCounter, counter);
+      EXPECT_EQ(e.text.View(), text);
+    }
+  };
+  const std::u16string longText(700, u'x');
+  for (int i = 0; i < 5; ++i) write(u"COld::Do", 4, 77, longText);
+  kw::Logs().Clear();
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+  for (int i = 0; i < 3; ++i) write(u"CNew::Do", 3, 0, u"short");
+  check(3, u"CNew::Do", 3, 0, u"short");
+
+  kw::ResetPlatform();
+  EXPECT_EQ(kw::Logs().Size(), 0u);
+  for (int i = 0; i < 2; ++i) write(u"CAfter::Reset", 2, 0, u"");
+  check(2, u"CAfter::Reset", 2, 0, u"");
+
+  for (int i = 0; i < 4; ++i) write(u"CMore::Do", 5, 9, longText);
+  kw::Logs().Clear();
+  kw::Logs().SetCapacity(2);
+  for (int i = 0; i < 6; ++i) write(u"CSmall::Do", 3, 0, u"t" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text.View(), u"t4");
+  EXPECT_EQ(entries[1].text.View(), u"t5");
+  EXPECT_EQ(entries[1].function, u"CSmall::Do");
+  EXPECT_EQ(entries[1].perfCounter, 0);
+}
+
 TEST_F(LogPerfStore, PerfRecordsAreBoundedToo) {
   kw::Perfs().SetCapacity(2);
   for (const char16_t* name : {u"A", u"B", u"C"}) Util::Perf::Record(u"f", 1, 1, u"fn", name);
@@ -304,6 +361,45 @@ TEST_F(LogPerfStore, EachLineKeepsTheFileFunctionAndTagItWasWrittenWith) {
     ASSERT_EQ(entries[i].line, i);
   }
   EXPECT_EQ(kw::Logs().FindAll(-1, u"T1", u"t").size(), static_cast<size_t>((kLines + 1) / 3));
+}
+
+// One buffer written again and again with texts that differ from the one before at any place, are
+// shorter or longer, and one text that ends at the last unit before a page that cannot be read.
+TEST_F(LogPerfStore, AFunctionTextWrittenAgainInTheSameBufferIsReadAnew) {
+  const std::u16string base = u"CSomeLongerClassName::SomeMethodNameHere";  // 40 units
+  std::vector<std::u16string> texts;
+  for (size_t at = 0; at < base.size(); ++at) {
+    std::u16string changed = base;
+    changed[at] = u'#';
+    texts.push_back(changed);
+    texts.push_back(base);
+    texts.push_back(base.substr(0, at));
+    texts.push_back(base);
+    texts.push_back(base + u"X");
+  }
+  char16_t function[64];
+  tagLogObj record;
+  record.level = 3;
+  record.file = u"Frame/x.cpp";
+  record.function = function;
+  const kw::FmtArg arg = kw::FmtArg::Wide(u"t", 1);
+  for (const std::u16string& text : texts) {
+    std::copy(text.begin(), text.end(), function);
+    function[text.size()] = 0;
+    KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+  }
+  PageEndText page;
+  ASSERT_TRUE(page.ok());
+  const std::u16string last = u"CAtThePageEnd::Method";
+  record.function = page.Place(last);
+  KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+  KwLog_DoKwLogVW(&record, u"Tessel", u"%s", kw::FmtArgs(&arg, 1));
+
+  const auto entries = kw::Logs().Entries();
+  ASSERT_EQ(entries.size(), texts.size() + 2);
+  for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(entries[i].function.View(), texts[i]) << i;
+  EXPECT_EQ(entries[texts.size()].function.View(), last);
+  EXPECT_EQ(entries[texts.size() + 1].function.View(), last);
 }
 
 TEST_F(LogPerfStore, TimeReadingsFollowTheVirtualClock) {

@@ -276,6 +276,69 @@ TEST_F(VuElementTest, AListKeepsEachCellsTextAndPicture) {
   element->Close();
 }
 
+// Many rows, each with texts of its own length rewritten longer, shorter and empty, and pictures
+// many of which repeat a file with or without the flag: each cell keeps its own text and picture,
+// also once rows are inserted before them and removed.
+TEST_F(VuElementTest, EveryCellOfAManyRowListKeepsItsTextAndPicture) {
+  auto element = kw::vu::CreateElement(IVuListCtrl::iid, u"list");
+  ComPtr<IVuListCtrl> list;
+  ASSERT_EQ(element->QueryInterface(list.put()), S_OK);
+  ComPtr<IVuElement> other = kw::vu::CreateElement(IVuPanel::iid, u"other");
+  const auto picture = [](const std::u16string& file, bool flag) {
+    ComPtr<IVuCellImage> image;
+    EXPECT_EQ(Util::Vu::CreateObject(IVuCellImage::iid, IVuCellImage::iid, image.put_void()), S_OK);
+    image->SetFile(CKwBSTR(std::u16string_view(file)));
+    if (flag) image->SetFlag(TRUE);
+    return image;
+  };
+  const auto cell = [&](long row, long column) {
+    std::string out = Util::Convert::WSToUtf8(kw::vu::CellText(list.get(), row, column).value_or(u"<none>"));
+    ComPtr<IUnknown> image;
+    const HRESULT hr = list->GetCellImage(row, column, image.put());
+    if (hr == S_FALSE) return out + " | <none>";
+    ComPtr<IVuCellImage> cellImage = image.query<IVuCellImage>();
+    if (!cellImage) return out + (kw::SameObject(image.get(), other.get()) ? " | other" : " | ?");
+    CKwBSTR file;
+    cellImage->GetFile(file.put());
+    return out + " | " + Util::Convert::WSToUtf8(file.View()) +
+           " flag=" + kw::vu::GetProperty(image.get(), "flag").value_or("-");
+  };
+  const long rows = 400;
+  const auto text = [](long r, int round) {
+    return std::string(static_cast<size_t>((r * 7 + round * 3) % 23), static_cast<char>('a' + r % 26));
+  };
+  const auto file = [](long r) { return "head\\" + std::to_string(r % 60) + ".png"; };
+  const auto u16 = [](const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+  std::vector<std::vector<std::string>> expected(rows);
+  ASSERT_EQ(list->SetRowCount(rows), S_OK);
+  for (long r = 0; r < rows; ++r) {
+    for (long c : {2L, 0L}) ASSERT_EQ(list->SetCellText(r, c, CKwBSTR(std::u16string_view(u16(text(r, int(c)))))), S_OK);
+    ASSERT_EQ(list->SetCellImage(r, 1, picture(u16(file(r)), r % 120 >= 60).get()), S_OK);
+    if (r % 9 == 0) {
+      ASSERT_EQ(list->SetCellImage(r, 2, other.get()), S_OK);
+    }
+  }
+  for (long r = 0; r < rows; ++r) {
+    // Longer, shorter or emptied, the texts after it staying in place.
+    const std::string rewritten = r % 3 == 2 ? std::string() : text(r, 5 + int(r % 3));
+    ASSERT_EQ(list->SetCellText(r, 0, CKwBSTR(std::u16string_view(u16(rewritten)))), S_OK);
+    expected[size_t(r)] = {rewritten + " | <none>",
+                           "<none> | " + file(r) + " flag=" + (r % 120 >= 60 ? "1" : "-"),
+                           text(r, 2) + (r % 9 == 0 ? " | other" : " | <none>")};
+  }
+  const auto row = [&](long r) {
+    std::vector<std::string> out;
+    for (long c = 0; c < 3; ++c) out.push_back(cell(r, c));
+    return out;
+  };
+  for (long r = 0; r < rows; ++r) EXPECT_EQ(row(r), expected[size_t(r)]) << r;
+  ASSERT_EQ(list->InsertRow(0), S_OK);
+  ASSERT_EQ(list->DeleteRow(101), S_OK);
+  EXPECT_EQ(row(0), (std::vector<std::string>{"<none> | <none>", "<none> | <none>", "<none> | <none>"}));
+  for (long r = 1; r <= rows - 1; ++r) EXPECT_EQ(row(r), expected[size_t(r <= 100 ? r - 1 : r)]) << r;
+  element->Close();
+}
+
 TEST_F(VuElementTest, ClosingAChildLeavesTheRestOfTheTree) {
   std::vector<std::string> log;
   auto root = kw::vu::CreateElement(IVuPanel::iid, u"root");

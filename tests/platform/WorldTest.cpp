@@ -133,6 +133,37 @@ TEST_F(WorldTest, MembersAreFoundAlsoWhenAddedAfterALookUp) {
   EXPECT_EQ(kw::FindWorldGroup(5002)->FindMember(10002), nullptr);
 }
 
+// In a large group every member is found as itself, uins sharing their low bits included; uins
+// of no member find nothing, and members who join later are found too.
+TEST_F(WorldTest, EveryMemberOfALargeGroupIsFoundByUin) {
+  kw::WorldBuilder builder;
+  builder.Account(10001, u"Lin").Group(5001, 100001, u"Hikers").Member(10001, kw::GroupRole::Owner, u"Lin");
+  std::vector<DWORD> uins;
+  for (DWORD i = 1; i < 3000; ++i) uins.push_back(i % 3 ? 20000 + i * 7 : i << 16);
+  for (DWORD uin : uins) builder.Member(uin, kw::GroupRole::Member, u"m" + std::u16string(1, char16_t(u'a' + uin % 26)));
+  std::string error;
+  ASSERT_TRUE(builder.Install(&error)) << error;
+  const kw::WorldGroup* group = kw::FindWorldGroup(5001);
+  ASSERT_NE(group, nullptr);
+  for (DWORD uin : uins) {
+    const kw::WorldMember* m = group->FindMember(uin);
+    ASSERT_NE(m, nullptr) << uin;
+    EXPECT_EQ(m->uin, uin);
+    EXPECT_EQ(m->nick, u"m" + std::u16string(1, char16_t(u'a' + uin % 26)));
+  }
+  for (DWORD uin : {20001u, 20003u, 65535u, 65537u, 3000u << 16, 0u}) EXPECT_EQ(group->FindMember(uin), nullptr) << uin;
+  for (DWORD uin : {20001u, 3001u << 16}) {
+    kw::WorldMember joined;
+    joined.uin = uin;
+    joined.nick = u"late";
+    kw::FindMutableWorldGroup(5001)->members.push_back(joined);
+    ASSERT_NE(group->FindMember(uin), nullptr) << uin;
+    EXPECT_EQ(group->FindMember(uin)->nick, u"late");
+  }
+  EXPECT_EQ(group->FindMember(10001)->nick, u"Lin");
+  EXPECT_EQ(group->FindMember(uins.back())->uin, uins.back());
+}
+
 TEST_F(WorldTest, ShowNameIsCardThenNicknameThenContactName) {
   InstallSample();
   struct Row {

@@ -37,6 +37,7 @@
 // are unsigned 32-bit (bytes 0-255); "role" is "owner", "admin" or "member".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,7 +113,9 @@ struct WorldGroup {
  private:
   // Positions in members by uin, made on first look-up; a hit is checked against members, and the
   // index is made again when members grew or a hit no longer matches.
-  mutable std::unordered_map<DWORD, size_t> memberIndex_;
+  static size_t HashOfUin(DWORD uin) { return static_cast<size_t>(uin) * 0x9E3779B97F4A7C15ull >> 20; }
+  mutable std::vector<uint32_t> memberIndex_;
+  mutable size_t indexed_ = 0;  // members when the index was made
 };
 
 struct WorldDiscussion {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -155,9 +156,9 @@ class ElementCore {
   IKwData* ItemData() const { return data_.get(); }
 
   // The kind's own resources, released when the element closes (or dies without closing).
-  std::function<void()> onClose;
+  void SetOnClose(std::function<void()> hook) { Rare().onClose = std::move(hook); }
   // Extra text for the tree line (kinds with state that is not a property, such as a menu's items).
-  std::function<std::string()> describe;
+  void SetDescribe(std::function<std::string()> describe) { Rare().describe = std::move(describe); }
 
   // ---- for the host ----
   // Calls every listener of eventId in registration order; returns how many were called.
@@ -208,6 +209,7 @@ class ElementCore {
   LONG widthLimit_ = 0;
   RECT rect_{};
   bool hasRect_ = false;
+  bool closingChildren_ = false;
   int addingDepth_ = 0;
   int redraws_ = 0;      // Redraw: drawn at once
   int invalidates_ = 0;  // Invalidate: marked to be drawn with the next paint
@@ -216,14 +218,24 @@ class ElementCore {
   // closedChildren_ and erased in one go afterwards, so a wide element closes in linear time.
   std::vector<Child> children_;
   size_t closedChildren_ = 0;
-  bool closingChildren_ = false;
   std::span<const Child> LiveChildren() const {
     return {children_.data() + closedChildren_, children_.size() - closedChildren_};
   }
   void CloseChildren();
   ElementCore* parent_ = nullptr;  // not held
-  std::vector<ComPtr<IVuElementDestroyListener>> destroyListeners_;
-  std::vector<ComPtr<IVuMessageListener>> messageListeners_;
+  // What few elements have: their kind's hooks, destroy and message listeners. Made on first use,
+  // so that a plain element of a wide tree carries one pointer for them.
+  struct RareState {
+    std::function<void()> onClose;
+    std::function<std::string()> describe;
+    std::vector<ComPtr<IVuElementDestroyListener>> destroyListeners;
+    std::vector<ComPtr<IVuMessageListener>> messageListeners;
+  };
+  std::unique_ptr<RareState> rare_;
+  RareState& Rare() {
+    if (!rare_) rare_ = std::make_unique<RareState>();
+    return *rare_;
+  }
 };
 
 // The element object: the chain of Kind, the three secondary interfaces and the stand-in door,

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "WideScan.h"
+#include "TextScan.h"
 #include "kw/plinth/TextConvert.h"
 
 namespace kw {
@@ -305,7 +305,7 @@ void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, F
     if (c != C('%')) {
       // The literal run up to the next conversion, at once.
       size_t runEnd;
-      if constexpr (std::is_same_v<C, char16_t>) runEnd = wide::Find(fmt, u'%', i);
+      if constexpr (std::is_same_v<C, char16_t>) runEnd = text::Find(fmt, u'%', i);
       else runEnd = fmt.find(C('%'), i);
       if (runEnd == std::basic_string_view<C>::npos) runEnd = n;
       result.append(fmt.substr(i, runEnd - i));

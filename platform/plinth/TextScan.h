@@ -1,9 +1,10 @@
-// Scans over UTF-16 text that the records and the text conversions share.
+// Scans over UTF-16 text that the records, the text conversions, the formatter and the log store share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,6 +88,24 @@ inline size_t AsciiPrefix(const unsigned char* p, size_t n) {
   }
   while (i < n && p[i] < 0x80) ++i;
   return i;
+}
+
+// The first position at or after `from` that holds c, or npos; eight characters at a time.
+inline size_t Find(std::u16string_view text, char16_t c, size_t from = 0) {
+  const char16_t* p = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 8 <= n; i += 8) {
+    const unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), wanted)));
+    if (mask) return i + __builtin_ctz(mask) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == c) return i;
+  return std::u16string_view::npos;
 }
 
 }  // namespace kw::text

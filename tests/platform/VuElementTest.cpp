@@ -95,6 +95,30 @@ class CAfterByName : public kw::HostObject<IKwIUnknownSort> {
 
 BSTR Text(const char16_t* s) { return SysAllocString(s); }
 
+// A cell picture of a list: its file and, when flag is set, its flag.
+ComPtr<IVuCellImage> CellPicture(std::u16string_view file, bool flag) {
+  ComPtr<IVuCellImage> image;
+  EXPECT_EQ(Util::Vu::CreateObject(IVuCellImage::iid, IVuCellImage::iid, image.put_void()), S_OK);
+  image->SetFile(CKwBSTR(file));
+  if (flag) image->SetFlag(TRUE);
+  return image;
+}
+
+// "text | file flag=F" of a list's cell, "<none>" for a text or picture never written; an object that
+// is no picture reads "other" when it is other (or no other is given), else "?".
+std::string DescribeCell(IVuListCtrl* list, long row, long column, IUnknown* other = nullptr) {
+  std::string out = Util::Convert::WSToUtf8(kw::vu::CellText(list, row, column).value_or(u"<none>"));
+  ComPtr<IUnknown> image;
+  const HRESULT hr = list->GetCellImage(row, column, image.put());
+  if (hr == S_FALSE) return out + " | <none>";
+  ComPtr<IVuCellImage> cellImage = image.query<IVuCellImage>();
+  if (!cellImage) return out + (!other || kw::SameObject(image.get(), other) ? " | other" : " | ?");
+  CKwBSTR file;
+  cellImage->GetFile(file.put());
+  return out + " | " + Util::Convert::WSToUtf8(file.View()) +
+         " flag=" + kw::vu::GetProperty(image.get(), "flag").value_or("-");
+}
+
 class VuElementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,36 +239,18 @@ TEST_F(VuElementTest, AListKeepsEachCellsTextAndPicture) {
   auto element = kw::vu::CreateElement(IVuListCtrl::iid, u"list");
   ComPtr<IVuListCtrl> list;
   ASSERT_EQ(element->QueryInterface(list.put()), S_OK);
-  const auto picture = [](const char16_t* file, bool flag) {
-    ComPtr<IVuCellImage> image;
-    EXPECT_EQ(Util::Vu::CreateObject(IVuCellImage::iid, IVuCellImage::iid, image.put_void()), S_OK);
-    image->SetFile(CKwBSTR(file));
-    if (flag) image->SetFlag(TRUE);
-    return image;
-  };
-  const auto cell = [&](long row, long column) {
-    std::string out = Util::Convert::WSToUtf8(kw::vu::CellText(list.get(), row, column).value_or(u"<none>"));
-    ComPtr<IUnknown> image;
-    const HRESULT hr = list->GetCellImage(row, column, image.put());
-    if (hr == S_FALSE) return out + " | <none>";
-    ComPtr<IVuCellImage> cellImage = image.query<IVuCellImage>();
-    if (!cellImage) return out + " | other";
-    CKwBSTR file;
-    cellImage->GetFile(file.put());
-    return out + " | " + Util::Convert::WSToUtf8(file.View()) +
-           " flag=" + kw::vu::GetProperty(image.get(), "flag").value_or("-");
-  };
+  const auto cell = [&](long row, long column) { return DescribeCell(list.get(), row, column); };
   ASSERT_EQ(list->SetRowCount(2), S_OK);
   ASSERT_EQ(list->SetCellText(0, 2, CKwBSTR(u"a long text of row zero")), S_OK);
-  ASSERT_EQ(list->SetCellImage(0, 0, picture(u"sysres:Head\\1.png", false).get()), S_OK);
-  ASSERT_EQ(list->SetCellImage(0, 2, picture(u"sysres:Role.png", true).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(0, 0, CellPicture(u"sysres:Head\\1.png", false).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(0, 2, CellPicture(u"sysres:Role.png", true).get()), S_OK);
   ASSERT_EQ(list->SetCellText(0, 0, CKwBSTR(u"")), S_OK);
   ASSERT_EQ(list->SetCellText(1, 1, CKwBSTR(u"b")), S_OK);
-  ASSERT_EQ(list->SetCellImage(1, 1, picture(u"sysres:Role.png", true).get()), S_OK);
-  ASSERT_EQ(list->SetCellImage(1, 3, picture(u"sysres:Role.png", false).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 1, CellPicture(u"sysres:Role.png", true).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 3, CellPicture(u"sysres:Role.png", false).get()), S_OK);
   // Rewritten: a shorter text, then no picture.
   ASSERT_EQ(list->SetCellText(0, 2, CKwBSTR(u"zero")), S_OK);
-  ASSERT_EQ(list->SetCellImage(1, 1, picture(u"sysres:Head\\2.png", false).get()), S_OK);
+  ASSERT_EQ(list->SetCellImage(1, 1, CellPicture(u"sysres:Head\\2.png", false).get()), S_OK);
   ASSERT_EQ(list->SetCellImage(1, 1, nullptr), S_OK);
   const std::vector<std::string> rowZero = {" | sysres:Head\\1.png flag=-", "<none> | <none>",
                                             "zero | sysres:Role.png flag=1", "<none> | <none>"};
@@ -284,25 +290,7 @@ TEST_F(VuElementTest, EveryCellOfAManyRowListKeepsItsTextAndPicture) {
   ComPtr<IVuListCtrl> list;
   ASSERT_EQ(element->QueryInterface(list.put()), S_OK);
   ComPtr<IVuElement> other = kw::vu::CreateElement(IVuPanel::iid, u"other");
-  const auto picture = [](const std::u16string& file, bool flag) {
-    ComPtr<IVuCellImage> image;
-    EXPECT_EQ(Util::Vu::CreateObject(IVuCellImage::iid, IVuCellImage::iid, image.put_void()), S_OK);
-    image->SetFile(CKwBSTR(std::u16string_view(file)));
-    if (flag) image->SetFlag(TRUE);
-    return image;
-  };
-  const auto cell = [&](long row, long column) {
-    std::string out = Util::Convert::WSToUtf8(kw::vu::CellText(list.get(), row, column).value_or(u"<none>"));
-    ComPtr<IUnknown> image;
-    const HRESULT hr = list->GetCellImage(row, column, image.put());
-    if (hr == S_FALSE) return out + " | <none>";
-    ComPtr<IVuCellImage> cellImage = image.query<IVuCellImage>();
-    if (!cellImage) return out + (kw::SameObject(image.get(), other.get()) ? " | other" : " | ?");
-    CKwBSTR file;
-    cellImage->GetFile(file.put());
-    return out + " | " + Util::Convert::WSToUtf8(file.View()) +
-           " flag=" + kw::vu::GetProperty(image.get(), "flag").value_or("-");
-  };
+  const auto cell = [&](long row, long column) { return DescribeCell(list.get(), row, column, other.get()); };
   const long rows = 400;
   const auto text = [](long r, int round) {
     return std::string(static_cast<size_t>((r * 7 + round * 3) % 23), static_cast<char>('a' + r % 26));
@@ -313,7 +301,7 @@ TEST_F(VuElementTest, EveryCellOfAManyRowListKeepsItsTextAndPicture) {
   ASSERT_EQ(list->SetRowCount(rows), S_OK);
   for (long r = 0; r < rows; ++r) {
     for (long c : {2L, 0L}) ASSERT_EQ(list->SetCellText(r, c, CKwBSTR(std::u16string_view(u16(text(r, int(c)))))), S_OK);
-    ASSERT_EQ(list->SetCellImage(r, 1, picture(u16(file(r)), r % 120 >= 60).get()), S_OK);
+    ASSERT_EQ(list->SetCellImage(r, 1, CellPicture(u16(file(r)), r % 120 >= 60).get()), S_OK);
     if (r % 9 == 0) {
       ASSERT_EQ(list->SetCellImage(r, 2, other.get()), S_OK);
     }

@@ -3,6 +3,7 @@
 #include "kw/plinth/KwDataText.h"
 #include "kw/plinth/TextConvert.h"
 #include "kw/vu/VuElementImpl.h"
+#include "kw/vu/VuHost.h"
 #include "kw/plinth/Secrets.h"
 #include "kw/vu/VuKinds.h"
 
@@ -41,6 +42,27 @@ std::string QuoteText(std::u16string_view text) {
   }
   out += '"';
   return out;
+}
+
+ElementCore::EventList::~EventList() {
+  while (size_) data_[--size_].~EventEntry();
+  if (data_ != reinterpret_cast<EventEntry*>(first_)) ::operator delete(data_);
+}
+
+void ElementCore::EventList::push_back(EventEntry entry) {
+  if (size_ == room_) {
+    const uint32_t room = room_ * 2;
+    auto* grown = static_cast<EventEntry*>(::operator new(sizeof(EventEntry) * room));
+    for (uint32_t i = 0; i < size_; ++i) {
+      new (grown + i) EventEntry(std::move(data_[i]));
+      data_[i].~EventEntry();
+    }
+    if (data_ != reinterpret_cast<EventEntry*>(first_)) ::operator delete(data_);
+    data_ = grown;
+    room_ = room;
+  }
+  new (data_ + size_) EventEntry(std::move(entry));
+  ++size_;
 }
 
 ElementCore::ElementCore(IVuElement* own, std::string kindName) : own_(own), kind_(std::move(kindName)) {}
@@ -482,7 +504,7 @@ HRESULT ElementCore::AddEventListener(DWORD eventId, IVuEventListener* listener)
   if (!listener) return E_INVALIDARG;
   if (closed_) return E_FAIL;
   // Kept as often as it is added, so that a second registration shows.
-  eventListeners_.push_back({eventId, listener});
+  eventListeners_.push_back({ComPtr<IVuEventListener>(listener), eventId});
   return S_OK;
 }
 
@@ -500,18 +522,21 @@ HRESULT ElementCore::DropEventListeners(IVuEventListener* listener, DWORD eventI
     std::vector<ComPtr<IVuEventListener>> gone;
     for (auto& e : eventListeners_)
       if (matches(e)) gone.push_back(std::move(e.listener));
-    std::erase_if(eventListeners_, [](const EventEntry& e) { return !e.listener; });
+    eventListeners_.EraseIf([](const EventEntry& e) { return !e.listener; });
     return gone.empty() ? S_FALSE : S_OK;
   }
   // An event is running: marked now, taken out when the outermost event ends.
-  const uint64_t stamp = ++removalStamp_;
+  const uint32_t stamp = removalStamp_ + 1;
   size_t dropped = 0;
   for (auto& e : eventListeners_) {
     if (!matches(e)) continue;
     e.removedAt = stamp;
     ++dropped;
   }
-  if (dropped) removedWhileRaising_ = true;
+  if (dropped) {
+    removalStamp_ = stamp;
+    removedWhileRaising_ = true;
+  }
   return dropped ? S_OK : S_FALSE;
 }
 
@@ -531,27 +556,24 @@ HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
   return S_OK;
 }
 
-int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
-  if (closed_) return 0;
-  // The element as others see it is held through the event: a listener may close it.
-  ComPtr<IVuElement> self(Public());
-  return RaiseTo(eventId, self.get(), param);
-}
-
-int ElementCore::RaiseEventOnHeldObject(DWORD eventId, IKwData* param) {
-  if (closed_) return 0;
-  // A plain element is the object the caller holds; a decorated one is seen as its outer, which
-  // needs a reference of its own.
-  if (outer_) return RaiseEvent(eventId, param);
-  return RaiseTo(eventId, own_, param);
-}
-
 int ElementCore::RaiseTo(DWORD eventId, IVuElement* self, IKwData* param) {
+  // Most elements have one listener: called here, with nothing but the core to keep across it.
+  if (eventListeners_.size() != 1) return RaiseToEach(eventId, self, param);
+  const EventEntry& e = eventListeners_[0];
+  // Removed before this event was raised: not one of its listeners.
+  if (e.eventId != eventId || (e.removedAt != 0 && e.removedAt <= removalStamp_)) return 0;
+  ++raising_;
+  e.listener->OnVuEvent(eventId, self, param);
+  if (--raising_ == 0 && removedWhileRaising_) DropMarkedListeners();
+  return 1;
+}
+
+int ElementCore::RaiseToEach(DWORD eventId, IVuElement* self, IKwData* param) {
   // Listeners may add or remove others while the event runs: those added are past the end seen
   // here, those removed stay in the list (marked) until the outermost event ends, so each entry
   // read below is still held by the list.
   const size_t end = eventListeners_.size();
-  const uint64_t raisedAt = removalStamp_;
+  const uint32_t raisedAt = removalStamp_;
   ++raising_;
   int count = 0;
   for (size_t i = 0; i < end; ++i) {
@@ -562,15 +584,54 @@ int ElementCore::RaiseTo(DWORD eventId, IVuElement* self, IKwData* param) {
     ++count;
     listener->OnVuEvent(eventId, self, param);
   }
-  if (--raising_ == 0 && removedWhileRaising_) {
-    removedWhileRaising_ = false;
-    std::vector<ComPtr<IVuEventListener>> gone;
-    for (auto& entry : eventListeners_)
-      if (entry.removedAt != 0) gone.push_back(std::move(entry.listener));
-    std::erase_if(eventListeners_, [](const EventEntry& entry) { return entry.removedAt != 0; });
-    // Released last: a listener's end may call back into the element.
-  }
+  if (--raising_ == 0 && removedWhileRaising_) DropMarkedListeners();
   return count;
+}
+
+int ElementCore::RaiseEventOnHeldObject(DWORD eventId, IKwData* param) {
+  if (closed_) return 0;
+  // A plain element is the object the caller holds; a decorated one is seen as its outer, which
+  // needs a reference of its own.
+  if (outer_) return RaiseEvent(eventId, param);
+  return RaiseTo(eventId, own_, param);
+}
+
+namespace {
+
+// An element reached through a decorator, or no element.
+__attribute__((noinline)) int RaiseEventThroughElementObject(IUnknown* element, DWORD eventId, IKwData* param) {
+  ElementCore* core = CoreOf(element);
+  if (!core) return -1;
+  ComPtr<IUnknown> keep(element);
+  return core->RaiseEvent(eventId, param);
+}
+
+}  // namespace
+
+// The host's raising lives here, so that the core's raising and the listener walk are one call.
+int RaiseEvent(IUnknown* element, DWORD eventId, IKwData* param) {
+  // A plain element: the reference its own interface gives keeps it through the event.
+  ComPtr<IVuStandInElement> door;
+  if (element && SUCCEEDED(element->QueryInterface(IVuStandInElement::iid, door.put_void())) && door)
+    return door->GetCore()->RaiseEventOnHeldObject(eventId, param);
+  return RaiseEventThroughElementObject(element, eventId, param);
+}
+
+int ElementCore::RaiseEvent(DWORD eventId, IKwData* param) {
+  if (closed_) return 0;
+  // The element as others see it is held through the event: a listener may close it.
+  ComPtr<IVuElement> self(Public());
+  return RaiseTo(eventId, self.get(), param);
+}
+
+void ElementCore::DropMarkedListeners() {
+  removedWhileRaising_ = false;
+  removalStamp_ = 0;
+  std::vector<ComPtr<IVuEventListener>> gone;
+  for (auto& entry : eventListeners_)
+    if (entry.removedAt != 0) gone.push_back(std::move(entry.listener));
+  eventListeners_.EraseIf([](const EventEntry& entry) { return entry.removedAt != 0; });
+  // Released last: a listener's end may call back into the element.
 }
 
 BOOL ElementCore::RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra) {

@@ -175,16 +175,7 @@ HRESULT SetScreenRect(IUnknown* element, const RECT& rect) {
   return S_OK;
 }
 
-int RaiseEvent(IUnknown* element, DWORD eventId, IKwData* param) {
-  // A plain element: the reference its own interface gives keeps it through the event.
-  ComPtr<IVuStandInElement> door;
-  if (element && SUCCEEDED(element->QueryInterface(IVuStandInElement::iid, door.put_void())) && door)
-    return door->GetCore()->RaiseEventOnHeldObject(eventId, param);
-  ElementCore* core = CoreOf(element);
-  if (!core) return -1;
-  ComPtr<IUnknown> keep(element);
-  return core->RaiseEvent(eventId, param);
-}
+// RaiseEvent(IUnknown*, ...) is in ElementCore.cpp, beside the listener walk it runs.
 
 BOOL RaiseMessage(IUnknown* element, const VUMSG& msg, DWORD wParam, DWORD lParam, DWORD extra) {
   ElementCore* core = CoreOf(element);

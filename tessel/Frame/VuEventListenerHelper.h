@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -66,7 +67,7 @@ class PairTable {
   Handlers& At(DWORD eventId, IVuElementBase* element) {
     if (Handlers* h = Find(eventId, element)) return *h;
     if ((m_entries.size() + 1) * 4 > m_tags.size() * 3) Grow();
-    m_entries.push_back({eventId, element, {}});
+    m_entries.push_back({element, eventId, {}});
     Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size() - 1));
     return m_entries.back().handlers;
   }
@@ -102,12 +103,13 @@ class PairTable {
     m_places.clear();
     m_entries.clear();
     m_shift = 64;
+    m_mask = 0;
   }
 
  private:
   struct Entry {
-    DWORD eventId;
     IVuElementBase* element;
+    DWORD eventId;
     Handlers handlers;
   };
 
@@ -119,10 +121,10 @@ class PairTable {
   // slot taken).
   size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash >> m_shift); }
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80u | (hash & 0x7Fu)); }
-  size_t Mask() const { return m_tags.size() - 1; }
+  size_t Mask() const { return m_mask; }
 
   bool SlotOf(DWORD eventId, IVuElementBase* element, size_t* at) const {
-    if (!element || m_tags.empty()) return false;
+    if (!element || m_mask == 0) return false;  // the table has at least 16 slots once it has any
     const uint64_t hash = Hash(eventId, element);
     const uint8_t tag = Tag(hash);
     for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
@@ -147,6 +149,7 @@ class PairTable {
     m_tags.assign(size, 0);
     m_places.assign(size, 0);
     m_shift = 64 - std::countr_zero(size);
+    m_mask = size - 1;
     for (size_t k = 0; k < m_entries.size(); ++k)
       Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k));
   }
@@ -155,6 +158,7 @@ class PairTable {
   std::vector<uint32_t> m_places;  // in m_entries, where the tag is set
   std::vector<Entry> m_entries;
   int m_shift = 64;
+  size_t m_mask = 0;  // slots - 1; 0 while there are none
 };
 
 }  // namespace VuEventListenerDetail
@@ -184,10 +188,10 @@ class CVuEventListenerHelper {
   // FALSE (helper unchanged) when element is null or no element, answers no IVuEventSource, refuses
   // the listener, or handler is null.
   BOOL AddListener(IUnknown* element, DWORD eventId, ParamHandler handler) {
-    return handler ? Add(element, eventId, &Handlers::param, handler) : FALSE;
+    return handler ? Add(element, eventId, handler) : FALSE;
   }
   BOOL AddListenerWithInfo(IUnknown* element, DWORD eventId, InfoHandler handler) {
-    return handler ? Add(element, eventId, &Handlers::info, handler) : FALSE;
+    return handler ? Add(element, eventId, handler) : FALSE;
   }
 
   // The first descendant of root named name (the root's find-child operation); FALSE when root is
@@ -268,11 +272,24 @@ class CVuEventListenerHelper {
   }
 
  private:
-  // A pair's handlers: the parameter map's and the info map's (null where the map has none).
+  // A pair's place in both maps, as the one handler an event calls: the parameter map's when the
+  // pair has one (nothing takes it out of that map alone, so it is the one from then on), else the
+  // info map's. The handler's bits are kept as bytes, so that a pair with its key fills 32 bytes.
+  static_assert(sizeof(ParamHandler) == sizeof(InfoHandler));
   struct Handlers {
-    ParamHandler param = nullptr;
-    InfoHandler info = nullptr;
+    enum Kind : uint32_t { kNone, kParam, kInfo };
+    unsigned char code[sizeof(ParamHandler)] = {};
+    Kind kind = kNone;
   };
+  static void Set(Handlers& h, ParamHandler handler) {
+    std::memcpy(h.code, &handler, sizeof handler);
+    h.kind = Handlers::kParam;
+  }
+  static void Set(Handlers& h, InfoHandler handler) {
+    if (h.kind == Handlers::kParam) return;  // the parameter map's handler is the one called
+    std::memcpy(h.code, &handler, sizeof handler);
+    h.kind = Handlers::kInfo;
+  }
   // A watched element: its one reference, when it was first watched, and the event ids it has
   // pairs for, so that forgetting it touches only its own pairs.
   struct Watched {
@@ -297,7 +314,7 @@ class CVuEventListenerHelper {
   }
 
   template <class Handler>
-  BOOL Add(IUnknown* element, DWORD eventId, Handler Handlers::*map, Handler handler) {
+  BOOL Add(IUnknown* element, DWORD eventId, Handler handler) {
     if (!element) return FALSE;
     kw::ComPtr<IVuEventSource> source;
     if (FAILED(element->QueryInterface(IVuEventSource::iid, source.put_void())) || !source) return FALSE;
@@ -311,7 +328,7 @@ class CVuEventListenerHelper {
       base->AddDestroyListener(m_destroyListener.GetInterface());
       watched = m_elements.emplace(base.get(), Watched{base, m_nextOrder++, {}}).first;
     }
-    m_handlers.At(eventId, base.get()).*map = handler;
+    Set(m_handlers.At(eventId, base.get()), handler);
     auto& events = watched->second.events;
     if (std::find(events.begin(), events.end(), eventId) == events.end()) events.push_back(eventId);
     return TRUE;
@@ -325,10 +342,13 @@ class CVuEventListenerHelper {
     // Sources usually hand the element in as the interface it is watched under. A watched element is
     // held, so no other object has that address: a pair found under it is the pair QueryInterface
     // would find, without touching the element. Anything else goes through QueryInterface.
-    if (Dispatch(reinterpret_cast<IVuElementBase*>(element), eventId, element, param)) return 0;
+    if (!Dispatch(reinterpret_cast<IVuElementBase*>(element), eventId, element, param))
+      DispatchByBase(eventId, element, param);
+    return 0;
+  }
+  __attribute__((noinline)) void DispatchByBase(DWORD eventId, IUnknown* element, IKwData* param) {
     const kw::ComPtr<IVuElementBase> base = BaseOf(element);
     if (base.get() != reinterpret_cast<IVuElementBase*>(element)) Dispatch(base.get(), eventId, element, param);
-    return 0;
   }
 
   bool Dispatch(IVuElementBase* key, DWORD eventId, IUnknown* element, IKwData* param) {
@@ -336,11 +356,15 @@ class CVuEventListenerHelper {
     const Handlers* const found = m_handlers.Find(eventId, key);
     if (!found) return false;
     // The handler is copied out: it may change the maps or end this helper.
-    if (const ParamHandler handler = found->param) {
+    if (found->kind == Handlers::kParam) {
+      ParamHandler handler;
+      std::memcpy(&handler, found->code, sizeof handler);
       (owner->*handler)(param);
       return true;
     }
-    if (const InfoHandler handler = found->info) {
+    if (found->kind == Handlers::kInfo) {
+      InfoHandler handler;
+      std::memcpy(&handler, found->code, sizeof handler);
       (owner->*handler)(eventId, element, param);
       return true;
     }

@@ -452,6 +452,142 @@ TEST_F(VuElementTest, AnEventRaisedInsideAnotherReachesTheListenersOfItsOwnMomen
   EXPECT_EQ(kw::vu::DumpTree(button.get()), "Button \"btn\" events=[4099, 4099, 4099]\n");
 }
 
+TEST_F(VuElementTest, AListenerTakenOffStaysOffForEveryLaterInnerEvent) {
+  // 0 takes 2 off, then raises twice: the second inner event, raised after the first ended, has
+  // no more of 2 than the first. The outer event, raised before, still reaches 2.
+  auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+  ComPtr<IVuEventSource> source;
+  ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+  std::vector<int> log;
+  std::vector<ComPtr<CSteppingListener>> l;
+  for (int i = 0; i < 3; ++i) {
+    l.push_back(kw::MakeObject<CSteppingListener>(&log, i));
+    ASSERT_EQ(source->AddEventListener(0x1003, l.back().get()), S_OK);
+  }
+  std::vector<int> inner;
+  l[0]->onFirst = [&](IUnknown* element) {
+    EXPECT_EQ(source->RemoveEventListener(l[2].get(), 0x1003), S_OK);
+    inner.push_back(kw::vu::RaiseEvent(element, 0x1003));
+    inner.push_back(kw::vu::RaiseEvent(element, 0x1003));
+  };
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 3);
+  EXPECT_EQ(inner, (std::vector<int>{2, 2}));
+  EXPECT_EQ(log, (std::vector<int>{0, 0, 1, 0, 1, 1, 2}));
+  log.clear();
+  EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 2);
+  EXPECT_EQ(log, (std::vector<int>{0, 1}));
+}
+
+TEST_F(VuElementTest, AnElementWithOneListenerKeepsItsWayThroughWhatTheListenerDoes) {
+  // Most elements have one listener; what it does inside its event holds as for many.
+  struct Case {
+    const char* what;
+    std::function<void(IUnknown* element, IVuEventSource* source, CSteppingListener* self,
+                       CSteppingListener* other, int* inner)>
+        step;
+    int inner;                    // what the inner raising answered (-1: none was raised)
+    std::vector<int> log;         // the first event
+    std::string dumpAfter;        // the tree once it is over
+    std::vector<int> nextLog;     // the event after it
+  };
+  const std::vector<Case> cases = {
+      {"takes itself off and raises again: the inner event has no one",
+       [](IUnknown* element, IVuEventSource* source, CSteppingListener* self, CSteppingListener*, int* inner) {
+         EXPECT_EQ(source->RemoveEventListener(self, 0x1003), S_OK);
+         *inner = kw::vu::RaiseEvent(element, 0x1003);
+       },
+       0, {0}, "Button \"btn\"\n", {}},
+      {"raises again: the inner event reaches it once more",
+       [](IUnknown* element, IVuEventSource*, CSteppingListener*, CSteppingListener*, int* inner) {
+         *inner = kw::vu::RaiseEvent(element, 0x1003);
+       },
+       1, {0, 0}, "Button \"btn\" events=[4099]\n", {0}},
+      {"adds another: only the next event reaches it, after the first",
+       [](IUnknown*, IVuEventSource* source, CSteppingListener*, CSteppingListener* other, int*) {
+         EXPECT_EQ(source->AddEventListener(0x1003, other), S_OK);
+       },
+       -1, {0}, "Button \"btn\" events=[4099, 4099]\n", {0, 1}},
+      {"adds another and raises again: the inner event reaches both",
+       [](IUnknown* element, IVuEventSource* source, CSteppingListener*, CSteppingListener* other, int* inner) {
+         EXPECT_EQ(source->AddEventListener(0x1003, other), S_OK);
+         *inner = kw::vu::RaiseEvent(element, 0x1003);
+       },
+       2, {0, 0, 1}, "Button \"btn\" events=[4099, 4099]\n", {0, 1}},
+      {"closes the element: it lives through the event, and no event reaches anyone after",
+       [](IUnknown* element, IVuEventSource*, CSteppingListener*, CSteppingListener*, int*) {
+         ComPtr<IVuElement> e;
+         ASSERT_EQ(element->QueryInterface(e.put()), S_OK);
+         EXPECT_EQ(e->Close(), S_OK);
+       },
+       -1, {0}, "Button \"btn\"\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+    ComPtr<IVuEventSource> source;
+    ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+    std::vector<int> log;
+    auto first = kw::MakeObject<CSteppingListener>(&log, 0);
+    auto other = kw::MakeObject<CSteppingListener>(&log, 1);
+    ASSERT_EQ(source->AddEventListener(0x1003, first.get()), S_OK);
+    int inner = -1;
+    first->onFirst = [&](IUnknown* element) { c.step(element, source.get(), first.get(), other.get(), &inner); };
+    EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), 1);
+    EXPECT_EQ(inner, c.inner);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(kw::vu::DumpTree(button.get()), c.dumpAfter);
+    // A listener taken off is let go once the event is over; one still registered is held.
+    const bool firstKept = c.dumpAfter.find("events=") != std::string::npos;
+    EXPECT_EQ(first->RefCount(), firstKept ? 2u : 1u);
+    log.clear();
+    EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), static_cast<int>(c.nextLog.size()));
+    EXPECT_EQ(log, c.nextLog);
+    // An event of another id reaches no one.
+    log.clear();
+    EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 102), 0);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+// Takes itself off its element when it hears an event, then counts the event in itself.
+class CSelfRemovingListener : public kw::HostObject<IVuEventListener> {
+ public:
+  explicit CSelfRemovingListener(int* heardAfterRemoval) : heard_(heardAfterRemoval) {}
+  HRESULT OnVuEvent(DWORD eventId, IUnknown* element, IKwData*) override {
+    ComPtr<IVuEventSource> source;
+    element->QueryInterface(source.put());
+    source->RemoveEventListener(this, eventId);
+    ++count_;  // still alive: the element's list holds it until the event is over
+    *heard_ = count_;
+    return S_OK;
+  }
+
+ private:
+  int* heard_;
+  int count_ = 0;
+};
+
+TEST_F(VuElementTest, AListenerHeldOnlyByItsElementLivesThroughItsOwnRemoval) {
+  for (const int listeners : {1, 3}) {
+    SCOPED_TRACE(listeners);
+    auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
+    ComPtr<IVuEventSource> source;
+    ASSERT_EQ(button->QueryInterface(source.put()), S_OK);
+    const long before = kw::LiveHostObjectCount();
+    std::vector<int> heard(static_cast<size_t>(listeners), 0);
+    for (int i = 0; i < listeners; ++i) {
+      auto l = kw::MakeObject<CSelfRemovingListener>(&heard[static_cast<size_t>(i)]);
+      ASSERT_EQ(source->AddEventListener(0x1003, l.get()), S_OK);
+    }
+    EXPECT_EQ(kw::LiveHostObjectCount(), before + listeners);
+    EXPECT_EQ(kw::vu::RaiseEvent(button.get(), 0x1003), listeners);
+    EXPECT_EQ(heard, std::vector<int>(static_cast<size_t>(listeners), 1));
+    // Let go once the event is over.
+    EXPECT_EQ(kw::LiveHostObjectCount(), before);
+    EXPECT_EQ(kw::vu::DumpTree(button.get()), "Button \"btn\"\n");
+  }
+}
+
 TEST_F(VuElementTest, EventListenersAreKeptAsOftenAsTheyAreAdded) {
   auto button = kw::vu::CreateElement(IVuButton::iid, u"btn");
   ComPtr<IVuEventSource> source;

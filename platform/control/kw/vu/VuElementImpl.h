@@ -41,7 +41,11 @@ class ElementCore;
 // decorator) is reached through its element object (slot 13).
 struct IVuStandInElement : IUnknown {
   KW_INTERFACE(IUnknown, "{3B8E5D21-6C4F-4A07-9E13-2F6D8B0C7A45}");  // stand-in id
-  virtual ElementCore* GetCore() = 0;
+  // Read beside the door's own table, with no call: every raised event asks for it.
+  ElementCore* GetCore() const { return doorCore_; }
+
+ protected:
+  ElementCore* doorCore_ = nullptr;  // set by the element object; lives as long as it
 };
 
 // The core of any element (a decorator's through its element object); null for anything else.
@@ -52,6 +56,63 @@ ElementCore* CoreOf(IUnknown* element);
 std::string QuoteText(std::u16string_view text);
 
 class ElementCore {
+  // An event registration. One that goes while an event runs on the element stays in the list,
+  // marked with the stamp of its removal, until the outermost event ends: a running event still
+  // reaches every listener it had when raised, with no reference of its own taken per listener.
+  struct EventEntry {
+    ComPtr<IVuEventListener> listener;
+    DWORD eventId = 0;
+    uint32_t removedAt = 0;  // 0 while registered
+  };
+
+  // The registrations in order, the first held in place (most elements have one or two
+  // listeners): an event on it reads no other block.
+  class EventList {
+   public:
+    EventList() = default;
+    ~EventList();
+    EventList(const EventList&) = delete;
+    EventList& operator=(const EventList&) = delete;
+
+    size_t size() const { return size_; }
+    EventEntry& operator[](size_t i) { return data_[i]; }
+    EventEntry* begin() { return data_; }
+    EventEntry* end() { return data_ + size_; }
+    const EventEntry* begin() const { return data_; }
+    const EventEntry* end() const { return data_ + size_; }
+    void push_back(EventEntry entry);
+    // Removes, in place and in order, every entry pred holds for.
+    template <class Pred>
+    void EraseIf(Pred pred) {
+      size_t kept = 0;
+      for (size_t i = 0; i < size_; ++i) {
+        if (pred(data_[i])) continue;
+        if (kept != i) data_[kept] = std::move(data_[i]);
+        ++kept;
+      }
+      while (size_ > kept) data_[--size_].~EventEntry();
+    }
+
+   private:
+    EventEntry* data_ = reinterpret_cast<EventEntry*>(first_);
+    uint32_t size_ = 0;
+    uint32_t room_ = 1;
+    alignas(EventEntry) unsigned char first_[sizeof(EventEntry)];
+  };
+
+  // What every raised event reads, together at the front (one cache line; the element object
+  // places the core on a line of its own).
+  IVuElement* own_;
+  IUnknown* outer_ = nullptr;  // not held: the outer holds us
+  EventList eventListeners_;
+  // The last removal's stamp, back to 0 when the outermost event ends (no mark outlives it).
+  uint32_t removalStamp_ = 0;
+  int raising_ = 0;  // events running on the element, nested ones included
+  bool closed_ = false;
+  bool dying_ = false;
+  bool removedWhileRaising_ = false;
+  bool created_ = false;
+
  public:
   ElementCore(IVuElement* own, std::string kindName);
   ~ElementCore();
@@ -102,8 +163,10 @@ class ElementCore {
   // ---- for the host ----
   // Calls every listener of eventId in registration order; returns how many were called.
   int RaiseEvent(DWORD eventId, IKwData* param);
-  // The same, for a caller that holds the element object itself through the event.
-  int RaiseEventOnHeldObject(DWORD eventId, IKwData* param);
+  // The same, for a caller that holds the element object itself through the event (the host's
+  // raising, in this library only: called directly).
+  __attribute__((visibility("hidden"), always_inline)) inline int RaiseEventOnHeldObject(DWORD eventId,
+                                                                                         IKwData* param);
   // PreMessage to every message listener, then OnMessage; TRUE when a listener handled it.
   BOOL RaiseMessage(VUMSG msg, DWORD wParam, DWORD lParam, DWORD extra);
   // The same on the caller's record, which then holds what the listeners wrote into it.
@@ -114,8 +177,13 @@ class ElementCore {
   void OnFinalRelease();
 
  private:
-  // Not exported, so that both raising paths call it directly.
-  __attribute__((visibility("hidden"))) int RaiseTo(DWORD eventId, IVuElement* self, IKwData* param);
+  // Not exported, and made part of each raising path (all in one file).
+  __attribute__((visibility("hidden"), always_inline)) inline int RaiseTo(DWORD eventId, IVuElement* self,
+                                                                          IKwData* param);
+  // The walk over two or more listeners (or none).
+  __attribute__((visibility("hidden"), noinline)) int RaiseToEach(DWORD eventId, IVuElement* self, IKwData* param);
+  // The outermost event has ended: the registrations it marked as removed go.
+  __attribute__((noinline, cold)) void DropMarkedListeners();
   // Every registration of listener (of eventId, or of any id) goes; S_FALSE when there was none.
   HRESULT DropEventListeners(IVuEventListener* listener, DWORD eventId);
   void NotifyDestroy(IUnknown* self);
@@ -131,25 +199,6 @@ class ElementCore {
     ElementCore* core;
   };
 
-  // An event registration. One that goes while an event runs on the element stays in the list,
-  // marked with the stamp of its removal, until the outermost event ends: a running event still
-  // reaches every listener it had when raised, with no reference of its own taken per listener.
-  struct EventEntry {
-    DWORD eventId;
-    ComPtr<IVuEventListener> listener;
-    uint64_t removedAt = 0;  // 0 while registered
-  };
-
-  // What every raised event reads, together at the front (one cache line).
-  IVuElement* own_;
-  IUnknown* outer_ = nullptr;  // not held: the outer holds us
-  std::vector<EventEntry> eventListeners_;
-  uint64_t removalStamp_ = 0;  // the last removal's stamp
-  int raising_ = 0;            // events running on the element, nested ones included
-  bool closed_ = false;
-  bool dying_ = false;
-  bool removedWhileRaising_ = false;
-  bool created_ = false;
   std::string kind_;
   std::u16string name_;
   std::map<std::string, std::string> props_;
@@ -193,11 +242,13 @@ class ElementCore {
 // each method handed to core_. Extra: further interfaces the kind answers.
 template <class Kind, class... Extra>
 class CVuElementImpl
-    : public kw::HostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...> {
-  using Base = kw::HostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...>;
+    : public kw::UiHostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...> {
+  using Base = kw::UiHostObject<Kind, IVuElementSecond, IVuElementThird, IVuEventSource, IVuStandInElement, Extra...>;
 
  public:
-  explicit CVuElementImpl(std::string kindName) : core_(static_cast<Kind*>(this), std::move(kindName)) {}
+  explicit CVuElementImpl(std::string kindName) : core_(static_cast<Kind*>(this), std::move(kindName)) {
+    this->doorCore_ = &core_;
+  }
 
 #define KW_VU_IMPL_BY_CORE(D, slot, name, params, args) \
   HRESULT name params override { return core_.name args; }
@@ -218,11 +269,12 @@ class CVuElementImpl
     }
     return Base::QueryInterface(riid, ppv);
   }
-  ElementCore* GetCore() override { return &core_; }
+  ElementCore* GetCore() { return &core_; }
   void FinalRelease() override { core_.OnFinalRelease(); }
 
  protected:
-  ElementCore core_;
+  // On a cache line of its own: an event reads the object's first line and the core's first.
+  alignas(64) ElementCore core_;
 };
 
 }  // namespace kw::vu

@@ -40,7 +40,23 @@ struct CountedHostObject {
   static void Unlock() { AdjustLiveHostObjects(-1); }
 };
 
+// A stand-in object that lives on the UI thread only (an element): its count needs no atomic
+// operations. A policy says so with `using RefCount = ULONG;`.
+struct UiThreadHostObject : CountedHostObject {
+  using RefCount = ULONG;
+};
+
 namespace detail {
+
+template <class Policy>
+struct RefCountOf {
+  using type = std::atomic<ULONG>;
+};
+template <class Policy>
+  requires requires { typename Policy::RefCount; }
+struct RefCountOf<Policy> {
+  using type = typename Policy::RefCount;
+};
 
 template <class I>
 constexpr bool InterfaceMatches(REFIID riid) {
@@ -146,12 +162,7 @@ class ComObject : public Itfs... {
   ULONG InternalAddRef() { return ++refs_; }
   ULONG InternalRelease() {
     const ULONG n = --refs_;
-    if (n == 0) {
-      // Guards against a re-entrant AddRef/Release pair inside FinalRelease destroying twice.
-      refs_ = 1;
-      FinalRelease();
-      delete this;
-    }
+    if (n == 0) [[unlikely]] DestroyAtLastRelease();
     return n;
   }
   ULONG RefCount() const { return refs_; }
@@ -162,6 +173,14 @@ class ComObject : public Itfs... {
   void SetOuterUnknown(IUnknown* outer) { outer_ = outer; }
 
  private:
+  // Out of line: a release that leaves the object alive is a decrement and a test.
+  __attribute__((noinline)) void DestroyAtLastRelease() {
+    // Guards against a re-entrant AddRef/Release pair inside FinalRelease destroying twice.
+    refs_ = 1;
+    FinalRelease();
+    delete this;
+  }
+
   template <class I>
   bool TryInterface(REFIID riid, void** ppv) {
     if (!detail::InterfaceMatches<I>(riid)) return false;
@@ -178,13 +197,15 @@ class ComObject : public Itfs... {
     ComObject* self;
   };
 
-  std::atomic<ULONG> refs_{0};
+  typename detail::RefCountOf<LockPolicy>::type refs_{0};
   IUnknown* outer_ = nullptr;  // not owned: the outer owns us
   Inner inner_{this};
 };
 
 template <class... Itfs>
 using HostObject = ComObject<CountedHostObject, Itfs...>;
+template <class... Itfs>
+using UiHostObject = ComObject<UiThreadHostObject, Itfs...>;
 
 // Creates T and returns it held; null when construction or FinalConstruct fails.
 template <class T, class... Args>

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "kw/com/Types.h"
 
@@ -19,6 +20,13 @@ struct GUID {
   uint8_t Data4[8] = {};
 
   friend constexpr bool operator==(const GUID& a, const GUID& b) {
+    if (!std::is_constant_evaluated()) {
+      // Every QueryInterface compares ids: two words, not eleven fields.
+      uint64_t x[2], y[2];
+      __builtin_memcpy(x, &a, sizeof x);
+      __builtin_memcpy(y, &b, sizeof y);
+      return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
     for (int i = 0; i < 8; ++i)
       if (a.Data4[i] != b.Data4[i]) return false;
@@ -33,6 +41,8 @@ struct GUID {
     return std::strong_ordering::equal;
   }
 };
+
+static_assert(sizeof(GUID) == 16, "a GUID compares as two words");
 
 using IID = GUID;
 using CLSID = GUID;

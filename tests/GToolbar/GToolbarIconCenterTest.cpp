@@ -39,6 +39,13 @@ class IconCenterTest : public ToolbarTest {
   static void WriteDownloaded(const std::string& name, const std::string& bytes) {
     ASSERT_TRUE(kw::WriteFileBytes(Util::Convert::Utf8ToWS(std::string(kDownloaded) + name).View(), bytes));
   }
+  // A fresh platform and center whose icon folders hold these one-pixel icons.
+  void StartWithIcons(const std::vector<std::string>& builtin, const std::vector<std::string>& downloaded) {
+    kw::ResetPlatform();
+    SetUp();
+    for (const auto& f : builtin) WriteResource(BuiltinIcon(f), OnePixelPng());
+    for (const auto& f : downloaded) WriteDownloaded(f, OnePixelPng());
+  }
 
   ComPtr<RecordingIconEvt> listener;
   std::unique_ptr<CGToolbarIconCenter> center;
@@ -71,10 +78,7 @@ TEST_F(IconCenterTest, TheRecordShowsTheBestLocalIcon) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    kw::ResetPlatform();
-    SetUp();
-    for (const auto& f : row.builtin) WriteResource(BuiltinIcon(f), OnePixelPng());
-    for (const auto& f : row.downloaded) WriteDownloaded(f, OnePixelPng());
+    StartWithIcons(row.builtin, row.downloaded);
     ComPtr<IKwData> record = Record(row.record);
     EXPECT_EQ(row.found, center->CheckIcon(row.button, row.menu, record.get()));
     EXPECT_EQ(row.iconFile, Text(record.get(), u"iconFile"));
@@ -105,10 +109,7 @@ TEST_F(IconCenterTest, ListedFoldersGiveTheSameIconsAsFileChecks) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    kw::ResetPlatform();
-    SetUp();
-    for (const auto& f : row.builtin) WriteResource(BuiltinIcon(f), OnePixelPng());
-    for (const auto& f : row.downloaded) WriteDownloaded(f, OnePixelPng());
+    StartWithIcons(row.builtin, row.downloaded);
     for (const auto& f : row.folders) {
       WriteResource(BuiltinIcon(f) + "/x", "");
     }

@@ -221,6 +221,19 @@ HRESULT ElementCore::FindChild(BSTR name, IVuElement** out) {
   return S_FALSE;
 }
 
+namespace {
+
+// The first registration of listener leaves the list; S_FALSE when it had none.
+template <class List, class Listener>
+HRESULT EraseFirst(List& listeners, Listener* listener) {
+  auto it = std::find(listeners.begin(), listeners.end(), listener);
+  if (it == listeners.end()) return S_FALSE;
+  listeners.erase(it);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT ElementCore::AddDestroyListener(IVuElementDestroyListener* listener) {
   if (!listener) return E_INVALIDARG;
   if (closed_) return E_FAIL;
@@ -229,12 +242,7 @@ HRESULT ElementCore::AddDestroyListener(IVuElementDestroyListener* listener) {
 }
 
 HRESULT ElementCore::RemoveDestroyListener(IVuElementDestroyListener* listener) {
-  if (!rare_) return S_FALSE;
-  auto& listeners = rare_->destroyListeners;
-  auto it = std::find(listeners.begin(), listeners.end(), listener);
-  if (it == listeners.end()) return S_FALSE;
-  listeners.erase(it);
-  return S_OK;
+  return rare_ ? EraseFirst(rare_->destroyListeners, listener) : S_FALSE;
 }
 
 HRESULT ElementCore::GetName(BSTR* out) {
@@ -548,12 +556,7 @@ HRESULT ElementCore::AddMessageListener(IVuMessageListener* listener) {
 }
 
 HRESULT ElementCore::RemoveMessageListener(IVuMessageListener* listener) {
-  if (!rare_) return S_FALSE;
-  auto& listeners = rare_->messageListeners;
-  auto it = std::find(listeners.begin(), listeners.end(), listener);
-  if (it == listeners.end()) return S_FALSE;
-  listeners.erase(it);
-  return S_OK;
+  return rare_ ? EraseFirst(rare_->messageListeners, listener) : S_FALSE;
 }
 
 int ElementCore::RaiseTo(DWORD eventId, IVuElement* self, IKwData* param) {

@@ -1,5 +1,8 @@
 #include "kw/plinth/Format.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,6 +28,14 @@ struct Spec {
   Len len = Len::None;
   char conv = 0;
 };
+
+// The conversion letters, as a table: looked up once per conversion of every line.
+constexpr auto kConversions = [] {
+  std::array<bool, 128> known{};
+  for (const char c : std::string_view("diuoxXcCsSpnfFeEgGaA")) known[static_cast<unsigned char>(c)] = true;
+  return known;
+}();
+bool IsConversion(char c) { return c > 0 && kConversions[static_cast<unsigned char>(c)]; }
 
 template <class C>
 struct Out {
@@ -207,8 +218,43 @@ void FormatPointer(Out<C>& out, const Spec& sp, const FmtArg& a) {
   PutPadded(out, sp, body);
 }
 
+// %f, %e and %g of a finite value without '#', written as the C library writes them (to_chars
+// rounds exactly as printf does) without its stream machinery; false when the digits do not fit
+// the buffer or the conversion is another.
+template <class C>
+bool FormatFloatDigits(Out<C>& out, const Spec& sp, double d) {
+  if (sp.alt || !std::isfinite(d)) return false;
+  std::chars_format form;
+  switch (sp.conv) {
+    case 'f':
+    case 'F': form = std::chars_format::fixed; break;
+    case 'e':
+    case 'E': form = std::chars_format::scientific; break;
+    case 'g':
+    case 'G': form = std::chars_format::general; break;
+    default: return false;
+  }
+  char buf[128];
+  const auto [end, error] =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(d), form, sp.precision < 0 ? 6 : sp.precision);
+  if (error != std::errc()) return false;
+  if (sp.conv == 'E' || sp.conv == 'G')
+    for (char* c = buf; c != end; ++c)
+      if (*c == 'e') *c = 'E';
+  const std::string_view digits(buf, static_cast<size_t>(end - buf));
+  const char sign = std::signbit(d) ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0;
+  const int pad = sp.width - static_cast<int>(digits.size() + (sign ? 1 : 0));
+  if (!sp.left && !sp.zero) out.Fill(C(' '), pad);
+  if (sign) out.Ascii(std::string_view(&sign, 1));
+  if (!sp.left && sp.zero) out.Fill(C('0'), pad);
+  out.Ascii(digits);
+  if (sp.left) out.Fill(C(' '), pad);
+  return true;
+}
+
 template <class C>
 void FormatFloat(Out<C>& out, const Spec& sp, double d) {
+  if (FormatFloatDigits(out, sp, d)) return;
   // The conversion is rebuilt for the C library, and written once into a stack buffer; only a
   // very wide or precise one needs a second pass into a string of its size.
   char f[48];
@@ -424,7 +470,7 @@ void FormatEngine(std::basic_string<C>& result, std::basic_string_view<C> fmt, F
     }
     const C conv = fmt[i++];
     sp.conv = (conv < 0x80) ? static_cast<char>(conv) : '?';
-    const bool known = sp.conv != 0 && std::strchr("diuoxXcCsSpnfFeEgGaA", sp.conv) != nullptr;
+    const bool known = IsConversion(sp.conv);
     if (!known) {
       result.append(fmt.substr(start, i - start));
       continue;

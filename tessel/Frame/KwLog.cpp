@@ -1,8 +1,6 @@
 #include "Frame/KwLog.h"
 
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "Frame/WideScan.h"
@@ -23,20 +21,9 @@ void CutLongLogText(std::u16string& text) {
   text += u" characters cut]";
 }
 
-// The length up to the first NUL (the platform reads the text as a terminated one), four units
-// at a time.
-size_t TerminatedLength(const std::u16string& text) {
-  const char16_t* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint64_t v;
-    std::memcpy(&v, p + i, sizeof v);
-    if ((v - 0x0001000100010001u) & ~v & 0x8000800080008000u) break;  // a zero unit in these four
-  }
-  while (i < n && p[i] != 0) ++i;
-  return i;
-}
+// The length up to the first NUL (the platform reads the text as a terminated one; the buffer's
+// own terminator stands at its end).
+size_t TerminatedLength(const std::u16string& text) { return WideScan::Length(text.c_str()); }
 
 }  // namespace
 

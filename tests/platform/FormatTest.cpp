@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "kw/plinth/Format.h"
@@ -172,6 +174,64 @@ TEST(Format, ConversionsAreFoundAfterLiteralRunsOfEveryLength) {
       EXPECT_EQ(kw::FormatW(format.c_str(), u"X", DWORD{42}).View(), want) << before << " " << after;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Floating-point conversions write what the C library writes for the same conversion: rounding
+// (ties included), exponents, signs, flags, widths and precisions.
+TEST(Format, FloatsAreWrittenAsTheCLibraryWritesThem) {
+  const double values[] = {0.0,
+                           -0.0,
+                           0.25,
+                           2.5,
+                           0.125,
+                           1.5,
+                           -2.5,
+                           0.0005,
+                           0.00015,
+                           9.9995,
+                           999999.5,
+                           123456789.0,
+                           1e-300,
+                           4.9e-324,
+                           1e22,
+                           1.7e308,
+                           -1.7e308,
+                           0.1,
+                           1.0 / 3,
+                           2.0 / 3,
+                           5e-5,
+                           1e15,
+                           1e16,
+                           123.456,
+                           -0.000001,
+                           1e100,
+                           6.02e23,
+                           0.999999999,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  const char* flags[] = {"", "-", "+", " ", "0", "+0", "-+", "#"};
+  const char* widths[] = {"", "1", "12", "40"};
+  const char* precisions[] = {"", ".0", ".1", ".3", ".6", ".17", ".40"};
+  const char conversions[] = {'f', 'F', 'e', 'E', 'g', 'G'};
+  for (const double v : values)
+    for (const char* flag : flags)
+      for (const char* width : widths)
+        for (const char* precision : precisions)
+          for (const char conv : conversions) {
+            const std::string spec = std::string("%") + flag + width + precision + conv;
+            char want[512];
+            std::snprintf(want, sizeof want, spec.c_str(), v);
+            const std::u16string wideSpec(spec.begin(), spec.end());
+            const std::string wantText(want);
+            EXPECT_EQ(kw::FormatW(wideSpec.c_str(), v).View(), std::u16string(wantText.begin(), wantText.end()))
+                << spec << " of " << want;
+            EXPECT_EQ(kw::FormatA(spec.c_str(), v).View(), wantText) << spec;
+          }
 }
 
 }  // namespace

@@ -144,6 +144,26 @@ uint64_t IntegerBits(const FmtArg& a, Len len, bool isSigned, bool& negative) {
   return v;
 }
 
+// A number's sign or prefix and digits within the width: padded on the right for '-', with zeros
+// between prefix and digits when zeroPad, else with spaces in front.
+template <class C>
+void PutNumber(Out<C>& out, const Spec& sp, std::string_view prefix, std::string_view digits, bool zeroPad) {
+  const int pad = sp.width - static_cast<int>(prefix.size() + digits.size());
+  if (sp.left) {
+    out.Ascii(prefix);
+    out.Ascii(digits);
+    out.Fill(C(' '), pad);
+  } else if (zeroPad) {
+    out.Ascii(prefix);
+    out.Fill(C('0'), pad);
+    out.Ascii(digits);
+  } else {
+    out.Fill(C(' '), pad);
+    out.Ascii(prefix);
+    out.Ascii(digits);
+  }
+}
+
 template <class C>
 void FormatInteger(Out<C>& out, const Spec& sp, const FmtArg& a) {
   const bool isSigned = sp.conv == 'd' || sp.conv == 'i';
@@ -191,20 +211,8 @@ void FormatInteger(Out<C>& out, const Spec& sp, const FmtArg& a) {
   }
   const std::string_view prefix(prefixBuffer, prefixLength);
 
-  const int pad = sp.width - static_cast<int>(prefix.size() + digits.size());
-  if (sp.left) {
-    out.Ascii(prefix);
-    out.Ascii(digits);
-    out.Fill(C(' '), pad);
-  } else if (sp.zero && sp.precision < 0) {
-    out.Ascii(prefix);
-    out.Fill(C('0'), pad);
-    out.Ascii(digits);
-  } else {
-    out.Fill(C(' '), pad);
-    out.Ascii(prefix);
-    out.Ascii(digits);
-  }
+  // A precision turns the zero flag off for integers.
+  PutNumber(out, sp, prefix, digits, sp.zero && sp.precision < 0);
 }
 
 template <class C>
@@ -243,12 +251,7 @@ bool FormatFloatDigits(Out<C>& out, const Spec& sp, double d) {
       if (*c == 'e') *c = 'E';
   const std::string_view digits(buf, static_cast<size_t>(end - buf));
   const char sign = std::signbit(d) ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0;
-  const int pad = sp.width - static_cast<int>(digits.size() + (sign ? 1 : 0));
-  if (!sp.left && !sp.zero) out.Fill(C(' '), pad);
-  if (sign) out.Ascii(std::string_view(&sign, 1));
-  if (!sp.left && sp.zero) out.Fill(C('0'), pad);
-  out.Ascii(digits);
-  if (sp.left) out.Fill(C(' '), pad);
+  PutNumber(out, sp, std::string_view(&sign, sign ? 1 : 0), digits, sp.zero);
   return true;
 }
 

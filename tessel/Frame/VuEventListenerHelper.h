@@ -49,8 +49,9 @@ namespace VuEventListenerDetail {
 // The handlers of the (event id, element) pairs: a dense array of pairs and their handlers, and an
 // index over it by open addressing (power-of-two arrays at most three quarters full: one byte per
 // slot, free or a few bits of the pair's hash, and beside it the pair's place in the dense array).
-// An event finds its handlers with one multiply, no division and a probe of the byte array, which
-// stays in the nearest caches even when the helper watches thousands of elements.
+// An event finds its handlers with two multiplies, no division and a probe of the byte array; the
+// elements of one window, made together, have their slots together, so events raised on them in
+// turn stay in the nearest caches even when the helper watches thousands of elements.
 template <class Handlers>
 class PairTable {
  public:
@@ -68,7 +69,7 @@ class PairTable {
     if (Handlers* h = Find(eventId, element)) return *h;
     if ((m_entries.size() + 1) * 4 > m_tags.size() * 3) Grow();
     m_entries.push_back({element, eventId, {}});
-    Place(Hash(eventId, element), static_cast<uint32_t>(m_entries.size() - 1));
+    Place(eventId, element, static_cast<uint32_t>(m_entries.size() - 1));
     return m_entries.back().handlers;
   }
 
@@ -88,7 +89,7 @@ class PairTable {
     // Later slots of the same run move back, so that no probe stops short at the hole.
     for (size_t j = (i + 1) & Mask(); m_tags[j]; j = (j + 1) & Mask()) {
       const Entry& e = m_entries[m_places[j]];
-      const size_t home = HomeOf(Hash(e.eventId, e.element));
+      const size_t home = HomeOf(Hash(e.eventId, e.element), e.element);
       if (((j - home) & Mask()) >= ((j - i) & Mask())) {
         m_tags[i] = m_tags[j];
         m_places[i] = m_places[j];
@@ -113,21 +114,30 @@ class PairTable {
     Handlers handlers;
   };
 
+  // The element's 4 KB page and the event id pick a run of slots at random, the element's line in
+  // its page the slot in the run: elements made one after another (a window's) sit in neighbouring
+  // slots, so that events raised on them in turn read few lines of the index. The two products are
+  // made side by side, ahead of the probe.
   static uint64_t Hash(DWORD eventId, IVuElementBase* element) {
-    constexpr uint64_t kGolden = 0x9E3779B97F4A7C15u;
-    return (reinterpret_cast<uintptr_t>(element) ^ (uint64_t{eventId} * kGolden)) * kGolden;
+    const uint64_t page = reinterpret_cast<uintptr_t>(element) >> 12;
+    return (page * 0x9E3779B97F4A7C15u) ^ (uint64_t{eventId} * 0xC2B2AE3D27D4EB4Fu);
   }
-  // The home slot takes the hash's top bits, the tag seven of its low ones (the eighth marks the
-  // slot taken).
-  size_t HomeOf(uint64_t hash) const { return static_cast<size_t>(hash >> m_shift); }
-  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80u | (hash & 0x7Fu)); }
+  static size_t LineOf(IVuElementBase* element) { return (reinterpret_cast<uintptr_t>(element) >> 6) & 63u; }
+  size_t HomeOf(uint64_t hash, IVuElementBase* element) const {
+    return (static_cast<size_t>(hash >> m_shift) + LineOf(element)) & m_mask;
+  }
+  // Seven low bits of the hash and the line, so that neighbours in a page tell apart (the eighth
+  // bit marks the slot taken).
+  static uint8_t Tag(uint64_t hash, IVuElementBase* element) {
+    return static_cast<uint8_t>(0x80u | ((hash ^ LineOf(element)) & 0x7Fu));
+  }
   size_t Mask() const { return m_mask; }
 
   bool SlotOf(DWORD eventId, IVuElementBase* element, size_t* at) const {
     if (!element || m_mask == 0) return false;  // the table has at least 16 slots once it has any
     const uint64_t hash = Hash(eventId, element);
-    const uint8_t tag = Tag(hash);
-    for (size_t i = HomeOf(hash);; i = (i + 1) & Mask()) {
+    const uint8_t tag = Tag(hash, element);
+    for (size_t i = HomeOf(hash, element);; i = (i + 1) & Mask()) {
       const uint8_t t = m_tags[i];
       if (!t) return false;
       if (t != tag) continue;
@@ -138,10 +148,11 @@ class PairTable {
       }
     }
   }
-  void Place(uint64_t hash, uint32_t place) {
-    size_t i = HomeOf(hash);
+  void Place(DWORD eventId, IVuElementBase* element, uint32_t place) {
+    const uint64_t hash = Hash(eventId, element);
+    size_t i = HomeOf(hash, element);
     while (m_tags[i]) i = (i + 1) & Mask();
-    m_tags[i] = Tag(hash);
+    m_tags[i] = Tag(hash, element);
     m_places[i] = place;
   }
   void Grow() {
@@ -151,7 +162,7 @@ class PairTable {
     m_shift = 64 - std::countr_zero(size);
     m_mask = size - 1;
     for (size_t k = 0; k < m_entries.size(); ++k)
-      Place(Hash(m_entries[k].eventId, m_entries[k].element), static_cast<uint32_t>(k));
+      Place(m_entries[k].eventId, m_entries[k].element, static_cast<uint32_t>(k));
   }
 
   std::vector<uint8_t> m_tags;     // 0: free

@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include "TextScan.h"
 #include "kw/plinth/TextConvert.h"
 
 namespace kw {
@@ -118,7 +119,8 @@ bool ToGbk(std::u16string_view text, std::string& out) {
 namespace Util::Encode {
 
 CKwBuffer GetStringHash(LPCWSTR text) {
-  const std::u16string_view t = CKwStringW::ViewOf(text);
+  // Cache names hash whole URLs: their length is scanned a block at a time.
+  const std::u16string_view t = text ? std::u16string_view(text, kw::text::Length(text)) : std::u16string_view();
   // On a little-endian machine the text already is its UTF-16LE bytes.
   const kw::Md5Digest d = std::endian::native == std::endian::little
                               ? kw::Md5(t.data(), t.size() * sizeof(char16_t))

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PageEnd.h"
 #include "kw/com/ComPtr.h"
 #include "kw/plinth/Encode.h"
 #include "kw/plinth/Platform.h"
@@ -26,6 +27,22 @@ TEST(StringHash, IsMd5OfTheUtf16LeBytes) {
             u"2A9796DDB388D2FD855C445A2B4E9449");
   EXPECT_EQ(Util::Encode::Encode16(Util::Encode::GetStringHash(u"")), u"D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(Util::Encode::GetStringHash(nullptr), Util::Encode::GetStringHash(u""));
+}
+
+TEST(StringHash, TextsOfEveryLengthAndPlaceAreHashedWhole) {
+  // Ending just before an unreadable page, and starting at every place of a sixteen-byte block.
+  PageEndText page;
+  ASSERT_TRUE(page.ok());
+  std::u16string text;
+  for (size_t length = 0; length <= 40; ++length, text.push_back(static_cast<char16_t>(u'a' + length % 26))) {
+    std::vector<BYTE> bytes;
+    for (const char16_t c : text) bytes.insert(bytes.end(), {static_cast<BYTE>(c & 0xFF), static_cast<BYTE>(c >> 8)});
+    EXPECT_EQ(Util::Encode::GetStringHash(page.Place(text)), Md5Of(bytes)) << length;
+    for (size_t start = 0; start < 8; ++start) {
+      const std::u16string placed = std::u16string(start, u'x') + text;
+      EXPECT_EQ(Util::Encode::GetStringHash(placed.c_str() + start), Md5Of(bytes)) << length << " at " << start;
+    }
+  }
 }
 
 TEST(StringHash, DownloadCacheNameIsFrozen) {

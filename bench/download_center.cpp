@@ -4,6 +4,8 @@
 //   center's own work (cache check, queue, log lines, sink calls) against the bare container work
 //   (a deque and a hash set) for the same URLs; the time per URL must also stay the same from 10 to
 //   100,000 URLs.
+// - The 404 path's log lines and cache check alone, against the same containers (no goal: it shows
+//   the share of the 404 budget that work takes).
 // - Answered 200 with a 4 KB body: each body lands in the cache folder, against a floor that does
 //   the same containers and writes the same bytes to a temporary file renamed into a folder.
 #include <benchmark/benchmark.h>
@@ -21,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Frame/KwLog.h"
+#include "Frame/LogMask.h"
 #include "Misc/DownloadFileCenter.h"
 #include "kw/com/ComObject.h"
 #include "kw/plinth/FS.h"
@@ -109,6 +113,50 @@ BENCHMARK(BM_CenterQueueCheckComplete)
 void BM_CenterDownloadSave(benchmark::State& state) { CenterQueueCheckComplete(state, Answer::Ok(Body()), true); }
 BENCHMARK(BM_CenterDownloadSave)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// What the 404 path cannot leave out, alone: per URL its seven log lines (the same texts, four with
+// the URL masked) and its cache check (the URL's cache name and one file check), with no queue, no
+// downloader and no sink. Set against the same containers, it shows how much of the 404 goal's
+// budget the path's own required work takes.
+void BM_LogLinesAndCacheCheck(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const auto queued = Urls(n, u"q/");
+  const DWORD status = 404;
+  const DWORD code = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    kw::ResetPlatform();
+    kw::FileRoot();
+    state.ResumeTiming();
+
+    CDownloadFileCenter center(u"GlobalSysTemp:\\bench");
+    size_t cached = 0;
+    for (const auto& url : queued) {
+      const std::u16string_view address = url;
+      KW_LOG_FORMAT(u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
+                    u"CDownloadFileCenter::DownloadFile(%s)", MaskSecretsForLog(address));
+      cached += center.IsFileCached(url.c_str()) ? 1 : 0;
+      KW_LOG_FORMAT(u"CDownloadFileCenter::Add2DownloadQueue", LogLevel::Info, LogTag::Tessel,
+                    u"CDownloadFileCenter::Add2DownloadQueue(%s)", MaskSecretsForLog(address));
+      KW_LOG_TEXT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                  u"CDownloadFileCenter::CheckDownloadQueue");
+      KW_LOG_FORMAT(u"CDownloadFileCenter::IsInDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                    u"URL[%s] is already in queue", MaskSecretsForLog(address));
+      KW_LOG_FORMAT(u"CDownloadFileCenter::OnDownloadComplete", LogLevel::Info, LogTag::Tessel,
+                    u"CDownloadFileCenter::OnDownloadComplete. status=%lu ; errcode=%lu", status, code);
+      KW_LOG_TEXT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                  u"CDownloadFileCenter::CheckDownloadQueue");
+      KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
+                    u"Start download File.URL[%s]", MaskSecretsForLog(address));
+    }
+    if (cached != 0) {
+      state.SkipWithError("a URL was found cached");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_LogLinesAndCacheCheck)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
 // The bare container work for the same URLs: append, look up, pop.
 void BM_RawQueueCheckPop(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
@@ -181,6 +229,11 @@ int main(int argc, char** argv) {
     for (const char* n : {"10", "1000", "100000"}) {
       const std::string what = std::string("404 queue and drain / raw containers, ") + n + " URLs";
       r.Ratio(what.c_str(), std::string("BM_CenterQueueCheckComplete/") + n, std::string("BM_RawQueueCheckPop/") + n, 5);
+    }
+    for (const char* n : {"10", "1000", "100000"}) {
+      const std::string what =
+          std::string("404 path's log lines and cache check alone / raw containers, ") + n + " URLs";
+      r.Ratio(what.c_str(), std::string("BM_LogLinesAndCacheCheck/") + n, std::string("BM_RawQueueCheckPop/") + n);
     }
     r.Ratio("4 KB downloads saved / containers, write and rename, 1000 URLs", "BM_CenterDownloadSave/1000",
             "BM_RawQueueWriteRename/1000", 1.5);

@@ -120,7 +120,7 @@ namespace Util::Encode {
 
 CKwBuffer GetStringHash(LPCWSTR text) {
   // Cache names hash whole URLs: their length is scanned a block at a time.
-  const std::u16string_view t = text ? std::u16string_view(text, kw::text::Length(text)) : std::u16string_view();
+  const std::u16string_view t = kw::text::View(text);
   // On a little-endian machine the text already is its UTF-16LE bytes.
   const kw::Md5Digest d = std::endian::native == std::endian::little
                               ? kw::Md5(t.data(), t.size() * sizeof(char16_t))

@@ -54,7 +54,7 @@ class KeptTexts {
   const CKwStringW* Find(const char16_t* text) {
     Recent& recent = recent_[(reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15u) >> 58];
     if (text && recent.address == text && recent.kept && Same(recent.kept->View(), text)) return recent.kept;
-    const CKwStringW* kept = FindView(text ? std::u16string_view(text, text::Length(text)) : std::u16string_view());
+    const CKwStringW* kept = FindView(text::View(text));
     if (kept) recent = {text, kept};
     return kept;
   }

@@ -197,9 +197,7 @@ std::string WSToUtf8(std::u16string_view text) {
   out.resize(w);
   return out;
 }
-std::string WSToUtf8(const char16_t* text) {
-  return text ? WSToUtf8(std::u16string_view(text, kw::text::Length(text))) : std::string();
-}
+std::string WSToUtf8(const char16_t* text) { return WSToUtf8(kw::text::View(text)); }
 
 DWORD StrToDWord(std::u16string_view text) { return static_cast<DWORD>(ToUnsigned(ParseDecimal(text), 0xFFFFFFFFu)); }
 DWORD StrToDWord(const char16_t* text) { return StrToDWord(ViewOf(text)); }

@@ -66,6 +66,11 @@ inline size_t Length(const char16_t* p, bool* narrow) {
 }
 #endif
 
+// A terminated text as a view (empty for null), its length found as above.
+inline std::u16string_view View(const char16_t* p) {
+  return p ? std::u16string_view(p, Length(p)) : std::u16string_view();
+}
+
 // How many of the n characters at p, from the start, are ASCII; counted eight at a time.
 inline size_t AsciiPrefix(const char16_t* p, size_t n) {
   size_t i = 0;

@@ -563,8 +563,7 @@ int ElementCore::RaiseTo(DWORD eventId, IVuElement* self, IKwData* param) {
   // Most elements have one listener: called here, with nothing but the core to keep across it.
   if (eventListeners_.size() != 1) return RaiseToEach(eventId, self, param);
   const EventEntry& e = eventListeners_[0];
-  // Removed before this event was raised: not one of its listeners.
-  if (e.eventId != eventId || (e.removedAt != 0 && e.removedAt <= removalStamp_)) return 0;
+  if (e.eventId != eventId || RemovedBefore(e, removalStamp_)) return 0;
   ++raising_;
   e.listener->OnVuEvent(eventId, self, param);
   if (--raising_ == 0 && removedWhileRaising_) DropMarkedListeners();
@@ -581,8 +580,7 @@ int ElementCore::RaiseToEach(DWORD eventId, IVuElement* self, IKwData* param) {
   int count = 0;
   for (size_t i = 0; i < end; ++i) {
     const EventEntry& e = eventListeners_[i];
-    // Removed before this event was raised: not one of its listeners.
-    if (e.eventId != eventId || (e.removedAt != 0 && e.removedAt <= raisedAt)) continue;
+    if (e.eventId != eventId || RemovedBefore(e, raisedAt)) continue;
     IVuEventListener* const listener = e.listener.get();
     ++count;
     listener->OnVuEvent(eventId, self, param);

@@ -64,6 +64,8 @@ class ElementCore {
     DWORD eventId = 0;
     uint32_t removedAt = 0;  // 0 while registered
   };
+  // Removed before an event raised at stamp: not one of that event's listeners.
+  static bool RemovedBefore(const EventEntry& e, uint32_t stamp) { return e.removedAt != 0 && e.removedAt <= stamp; }
 
   // The registrations in order, the first held in place (most elements have one or two
   // listeners): an event on it reads no other block.
@@ -269,7 +271,6 @@ class CVuElementImpl
     }
     return Base::QueryInterface(riid, ppv);
   }
-  ElementCore* GetCore() { return &core_; }
   void FinalRelease() override { core_.OnFinalRelease(); }
 
  protected:

@@ -27,9 +27,9 @@ CDownloadFileCenter::~CDownloadFileCenter() {
   m_alive.reset();
   m_download.CancelDownload();
   // Released outside the members: a sink's last release must not find a half-cleared queue.
+  m_queued.Clear();
   std::deque<std::unique_ptr<QueueItem>> items = std::move(m_queue);
   m_queue.clear();
-  m_queued.clear();
 }
 
 void CDownloadFileCenter::SetExpireDays(DWORD days) { m_expireDays = days; }
@@ -66,9 +66,12 @@ BOOL CDownloadFileCenter::DownloadFile(LPCWSTR url, BOOL force, BOOL convertImag
   KW_LOG_FORMAT(u"CDownloadFileCenter::DownloadFile", LogLevel::Info, LogTag::Tessel,
                 u"CDownloadFileCenter::DownloadFile(%s)", MaskSecretsForLog(address));
   if (address.empty()) return FALSE;
+  // The membership probe is fetched while the cache is checked.
+  const size_t hash = UrlIndex::Hash(address);
+  m_queued.Prefetch(hash);
   if (!force && IsFileCached(url)) return TRUE;
-  if (IsInDownloadQueue(url)) return TRUE;
-  Add2DownloadQueue(url, convertImage, sink, context);
+  if (FindQueued(address, hash)) return TRUE;
+  Enqueue(CKwStringW(address), hash, convertImage, sink, context);
   return TRUE;
 }
 
@@ -86,25 +89,37 @@ CKwStringW CDownloadFileCenter::GetFile(LPCWSTR url, BOOL downloadIfMissing, BOO
 
 BOOL CDownloadFileCenter::IsInDownloadQueue(LPCWSTR url) const {
   const std::u16string_view address = CKwStringW::ViewOf(url);
-  if (m_queued.find(address) == m_queued.end()) return FALSE;
+  return FindQueued(address, UrlIndex::Hash(address)) ? TRUE : FALSE;
+}
+
+CDownloadFileCenter::QueueItem* CDownloadFileCenter::FindQueued(std::u16string_view url, size_t hash) const {
+  QueueItem* queued = m_queued.Find(url, hash);
+  if (!queued) return nullptr;
   KW_LOG_FORMAT(u"CDownloadFileCenter::IsInDownloadQueue", LogLevel::Info, LogTag::Tessel,
-                u"URL[%s] is already in queue", MaskSecretsForLog(address));
-  return TRUE;
+                u"URL[%s] is already in queue", MaskSecretsForLog(url));
+  return queued;
 }
 
 void CDownloadFileCenter::Add2DownloadQueue(LPCWSTR url, BOOL convertImage, IFileDownloadSink* sink,
                                             IUnknown* context) {
   CKwStringW address(url);
+  const size_t hash = UrlIndex::Hash(address.View());
+  Enqueue(std::move(address), hash, convertImage, sink, context);
+}
+
+void CDownloadFileCenter::Enqueue(CKwStringW address, size_t hash, BOOL convertImage, IFileDownloadSink* sink,
+                                  IUnknown* context) {
   KW_LOG_FORMAT(u"CDownloadFileCenter::Add2DownloadQueue", LogLevel::Info, LogTag::Tessel,
                 u"CDownloadFileCenter::Add2DownloadQueue(%s)", MaskSecretsForLog(address));
   if (address.IsEmpty()) return;
   auto item = std::make_unique<QueueItem>();
   item->url = std::move(address);
+  item->hash = hash;
   item->convertImage = convertImage;
   item->sink = sink;
   item->context = context;
   m_queue.push_back(std::move(item));
-  ++m_queued[m_queue.back()->url.str()];
+  m_queued.Add(m_queue.back().get());
   CheckDownloadQueue();
 }
 
@@ -124,6 +139,8 @@ void CDownloadFileCenter::CheckDownloadQueue() {
     // The front item stays in the queue until it is taken below.
     const CKwStringW& url = m_queue.front()->url;
     if (StartServerDownload(m_download, url)) {
+      // Its end takes it out of the index: that probe is fetched while it downloads.
+      m_queued.Prefetch(m_queue.front()->hash);
       KW_LOG_FORMAT(u"CDownloadFileCenter::CheckDownloadQueue", LogLevel::Info, LogTag::Tessel,
                     u"Start download File.URL[%s]", MaskSecretsForLog(url));
       return;
@@ -206,9 +223,87 @@ void CDownloadFileCenter::OnError(CKwHttpDownload* /*download*/, DWORD code) {
 std::unique_ptr<CDownloadFileCenter::QueueItem> CDownloadFileCenter::TakeFront() {
   std::unique_ptr<QueueItem> item = std::move(m_queue.front());
   m_queue.pop_front();
-  const auto counted = m_queued.find(item->url.str());
-  if (counted != m_queued.end() && --counted->second == 0) m_queued.erase(counted);
+  m_queued.RemoveOldest(item.get());
   return item;
+}
+
+CDownloadFileCenter::QueueItem* CDownloadFileCenter::UrlIndex::Find(std::u16string_view url, size_t hash) const {
+  if (m_count == 0) return nullptr;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = m_slots[i];
+    if (!slot.oldest) return nullptr;
+    if (slot.hash == hash && slot.oldest->url.View() == url) return slot.oldest;
+  }
+}
+
+void CDownloadFileCenter::UrlIndex::Prefetch(size_t hash) const {
+  if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+}
+
+void CDownloadFileCenter::UrlIndex::Add(QueueItem* item) {
+  item->nextSame = nullptr;
+  if (QueueItem* oldest = Find(item->url.View(), item->hash)) {
+    oldest->lastSame->nextSame = item;
+    oldest->lastSame = item;
+    return;
+  }
+  // At most three slots in four used, so that a probe ends soon.
+  if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+  const size_t mask = m_slots.size() - 1;
+  size_t i = item->hash & mask;
+  while (m_slots[i].oldest) i = (i + 1) & mask;
+  m_slots[i] = Slot{item->hash, item};
+  item->lastSame = item;
+  ++m_count;
+}
+
+void CDownloadFileCenter::UrlIndex::Grow() {
+  std::vector<Slot> old = std::move(m_slots);
+  m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+  const size_t mask = m_slots.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.oldest) continue;
+    size_t i = slot.hash & mask;
+    while (m_slots[i].oldest) i = (i + 1) & mask;
+    m_slots[i] = slot;
+  }
+}
+
+void CDownloadFileCenter::UrlIndex::RemoveOldest(QueueItem* item) {
+  if (m_count == 0) return;
+  const size_t mask = m_slots.size() - 1;
+  size_t i = item->hash & mask;
+  while (m_slots[i].oldest != item) {
+    if (!m_slots[i].oldest) return;
+    i = (i + 1) & mask;
+  }
+  if (QueueItem* next = item->nextSame) {
+    // The url stays queued: its next item is now the oldest.
+    next->lastSame = item->lastSame;
+    m_slots[i].oldest = next;
+    item->nextSame = nullptr;
+    item->lastSame = nullptr;
+    return;
+  }
+  item->lastSame = nullptr;
+  --m_count;
+  // Later slots of the run move back into the hole unless that would put them before their home:
+  // no probe meets a hole on its way.
+  size_t hole = i;
+  for (size_t j = (hole + 1) & mask; m_slots[j].oldest; j = (j + 1) & mask) {
+    const size_t home = m_slots[j].hash & mask;
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      m_slots[hole] = m_slots[j];
+      hole = j;
+    }
+  }
+  m_slots[hole] = Slot{};
+}
+
+void CDownloadFileCenter::UrlIndex::Clear() {
+  m_slots.clear();
+  m_count = 0;
 }
 
 CDownloadFileCenter::Outcome CDownloadFileCenter::SaveDownload(const QueueItem& item) {

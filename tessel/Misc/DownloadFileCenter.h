@@ -26,7 +26,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "Include/IFileDownloadSink.h"
 #include "kw/com/ComPtr.h"
@@ -94,6 +94,9 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
  private:
   struct QueueItem {
     CKwStringW url;
+    size_t hash = 0;                // of url, taken once
+    QueueItem* nextSame = nullptr;  // the next queued item with the same url
+    QueueItem* lastSame = nullptr;  // on the oldest item of a url: the newest one
     BOOL convertImage = FALSE;
     kw::ComPtr<IFileDownloadSink> sink;  // may be null
     kw::ComPtr<IUnknown> context;        // may be null; handed back unchanged
@@ -114,12 +117,34 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
 
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<QueueItem>> m_queue;  // the front item is the one downloading
-  // Queued items per url, so that membership costs the same however long the queue is.
-  struct UrlHash {
-    using is_transparent = void;
-    size_t operator()(std::u16string_view url) const { return std::hash<std::u16string_view>{}(url); }
+  // The oldest queued item of each url, so that membership costs the same however long the queue
+  // is. Open addressing over the hash and the item, the url read only from the item: a url not
+  // queued costs one probe of one line, and the index holds no copy of any url.
+  class UrlIndex {
+   public:
+    static size_t Hash(std::u16string_view url) { return std::hash<std::u16string_view>{}(url); }
+    QueueItem* Find(std::u16string_view url, size_t hash) const;
+    // Brings the url's first probe into the cache ahead of a look-up a little later.
+    void Prefetch(size_t hash) const;
+    void Add(QueueItem* item);
+    // Removes the oldest item of its url (the queue's front).
+    void RemoveOldest(QueueItem* item);
+    void Clear();
+
+   private:
+    struct Slot {
+      size_t hash = 0;
+      QueueItem* oldest = nullptr;  // null: free
+    };
+    void Grow();
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
   };
-  std::unordered_map<std::u16string, size_t, UrlHash, std::equal_to<>> m_queued;
+
+  QueueItem* FindQueued(std::u16string_view url, size_t hash) const;
+  void Enqueue(CKwStringW address, size_t hash, BOOL convertImage, IFileDownloadSink* sink, IUnknown* context);
+
+  UrlIndex m_queued;
   CKwStringW m_cacheFolder;
   DWORD m_expireDays = 0;
   int m_notifying = 0;                                    // sink calls in progress

@@ -374,6 +374,41 @@ TEST_F(DownloadFileCenterTest, QueueAnswersWithoutDownloadingTwice) {
   EXPECT_EQ(FileBytes(center.GetCacheFilePath(url)), "p2");
 }
 
+// Membership follows the queue item by item: a url queued several times stays queued until its
+// last item ends, and urls that end share nothing with those still waiting, however many there are.
+TEST_F(DownloadFileCenterTest, MembershipFollowsEveryItemOfALongQueueWithRepeats) {
+  CDownloadFileCenter center(kFolder);
+  auto sink = NewSink();
+  constexpr int kUrls = 150;
+  std::vector<std::u16string> urls;
+  for (int i = 0; i < kUrls; ++i)
+    urls.push_back(Util::Convert::Utf8ToWS("http://h.example/m/" + std::to_string(i)).str());
+  // Each url three times, spread out: 0..149, then the even ones, the odd ones, then all again.
+  std::vector<std::u16string> queue;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kUrls; ++i) queue.push_back(urls[i]);
+  for (int i = 0; i < kUrls; i += 2) queue.push_back(urls[i]);
+  for (int i = 1; i < kUrls; i += 2) queue.push_back(urls[i]);
+  for (const auto& url : queue) center.Add2DownloadQueue(url.c_str(), FALSE, sink.get(), nullptr);
+  ASSERT_EQ(center.GetWaitingCount(), queue.size() - 1);
+  for (size_t ended = 0; ended <= queue.size(); ++ended) {
+    for (const auto& url : urls) {
+      const bool waiting =
+          std::find(queue.begin() + static_cast<std::ptrdiff_t>(ended), queue.end(), url) != queue.end();
+      ASSERT_EQ(center.IsInDownloadQueue(url.c_str()) != FALSE, waiting) << Utf8(url) << " after " << ended << " ended";
+    }
+    ASSERT_FALSE(center.IsInDownloadQueue(u"http://h.example/m/absent"));
+    if (ended == queue.size()) break;
+    ASSERT_TRUE(net->Respond(Answer::Status(404)));
+    Run();
+  }
+  ASSERT_EQ(events.size(), queue.size());
+  EXPECT_EQ(events.back(), "fail " + Utf8(queue.back()) + " code=4 waiting=0 ctx=none");
+  // An ended url can be queued again and is a member again.
+  EXPECT_TRUE(center.DownloadFile(urls[7].c_str(), FALSE, FALSE, sink.get(), nullptr));
+  EXPECT_TRUE(center.IsInDownloadQueue(urls[7].c_str()));
+}
+
 TEST_F(DownloadFileCenterTest, GetFileServesTheCacheAndQueuesWhatIsMissing) {
   const char16_t* url = u"http://h.example/g.png";
   CDownloadFileCenter center(kFolder);

@@ -26,8 +26,8 @@ CDownloadFileCenter::CDownloadFileCenter(LPCWSTR cacheFolder) : m_cacheFolder(ca
 CDownloadFileCenter::~CDownloadFileCenter() {
   m_alive.reset();
   m_download.CancelDownload();
-  // Released outside the members: a sink's last release must not find a half-cleared queue.
   m_queued.Clear();
+  // Released outside the members: a sink's last release must not find a half-cleared queue.
   std::deque<std::unique_ptr<QueueItem>> items = std::move(m_queue);
   m_queue.clear();
 }

@@ -223,18 +223,24 @@ void CDownloadFileCenter::OnError(CKwHttpDownload* /*download*/, DWORD code) {
 std::unique_ptr<CDownloadFileCenter::QueueItem> CDownloadFileCenter::TakeFront() {
   std::unique_ptr<QueueItem> item = std::move(m_queue.front());
   m_queue.pop_front();
-  m_queued.RemoveOldest(item.get());
+  m_queued.Remove(item.get());
   return item;
 }
 
-CDownloadFileCenter::QueueItem* CDownloadFileCenter::UrlIndex::Find(std::u16string_view url, size_t hash) const {
-  if (m_count == 0) return nullptr;
+size_t CDownloadFileCenter::UrlIndex::SlotOf(std::u16string_view url, size_t hash, const QueueItem* self) const {
+  if (m_count == 0) return kNone;
   const size_t mask = m_slots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = m_slots[i];
-    if (!slot.oldest) return nullptr;
-    if (slot.hash == hash && slot.oldest->url.View() == url) return slot.oldest;
+    if (!slot.newest) return kNone;
+    // A url queued once is its own newest item: found without reading the text.
+    if (slot.newest == self || (slot.hash == hash && slot.newest->url.View() == url)) return i;
   }
+}
+
+CDownloadFileCenter::QueueItem* CDownloadFileCenter::UrlIndex::Find(std::u16string_view url, size_t hash) const {
+  const size_t i = SlotOf(url, hash, nullptr);
+  return i == kNone ? nullptr : m_slots[i].newest;
 }
 
 void CDownloadFileCenter::UrlIndex::Prefetch(size_t hash) const {
@@ -242,56 +248,42 @@ void CDownloadFileCenter::UrlIndex::Prefetch(size_t hash) const {
 }
 
 void CDownloadFileCenter::UrlIndex::Add(QueueItem* item) {
-  item->nextSame = nullptr;
-  if (QueueItem* oldest = Find(item->url.View(), item->hash)) {
-    oldest->lastSame->nextSame = item;
-    oldest->lastSame = item;
+  if (const size_t i = SlotOf(item->url.View(), item->hash, nullptr); i != kNone) {
+    item->sameQueued = m_slots[i].newest->sameQueued + 1;
+    m_slots[i].newest = item;
     return;
   }
   // At most three slots in four used, so that a probe ends soon.
   if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
-  const size_t mask = m_slots.size() - 1;
-  size_t i = item->hash & mask;
-  while (m_slots[i].oldest) i = (i + 1) & mask;
-  m_slots[i] = Slot{item->hash, item};
-  item->lastSame = item;
+  Place(Slot{item->hash, item});
+  item->sameQueued = 1;
   ++m_count;
+}
+
+void CDownloadFileCenter::UrlIndex::Place(const Slot& slot) {
+  const size_t mask = m_slots.size() - 1;
+  size_t i = slot.hash & mask;
+  while (m_slots[i].newest) i = (i + 1) & mask;
+  m_slots[i] = slot;
 }
 
 void CDownloadFileCenter::UrlIndex::Grow() {
   std::vector<Slot> old = std::move(m_slots);
   m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-  const size_t mask = m_slots.size() - 1;
-  for (const Slot& slot : old) {
-    if (!slot.oldest) continue;
-    size_t i = slot.hash & mask;
-    while (m_slots[i].oldest) i = (i + 1) & mask;
-    m_slots[i] = slot;
-  }
+  for (const Slot& slot : old)
+    if (slot.newest) Place(slot);
 }
 
-void CDownloadFileCenter::UrlIndex::RemoveOldest(QueueItem* item) {
-  if (m_count == 0) return;
-  const size_t mask = m_slots.size() - 1;
-  size_t i = item->hash & mask;
-  while (m_slots[i].oldest != item) {
-    if (!m_slots[i].oldest) return;
-    i = (i + 1) & mask;
-  }
-  if (QueueItem* next = item->nextSame) {
-    // The url stays queued: its next item is now the oldest.
-    next->lastSame = item->lastSame;
-    m_slots[i].oldest = next;
-    item->nextSame = nullptr;
-    item->lastSame = nullptr;
-    return;
-  }
-  item->lastSame = nullptr;
+void CDownloadFileCenter::UrlIndex::Remove(const QueueItem* item) {
+  const size_t i = SlotOf(item->url.View(), item->hash, item);
+  if (i == kNone) return;
+  if (--m_slots[i].newest->sameQueued > 0) return;
   --m_count;
+  const size_t mask = m_slots.size() - 1;
   // Later slots of the run move back into the hole unless that would put them before their home:
   // no probe meets a hole on its way.
   size_t hole = i;
-  for (size_t j = (hole + 1) & mask; m_slots[j].oldest; j = (j + 1) & mask) {
+  for (size_t j = (hole + 1) & mask; m_slots[j].newest; j = (j + 1) & mask) {
     const size_t home = m_slots[j].hash & mask;
     if (((j - home) & mask) >= ((j - hole) & mask)) {
       m_slots[hole] = m_slots[j];

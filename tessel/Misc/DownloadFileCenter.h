@@ -95,8 +95,7 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
   struct QueueItem {
     CKwStringW url;
     size_t hash = 0;                // of url, taken once
-    QueueItem* nextSame = nullptr;  // the next queued item with the same url
-    QueueItem* lastSame = nullptr;  // on the oldest item of a url: the newest one
+    size_t sameQueued = 0;          // on the newest item of a url: how many items of it are queued
     BOOL convertImage = FALSE;
     kw::ComPtr<IFileDownloadSink> sink;  // may be null
     kw::ComPtr<IUnknown> context;        // may be null; handed back unchanged
@@ -117,8 +116,8 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
 
   CKwHttpDownload m_download;
   std::deque<std::unique_ptr<QueueItem>> m_queue;  // the front item is the one downloading
-  // The oldest queued item of each url, so that membership costs the same however long the queue
-  // is. Open addressing over the hash and the item, the url read only from the item: a url not
+  // The newest queued item of each url, so that membership costs the same however long the queue
+  // is (a url's items leave in order, so its newest is the last to go). Open addressing over the hash and the item, the url read only from the item: a url not
   // queued costs one probe of one line, and the index holds no copy of any url.
   class UrlIndex {
    public:
@@ -127,15 +126,19 @@ class CDownloadFileCenter : public CKwHttpDownloadSink {
     // Brings the url's first probe into the cache ahead of a look-up a little later.
     void Prefetch(size_t hash) const;
     void Add(QueueItem* item);
-    // Removes the oldest item of its url (the queue's front).
-    void RemoveOldest(QueueItem* item);
+    // Counts out an item that leaves the queue; its url leaves the index with its last item.
+    void Remove(const QueueItem* item);
     void Clear();
 
    private:
     struct Slot {
       size_t hash = 0;
-      QueueItem* oldest = nullptr;  // null: free
+      QueueItem* newest = nullptr;  // null: free
     };
+    static constexpr size_t kNone = ~size_t{0};
+    // The slot of url, or of self when it is queued; kNone when there is none.
+    size_t SlotOf(std::u16string_view url, size_t hash, const QueueItem* self) const;
+    void Place(const Slot& slot);
     void Grow();
     std::vector<Slot> m_slots;
     size_t m_count = 0;
